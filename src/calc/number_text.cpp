@@ -1,0 +1,217 @@
+#include "calc/number_text.h"
+
+#include "calc/conversion_error.h"
+
+#include <QLocale>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+QChar decimalSeparator() {
+    const QString point = QLocale().decimalPoint();
+    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
+}
+
+namespace {
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// Index past the spaces starting at i.
+qsizetype skipSpaces(const QString& s, qsizetype i) {
+    while (i < s.size() && s.at(i) == QLatin1Char(' ')) ++i;
+    return i;
+}
+
+qsizetype skipDigits(const QString& s, qsizetype i) {
+    while (i < s.size() && isDigit(s.at(i))) ++i;
+    return i;
+}
+} // namespace
+
+std::optional<std::int32_t> parseInteger(const QString& text) {
+    qsizetype i = skipSpaces(text, 0);
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    const qsizetype digitsStart = i;
+    i = skipDigits(text, i);
+    if (i == digitsStart || skipSpaces(text, i) != text.size()) return std::nullopt;
+    std::int64_t value = 0;
+    for (qsizetype k = digitsStart; k < i; ++k) {
+        value = value * 10 + (text.at(k).unicode() - '0');
+        if (value > std::int64_t(1) << 31) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+std::optional<double> parseFloat(const QString& text, QChar separator) {
+    // Check the grammar and build an ASCII copy with a point for from_chars.
+    std::string ascii;
+    qsizetype i = skipSpaces(text, 0);
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        if (text.at(i) == QLatin1Char('-')) ascii += '-';
+        ++i;
+    }
+    qsizetype start = i;
+    i = skipDigits(text, i);
+    if (i == start) return std::nullopt;
+    const qsizetype intStart = start, intEnd = i;
+    qsizetype fracStart = i, fracEnd = i;
+    if (i < text.size() && text.at(i) == separator) {
+        fracStart = ++i;
+        i = skipDigits(text, i);
+        if (i == fracStart) return std::nullopt;
+        fracEnd = i;
+    }
+    long long exponent = 0;
+    bool hasExponent = false;
+    qsizetype expStart = i, expEnd = i;
+    if (i < text.size() && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        expStart = ++i;
+        if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) ++i;
+        const qsizetype d = i;
+        i = skipDigits(text, i);
+        if (i == d) return std::nullopt;
+        expEnd = i;
+        hasExponent = true;
+    }
+    if (skipSpaces(text, i) != text.size()) return std::nullopt;
+
+    for (qsizetype k = intStart; k < intEnd; ++k) ascii += char(text.at(k).unicode());
+    if (fracEnd > fracStart) {
+        ascii += '.';
+        for (qsizetype k = fracStart; k < fracEnd; ++k) ascii += char(text.at(k).unicode());
+    }
+    if (hasExponent) {
+        ascii += 'e';
+        for (qsizetype k = expStart; k < expEnd; ++k) ascii += char(text.at(k).unicode());
+    }
+    double value = 0;
+    const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // Tell overflow from underflow by the decimal exponent of the first non-zero digit.
+        long long firstDigit = 0;
+        bool found = false;
+        for (qsizetype k = intStart; k < intEnd && !found; ++k)
+            if (text.at(k) != QLatin1Char('0')) {
+                firstDigit = intEnd - k - 1;
+                found = true;
+            }
+        for (qsizetype k = fracStart; k < fracEnd && !found; ++k)
+            if (text.at(k) != QLatin1Char('0')) {
+                firstDigit = -(k - fracStart + 1);
+                found = true;
+            }
+        if (hasExponent) {
+            std::string e;
+            for (qsizetype k = expStart; k < expEnd; ++k) e += char(text.at(k).unicode());
+            errno = 0;
+            exponent = std::strtoll(e.c_str(), nullptr, 10);
+            if (errno == ERANGE) exponent = e[0] == '-' ? -(1LL << 60) : (1LL << 60);
+        }
+        if (!found || firstDigit + exponent < 0) return ascii[0] == '-' ? -0.0 : 0.0;
+        return std::nullopt;
+    }
+    if (ec != std::errc() || end != ascii.data() + ascii.size()) return std::nullopt;
+    return value;
+}
+
+std::int32_t textToInteger(const QString& text) {
+    if (auto v = parseInteger(text)) return *v;
+    throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+}
+
+double textToFloat(const QString& text) {
+    if (auto v = parseFloat(text, decimalSeparator())) return *v;
+    throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+}
+
+namespace {
+// Significant digits of |value| rounded to `digits` places, ties away from zero, and the decimal
+// exponent E of the rounded value written as 0.d1d2... x 10^E.
+struct Rounded {
+    std::string digits;
+    int exponent;
+};
+
+Rounded roundSignificant(double magnitude, int digits) {
+    // printf gives correctly rounded digits; with extra places the only doubtful case is a
+    // printed tail of exactly 5000..., which may hide a value just below the tie.
+    char buffer[1200];
+    const int extra = 24;
+    std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1 + extra, magnitude);
+    std::string text = buffer;
+    auto parse = [&](const std::string& t, std::string& mantissa, int& exp10) {
+        const auto e = t.find('e');
+        mantissa.clear();
+        for (size_t k = 0; k < e; ++k)
+            if (t[k] != '.') mantissa += t[k];
+        exp10 = std::stoi(t.substr(e + 1));
+    };
+    std::string mantissa;
+    int exp10 = 0;
+    parse(text, mantissa, exp10);
+    bool tailIsExactHalf = mantissa[digits] == '5';
+    for (size_t k = digits + 1; k < mantissa.size() && tailIsExactHalf; ++k)
+        if (mantissa[k] != '0') tailIsExactHalf = false;
+    if (tailIsExactHalf) {
+        // 1100 places hold every double's exact decimal expansion.
+        std::snprintf(buffer, sizeof buffer, "%.1100e", magnitude);
+        parse(buffer, mantissa, exp10);
+    }
+    std::string kept = mantissa.substr(0, digits);
+    if (mantissa[digits] >= '5') {
+        int k = digits - 1;
+        while (k >= 0 && kept[k] == '9') kept[k--] = '0';
+        if (k >= 0) {
+            ++kept[k];
+        } else {
+            kept.insert(kept.begin(), '1');
+            kept.pop_back();
+            ++exp10;
+        }
+    }
+    while (kept.size() > 1 && kept.back() == '0') kept.pop_back();
+    return {kept, exp10 + 1};
+}
+} // namespace
+
+QString formatGeneral(double value, int digits, QChar separator) {
+    if (std::isnan(value)) return QStringLiteral("NAN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (value == 0) return QStringLiteral("0");
+    const Rounded r = roundSignificant(std::fabs(value), digits);
+    const int n = int(r.digits.size());
+    QString out;
+    if (value < 0) out += QLatin1Char('-');
+    if (r.exponent >= -3 && r.exponent <= digits) {
+        if (r.exponent <= 0) {
+            out += QLatin1Char('0');
+            out += separator;
+            out += QString(-r.exponent, QLatin1Char('0'));
+            out += QString::fromLatin1(r.digits.data(), n);
+        } else {
+            for (int k = 0; k < r.exponent; ++k) out += QLatin1Char(k < n ? r.digits[k] : '0');
+            if (n > r.exponent) {
+                out += separator;
+                out += QString::fromLatin1(r.digits.data() + r.exponent, n - r.exponent);
+            }
+        }
+    } else {
+        out += QLatin1Char(r.digits[0]);
+        if (n > 1) {
+            out += separator;
+            out += QString::fromLatin1(r.digits.data() + 1, n - 1);
+        }
+        out += QLatin1Char('E');
+        out += QString::number(r.exponent - 1);
+    }
+    return out;
+}
+
+QString formatResult(double value) { return formatGeneral(value, 3, decimalSeparator()); }
+QString formatEditor(double value) { return formatGeneral(value, 15, decimalSeparator()); }

@@ -1,0 +1,27 @@
+#pragma once
+// Number texts: the one place where numbers are read from and written to text.
+#include <QChar>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// The decimal separator of the user's locale (the comma in the Russian locale).
+QChar decimalSeparator();
+
+// Strict whole number: spaces, optional sign, digits, spaces; 32 bits.
+std::optional<std::int32_t> parseInteger(const QString& text);
+// Strict decimal number with the given separator: spaces, optional sign, digits, optionally the
+// separator and digits, optionally E/e, optional sign and digits, spaces. Too large is not a number,
+// too small reads as 0.
+std::optional<double> parseFloat(const QString& text, QChar separator);
+
+// The conversions whose failure reaches the standard error box.
+std::int32_t textToInteger(const QString& text);
+double textToFloat(const QString& text); // the locale's separator
+
+// General format with `digits` significant digits (ties away from zero) and the given separator.
+QString formatGeneral(double value, int digits, QChar separator);
+// 3 digits, as the result cells show numbers.
+QString formatResult(double value);
+// 15 digits, as the editors show numbers.
+QString formatEditor(double value);

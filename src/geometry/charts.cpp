@@ -1,0 +1,44 @@
+#include "geometry/charts.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+
+ChartWindow::ChartWindow(const QString& name, const QString& caption, const QSize& outerSize,
+                         const QString& picture, const QSize& pictureSize, QWidget* mainWindow)
+    : QDialog(nullptr), m_mainWindow(mainWindow) {
+    setObjectName(name);
+    setWindowTitle(caption);
+    resize(outerSize);
+    m_image = new QLabel(this);
+    m_image->setObjectName(QStringLiteral("Image1"));
+    m_image->setGeometry(0, 0, pictureSize.width(), pictureSize.height());
+    m_image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_image->setPixmap(QPixmap(picture));
+}
+
+void ChartWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_mainWindow) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(m_mainWindow->frameGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void ChartWindow::FormKeyDown(int key) {
+    if (key == Qt::Key_Escape) close();
+}
+
+void ChartWindow::keyPressEvent(QKeyEvent* event) {
+    // Only Escape does anything here; Enter, F5 and the rest are left alone.
+    FormKeyDown(event->key());
+}
+
+TuyChart::TuyChart(QWidget* mainWindow)
+    : ChartWindow(QStringLiteral("uyChart"), QStringLiteral("График uy"), QSize(474, 664),
+                  QStringLiteral(":/charts/uy.png"), QSize(464, 627), mainWindow) {}
+
+TkyChart::TkyChart(QWidget* mainWindow)
+    : ChartWindow(QStringLiteral("kyChart"), QStringLiteral("ky"), QSize(523, 732), QStringLiteral(":/charts/ky.png"),
+                  QSize(512, 693), mainWindow) {}

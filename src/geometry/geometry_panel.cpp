@@ -1,0 +1,160 @@
+#include "geometry/geometry_panel.h"
+
+#include "calc/control_names.h"
+#include "calc/group_run.h"
+#include "calc/messages.h"
+#include "calc/number_text.h"
+#include "geometry/string_grid.h"
+#include "model/turbine.h"
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+// The section record a button name stands for, or null when there is none.
+TSealGeometry* sectionRecord(const QString& buttonName) {
+    const auto group = findGroupInName(buttonName);
+    if (!group) return nullptr;
+    auto& seals = groupSeals(*group);
+    const int n = GeometryPanel::SectionNumber(buttonName);
+    if (n < 0 || n >= int(seals.size())) return nullptr;
+    return &seals[n];
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int left, int top, int width) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(left, top, width, 25);
+    return b;
+}
+} // namespace
+
+GeometryPanel::GeometryPanel(SchemePort& scheme, QWidget* parent) : QFrame(parent), m_scheme(scheme) {
+    setObjectName(QStringLiteral("Panel1"));
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setFixedHeight(90);
+
+    StringGrid1 = new StringGrid(this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setGeometry(2, 2, 879, 79);
+    StringGrid1->setColumnCount(7);
+    StringGrid1->setRowCount(2);
+    StringGrid1->setFixedRow(true);
+    const int widths[7] = {127, 198, 117, 175, 48, 45, 112};
+    for (int c = 0; c < 7; ++c) StringGrid1->setColumnWidth(c, widths[c]);
+    StringGrid1->setRowHeight(0, 24);
+    StringGrid1->setRowHeight(1, 24);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setWordWrap(true);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+
+    auto* frame = new QGroupBox(QStringLiteral("Выбор уплотнения"), this);
+    frame->setObjectName(QStringLiteral("RadioGroup1"));
+    frame->setGeometry(888, 0, 145, 81);
+    RadioButton1 = new QRadioButton(QStringLiteral("Ступенчатое"), this);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->setGeometry(904, 16, 113, 17);
+    RadioButton2 = new QRadioButton(QStringLiteral("Прямоточное"), this);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    RadioButton2->setGeometry(904, 40, 113, 17);
+    RadioButton1->setChecked(true);
+
+    auto* b1 = makeButton(this, "Button1", QStringLiteral("Сохранить шаблон"), 1040, 0, 105);
+    auto* b2 = makeButton(this, "Button2", QStringLiteral("Загрузить шаблон"), 1040, 32, 105);
+    auto* b3 = makeButton(this, "Button3", QStringLiteral("График µy"), 1152, 0, 121);
+    auto* b4 = makeButton(this, "Button4", QStringLiteral("График ky"), 1152, 32, 121);
+    connect(b1, &QPushButton::clicked, this, [this] { runGuarded([this] { Button1Click(); }); });
+    connect(b2, &QPushButton::clicked, this, [this] { runGuarded([this] { Button2Click(); }); });
+    connect(b3, &QPushButton::clicked, this, [this] { runGuarded([this] { Button3Click(); }); });
+    connect(b4, &QPushButton::clicked, this, [this] { runGuarded([this] { Button4Click(); }); });
+}
+
+void GeometryPanel::setChartWindows(QDialog* uy, QDialog* ky) {
+    m_uyChart = uy;
+    m_kyChart = ky;
+}
+
+void GeometryPanel::writeTitles() {
+    const QString titles[7] = {QStringLiteral("Радиальный зазор,мм"),
+                               QStringLiteral("Диаметр вала под уплотнением,мм"),
+                               QStringLiteral("Толщина гребня,мм"),
+                               QStringLiteral("Расстояние между гребнями,мм"),
+                               QStringLiteral("µy"),
+                               QStringLiteral("ky"),
+                               QStringLiteral("Число гребней,шт")};
+    for (int c = 0; c < 7; ++c) StringGrid1->setCell(c, 0, titles[c]);
+}
+
+int GeometryPanel::SectionNumber(const QString& buttonName) {
+    // Every trailing digit counts, so that seals of many chambers keep their numbers apart.
+    qsizetype start = buttonName.size();
+    while (start > 0 && buttonName.at(start - 1).isDigit() && buttonName.at(start - 1).unicode() < 128) --start;
+    const QString digits = buttonName.mid(start);
+    if (digits.isEmpty()) return -1;
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    return ok ? n : -1;
+}
+
+void GeometryPanel::OnBtnClick(const QString& buttonName) {
+    if (isVisible() && !ApplyGeometry(m_curBtnName)) return;
+    m_curBtnName = buttonName;
+    show();
+    LoadGeometry(m_curBtnName);
+}
+
+bool GeometryPanel::ApplyGeometry(const QString& buttonName) {
+    TSealGeometry* record = sectionRecord(buttonName);
+    if (!record) return true;
+    const Group group = *findGroupInName(buttonName);
+    record->Stepped = !RadioButton2->isChecked();
+    for (int k = 1; k <= 7; ++k) {
+        if (k == 6 && record->Stepped) StringGrid1->setCell(5, 1, QStringLiteral("1"));
+        const QString text = StringGrid1->cell(k - 1, 1);
+        const auto value = parseFloat(text, decimalSeparator());
+        if (!value) {
+            showMessage(QStringLiteral("Ошибка ввода данных: ") + text);
+            return false;
+        }
+        record->value(k) = *value;
+    }
+    WriteResultCell(m_scheme, SectionNumber(buttonName), groupPosition(Turbine.get(), group) - 1,
+                    groupCylinder(Turbine.get(), group), record->FinCount, 0, 0);
+    return true;
+}
+
+void GeometryPanel::LoadGeometry(const QString& buttonName) {
+    const TSealGeometry* record = sectionRecord(buttonName);
+    if (!record) return;
+    (record->Stepped ? RadioButton1 : RadioButton2)->setChecked(true);
+    for (int k = 1; k <= 7; ++k) StringGrid1->setCell(k - 1, 1, formatEditor(record->value(k)));
+}
+
+void GeometryPanel::Button1Click() {
+    TemplateStepped = !RadioButton2->isChecked();
+    for (int i = 0; i < 7; ++i) {
+        const auto value = parseFloat(StringGrid1->cell(i, 1), decimalSeparator());
+        if (!value) {
+            showMessage(QStringLiteral("Вместо точки используйте запятую"));
+            return;
+        }
+        GeometryTemplate[i] = *value;
+    }
+}
+
+void GeometryPanel::Button2Click() {
+    (TemplateStepped ? RadioButton1 : RadioButton2)->setChecked(true);
+    for (int i = 0; i < 7; ++i) StringGrid1->setCell(i, 1, formatEditor(GeometryTemplate[i]));
+}
+
+void GeometryPanel::Button3Click() {
+    if (m_uyChart) m_uyChart->exec();
+}
+
+void GeometryPanel::Button4Click() {
+    if (m_kyChart) m_kyChart->exec();
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <QFrame>
+#include <array>
+
+class QDialog;
+class QPushButton;
+class QRadioButton;
+class SchemePort;
+class StringGrid;
+
+// The geometry panel at the bottom of the scheme window: one section's geometry in a one-row
+// grid, the stepped / straight-through choice, the template and the chart buttons.
+class GeometryPanel : public QFrame {
+    Q_OBJECT
+public:
+    GeometryPanel(SchemePort& scheme, QWidget* parent);
+    void setChartWindows(QDialog* uy, QDialog* ky);
+    void writeTitles();
+
+    // Section button click, after the inlet panel was stored and hidden.
+    void OnBtnClick(const QString& buttonName);
+    // False when a cell was not a number (after its message): nothing more is stored.
+    bool ApplyGeometry(const QString& buttonName);
+    void LoadGeometry(const QString& buttonName);
+    static int SectionNumber(const QString& buttonName);
+
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+
+    const QString& CurBtnName() const { return m_curBtnName; }
+    StringGrid* grid() const { return StringGrid1; }
+    bool TemplateStepped = false;
+    std::array<double, 7> GeometryTemplate{};
+
+private:
+    SchemePort& m_scheme;
+    QString m_curBtnName;
+    StringGrid* StringGrid1;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QDialog* m_uyChart = nullptr;
+    QDialog* m_kyChart = nullptr;
+};

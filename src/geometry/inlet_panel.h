@@ -1,0 +1,23 @@
+#pragma once
+#include <QFrame>
+#include <array>
+
+class QLineEdit;
+
+// The inlet state panel: the steam states in front of the two seals of one group.
+class InletPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit InletPanel(QWidget* parent);
+
+    // Group button click: stores the group shown last and shows the clicked one.
+    void OnInsideBtnClick(const QString& buttonName);
+    void StoreInletStates(const QString& buttonName);
+    void ShowInletStates(const QString& buttonName);
+    const QString& currentGroupButton() const { return m_curInsideBtnName; }
+    QLineEdit* field(int number) const { return m_fields[number - 1]; } // LabeledEdit1 .. 6
+
+private:
+    QString m_curInsideBtnName;
+    std::array<QLineEdit*, 6> m_fields{};
+};

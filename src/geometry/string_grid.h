@@ -1,0 +1,21 @@
+#pragma once
+#include <QTableWidget>
+
+// A string grid: plain cell texts, optional fixed first column or row.
+class StringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit StringGrid(QWidget* parent = nullptr);
+    // The cell's text, after committing an editor that is still open.
+    QString cell(int column, int row);
+    void setCell(int column, int row, const QString& text);
+    void setFixedColumn(bool fixed);
+    void setFixedRow(bool fixed);
+    // Commits what is typed in an open cell editor, as the grid did when it lost the focus.
+    void commitEditor();
+
+private:
+    void styleFixed(QTableWidgetItem* item) const;
+    bool m_fixedColumn = false;
+    bool m_fixedRow = false;
+};

@@ -1,0 +1,121 @@
+#include "model/turbine.h"
+
+
+std::shared_ptr<TTurbine> Turbine;
+std::shared_ptr<TTurbine> NewTurbine;
+bool SingleCylinder = false;
+std::vector<TSealGeometry> CNDSeals, CSDSeals, CVDSeals;
+std::int32_t CNDCamerFront = 0, CNDCamerBack = 0, CSDCamerFront = 0, CSDCamerBack = 0, CVDCamerFront = 0,
+             CVDCamerBack = 0;
+std::int32_t CurCamerFront = 0, CurCamerBack = 0;
+std::array<TSteamState, 3> FrontInlet;
+std::array<TSteamState, 3> BackInlet;
+std::vector<QTableWidget*> FrontGrids, BackGrids;
+
+double& TSealGeometry::value(int i) {
+    switch (i) {
+    case 1: return Clearance;
+    case 2: return ShaftDiameter;
+    case 3: return FinThickness;
+    case 4: return FinPitch;
+    case 5: return MuY;
+    case 6: return KY;
+    default: return FinCount;
+    }
+}
+
+double TSealGeometry::value(int i) const { return const_cast<TSealGeometry*>(this)->value(i); }
+
+const char* groupPrefix(Group g) {
+    switch (g) {
+    case Group::CND: return "CND";
+    case Group::CSD: return "CSD";
+    default: return "CVD";
+    }
+}
+
+void resetSharedState() {
+    Turbine.reset();
+    NewTurbine.reset();
+    SingleCylinder = false;
+    CNDSeals.clear();
+    CSDSeals.clear();
+    CVDSeals.clear();
+    CNDCamerFront = CNDCamerBack = CSDCamerFront = CSDCamerBack = CVDCamerFront = CVDCamerBack = 0;
+    CurCamerFront = CurCamerBack = 0;
+    FrontInlet = {};
+    BackInlet = {};
+    FrontGrids.clear();
+    BackGrids.clear();
+}
+
+std::unique_ptr<TCylinder>& groupCylinder(TTurbine& turbine, Group g) {
+    switch (g) {
+    case Group::CND: return turbine.CNDCylinder;
+    case Group::CSD: return turbine.CSDCylinder;
+    default: return turbine.CVDCylinder;
+    }
+}
+
+TCylinder* groupCylinder(const TTurbine* turbine, Group g) {
+    if (!turbine) return nullptr;
+    return groupCylinder(const_cast<TTurbine&>(*turbine), g).get();
+}
+
+bool isTwoFlow(const TCylinder* c) { return dynamic_cast<const TTwoFlowCylinder*>(c) != nullptr; }
+bool isOneFlow(const TCylinder* c) { return dynamic_cast<const TOneFlowCylinder*>(c) != nullptr; }
+
+int frontCount(const TCylinder* c) {
+    if (auto* two = dynamic_cast<const TTwoFlowCylinder*>(c)) return two->CamerEnd;
+    if (auto* one = dynamic_cast<const TOneFlowCylinder*>(c)) return one->CamerFront;
+    return 0;
+}
+
+int backCount(const TCylinder* c) {
+    if (auto* two = dynamic_cast<const TTwoFlowCylinder*>(c)) return two->CamerEnd;
+    if (auto* one = dynamic_cast<const TOneFlowCylinder*>(c)) return one->CamerBack;
+    return 0;
+}
+
+int sectionCount(const TCylinder* c) { return frontCount(c) + backCount(c); }
+
+std::vector<Group> presentGroups(const TTurbine* turbine) {
+    std::vector<Group> groups;
+    for (Group g : kGroups)
+        if (groupCylinder(turbine, g)) groups.push_back(g);
+    return groups;
+}
+
+int groupPosition(const TTurbine* turbine, Group g) {
+    if (!groupCylinder(turbine, g)) return 0;
+    int position = 1;
+    for (Group before : kGroups) {
+        if (before == g) break;
+        if (groupCylinder(turbine, before)) ++position;
+    }
+    return position;
+}
+
+std::vector<TSealGeometry>& groupSeals(Group g) {
+    switch (g) {
+    case Group::CND: return CNDSeals;
+    case Group::CSD: return CSDSeals;
+    default: return CVDSeals;
+    }
+}
+
+std::int32_t& groupCamerFront(Group g) {
+    switch (g) {
+    case Group::CND: return CNDCamerFront;
+    case Group::CSD: return CSDCamerFront;
+    default: return CVDCamerFront;
+    }
+}
+
+std::int32_t& groupCamerBack(Group g) {
+    switch (g) {
+    case Group::CND: return CNDCamerBack;
+    case Group::CSD: return CSDCamerBack;
+    default: return CVDCamerBack;
+    }
+}

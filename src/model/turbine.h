@@ -1,0 +1,100 @@
+#pragma once
+// The turbine description and the state the wizard and the scheme window share.
+// Plain data: the helpers below only derive counts and positions from it.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QTableWidget;
+
+class TCylinder {
+public:
+    virtual ~TCylinder() = default;
+    // The exact class name; only the drawing of a group's body looks at it.
+    virtual const char* ClassName() const = 0;
+    std::int32_t CylindCount = 0;
+};
+
+class TOneFlowCylinder : public TCylinder {
+public:
+    const char* ClassName() const override { return "TOneFlowCylinder"; }
+    std::int32_t CamerBack = 0;
+    std::int32_t CamerFront = 0;
+};
+
+class TTwoFlowCylinder : public TCylinder {
+public:
+    const char* ClassName() const override { return "TTwoFlowCylinder"; }
+    std::int32_t CamerEnd = 0;
+};
+
+class TLoopCylinder : public TOneFlowCylinder {
+public:
+    const char* ClassName() const override { return "TLoopCylinder"; }
+};
+
+class TTurbine {
+public:
+    std::unique_ptr<TCylinder> CVDCylinder;
+    std::unique_ptr<TCylinder> CSDCylinder;
+    std::unique_ptr<TCylinder> CNDCylinder;
+};
+
+struct TSealGeometry {
+    bool Stepped = false;
+    double Clearance = 0;
+    double ShaftDiameter = 0;
+    double FinThickness = 0;
+    double FinPitch = 0;
+    double MuY = 0;
+    double KY = 0;
+    double FinCount = 0;
+
+    // Values 1 to 7 in field order, as the geometry grid's columns 0 to 6 address them.
+    double& value(int i);
+    double value(int i) const;
+};
+
+struct TSteamState {
+    double P = 0; // bar
+    double T = 0; // °C, 0 = not given
+    double X = 0; // dryness, 0 = not given
+};
+
+// Cylinder groups, always taken in this order.
+enum class Group { CND = 0, CSD = 1, CVD = 2 };
+inline constexpr std::array<Group, 3> kGroups = {Group::CND, Group::CSD, Group::CVD};
+
+const char* groupPrefix(Group g); // "CND", "CSD", "CVD"
+
+// Shared state. The turbine objects are shared so that Turbine and NewTurbine refer to the same one.
+extern std::shared_ptr<TTurbine> Turbine;
+extern std::shared_ptr<TTurbine> NewTurbine;
+extern bool SingleCylinder;
+extern std::vector<TSealGeometry> CNDSeals, CSDSeals, CVDSeals;
+extern std::int32_t CNDCamerFront, CNDCamerBack, CSDCamerFront, CSDCamerBack, CVDCamerFront, CVDCamerBack;
+extern std::int32_t CurCamerFront, CurCamerBack;
+extern std::array<TSteamState, 3> FrontInlet; // CND, CSD, CVD
+extern std::array<TSteamState, 3> BackInlet;
+extern std::vector<QTableWidget*> FrontGrids, BackGrids; // index = group position - 1
+
+// Back to the state at program start.
+void resetSharedState();
+
+// Rules other parts size and number the seals by.
+std::unique_ptr<TCylinder>& groupCylinder(TTurbine& turbine, Group g);
+TCylinder* groupCylinder(const TTurbine* turbine, Group g);
+bool isTwoFlow(const TCylinder* c);
+bool isOneFlow(const TCylinder* c); // a loop-flow group passes too
+int frontCount(const TCylinder* c); // 0 for no group
+int backCount(const TCylinder* c);
+int sectionCount(const TCylinder* c);
+// 1-based place among the present groups; 0 when the group is absent.
+int groupPosition(const TTurbine* turbine, Group g);
+std::vector<Group> presentGroups(const TTurbine* turbine);
+
+std::vector<TSealGeometry>& groupSeals(Group g);
+std::int32_t& groupCamerFront(Group g);
+std::int32_t& groupCamerBack(Group g);

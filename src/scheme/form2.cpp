@@ -1,0 +1,178 @@
+#include "scheme/form2.h"
+
+#include "calc/group_run.h"
+#include "calc/messages.h"
+#include "geometry/geometry_panel.h"
+#include "geometry/inlet_panel.h"
+#include "geometry/string_grid.h"
+#include "model/turbine.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+SchemePicture::SchemePicture(Canvas& canvas, QWidget* parent) : QWidget(parent), m_canvas(canvas) {
+    setObjectName(QStringLiteral("Image1"));
+    setAutoFillBackground(false);
+}
+
+void SchemePicture::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.drawImage(0, 0, m_canvas.image());
+}
+
+Form2::Form2(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("1"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_picture = new SchemePicture(m_canvas, m_scroll);
+    m_scroll->setWidget(m_picture);
+    layout->addWidget(m_scroll, 1);
+
+    m_geometry = new GeometryPanel(*this, this);
+    m_inlet = new InletPanel(this);
+    layout->addWidget(m_geometry);
+    layout->addWidget(m_inlet);
+    m_geometry->hide();
+    m_inlet->hide();
+
+    // Key preview: F5 reaches the window wherever the focus is.
+    qApp->installEventFilter(this);
+}
+
+Form2::~Form2() { qApp->removeEventFilter(this); }
+
+void Form2::setChartWindows(QDialog* uy, QDialog* ky) { m_geometry->setChartWindows(uy, ky); }
+
+void Form2::showScheme() {
+    if (!isVisible()) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+        showMaximized();
+    }
+    raise();
+    activateWindow();
+}
+
+bool Form2::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) FormActivate();
+    return QWidget::event(event);
+}
+
+void Form2::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Some platforms (the offscreen one among them) may not activate a window that is shown.
+    FormActivate();
+}
+
+bool Form2::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        // A key event travels up to the parents of its target; act on it once.
+        if (event->type() == QEvent::KeyRelease) m_lastKey = nullptr;
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this || event == m_lastKey) return false;
+    m_lastKey = event;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    FormKeyDown(key->key(), key->modifiers());
+    return false;
+}
+
+void Form2::FormKeyDown(int key, Qt::KeyboardModifiers) {
+    if (key != Qt::Key_F5) return;
+    runGuarded([this] { RecalculateAll(*this); });
+    m_picture->update();
+}
+
+void Form2::OnInsideBtnClick(QPushButton* sender) {
+    runGuarded([&] {
+        m_inlet->OnInsideBtnClick(sender->objectName());
+        m_geometry->hide();
+        m_inlet->show();
+    });
+}
+
+void Form2::OnBtnClick(QPushButton* sender) {
+    runGuarded([&] {
+        m_inlet->StoreInletStates(m_inlet->currentGroupButton());
+        m_inlet->hide();
+        m_geometry->OnBtnClick(sender->objectName());
+    });
+}
+
+StringGrid* Form2::grid(Seal seal, int gridIndex) const {
+    const auto& grids = seal == Seal::Front ? FrontGrids : BackGrids;
+    if (gridIndex < 0 || gridIndex >= int(grids.size())) return nullptr;
+    return static_cast<StringGrid*>(grids[gridIndex]);
+}
+
+bool Form2::hasField(const QString& name) const { return m_picture->findChild<QLineEdit*>(name) != nullptr; }
+
+QString Form2::fieldText(const QString& name) const {
+    const auto* field = m_picture->findChild<QLineEdit*>(name);
+    return field ? field->text() : QString();
+}
+
+int Form2::gridColumnCount(Seal seal, int gridIndex) const {
+    const StringGrid* g = grid(seal, gridIndex);
+    return g ? g->columnCount() : 0;
+}
+
+QString Form2::cellText(Seal seal, int gridIndex, int column, int row) const {
+    StringGrid* g = grid(seal, gridIndex);
+    return g ? g->cell(column, row) : QString();
+}
+
+void Form2::setCellText(Seal seal, int gridIndex, int column, int row, const QString& text) {
+    if (StringGrid* g = grid(seal, gridIndex)) g->setCell(column, row, text);
+}
+
+void Form2::markSection(Seal seal, const QString& chamberField, FlowMark mark) {
+    const auto* field = m_picture->findChild<QLineEdit*>(chamberField);
+    if (!field) return;
+    const int L = field->x(), T = field->y();
+    if (seal == Seal::Front) {
+        if (mark == FlowMark::Right)
+            DrawArrowRight(L + 30, T - 30);
+        else if (mark == FlowMark::Left)
+            DrawArrowLeft(L + 70, T - 30);
+        else {
+            m_canvas.brushColor = Qt::white;
+            m_canvas.fillRect(L + 30, T - 35, L + 71, T - 20);
+        }
+    } else {
+        if (mark == FlowMark::Left)
+            DrawArrowLeft(L, T - 30);
+        else if (mark == FlowMark::Right)
+            DrawArrowRight(L - 40, T - 30);
+        else {
+            m_canvas.brushColor = Qt::white;
+            m_canvas.fillRect(L - 39, T - 35, L + 10, T - 20);
+        }
+    }
+    m_picture->update();
+}
+
+void Form2::markChamber(const QString& chamberField, ChamberMark mark) {
+    const auto* field = m_picture->findChild<QLineEdit*>(chamberField);
+    if (!field) return;
+    const int x = field->x() + field->width() / 2, y = field->y();
+    if (mark == ChamberMark::Down)
+        DrawArrowDown(x, y - 75);
+    else
+        DrawArrowUp(x, y - 60);
+    m_picture->update();
+}

@@ -1,0 +1,89 @@
+#pragma once
+#include "calc/scheme_port.h"
+#include "scheme/canvas.h"
+
+#include <QWidget>
+
+class QPushButton;
+class QScrollArea;
+class GeometryPanel;
+class InletPanel;
+class StringGrid;
+class QDialog;
+
+// The picture of the scheme: the canvas at its own size, white beyond it. The scheme's controls
+// are its children, so control positions and canvas coordinates are the same numbers.
+class SchemePicture : public QWidget {
+    Q_OBJECT
+public:
+    SchemePicture(Canvas& canvas, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Canvas& m_canvas;
+};
+
+// The scheme window: one row per cylinder group, its seals' buttons, chamber fields and result
+// grids, and the two editing panels at the bottom.
+class Form2 : public QWidget, public SchemePort {
+    Q_OBJECT
+public:
+    explicit Form2(QWidget* parent = nullptr);
+    ~Form2() override;
+
+    void setChartWindows(QDialog* uy, QDialog* ky);
+    // Shows the window maximised, or brings it to the front.
+    void showScheme();
+    bool isBuilt() const { return m_built; }
+
+    void FormActivate();
+    void BuildScheme();
+    void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void OnInsideBtnClick(QPushButton* sender);
+    void OnBtnClick(QPushButton* sender);
+
+    // Drawing primitives on the scheme's canvas.
+    void DrawArrowDown(int X, int Y);
+    void DrawArrowUp(int X, int Y);
+    void DrawArrowRight(int X, int Y);
+    void DrawArrowLeft(int X, int Y);
+    QPushButton* DrawOneFlowCylinder(int X, int Y);
+    QPushButton* DrawTwoFlowCylinder(int X, int Y);
+    QPushButton* DrawLoopCylinder(int X, int Y);
+
+    Canvas& canvas() { return m_canvas; }
+    SchemePicture* picture() const { return m_picture; }
+    GeometryPanel* geometryPanel() const { return m_geometry; }
+    InletPanel* inletPanel() const { return m_inlet; }
+
+    // SchemePort
+    bool hasField(const QString& name) const override;
+    QString fieldText(const QString& name) const override;
+    int gridColumnCount(Seal seal, int gridIndex) const override;
+    QString cellText(Seal seal, int gridIndex, int column, int row) const override;
+    void setCellText(Seal seal, int gridIndex, int column, int row, const QString& text) override;
+    void markSection(Seal seal, const QString& chamberField, FlowMark mark) override;
+    void markChamber(const QString& chamberField, ChamberMark mark) override;
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPushButton* createGroupButton(int X, int Y);
+    StringGrid* createResultGrid(int left, int top, int chambers);
+    StringGrid* grid(Seal seal, int gridIndex) const;
+    void buildRow(int position, int Xc);
+    int centreX() const;
+
+    Canvas m_canvas;
+    QScrollArea* m_scroll = nullptr;
+    SchemePicture* m_picture = nullptr;
+    GeometryPanel* m_geometry = nullptr;
+    InletPanel* m_inlet = nullptr;
+    bool m_built = false;
+    const QEvent* m_lastKey = nullptr;
+};

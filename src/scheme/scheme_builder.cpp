@@ -1,0 +1,155 @@
+#include "calc/control_names.h"
+#include "geometry/geometry_panel.h"
+#include "geometry/string_grid.h"
+#include "model/turbine.h"
+#include "scheme/form2.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace {
+constexpr int kButtonHeight = 25;
+constexpr int kFieldHeight = 21;
+constexpr int kRowPitch = 210;
+
+int rowTop(int position) { return 50 + kRowPitch * (position - 1); }
+} // namespace
+
+void Form2::FormActivate() {
+    if (m_built) return;
+    BuildScheme();
+    m_geometry->writeTitles();
+}
+
+int Form2::centreX() const {
+    int Xc = frameGeometry().width() / 2;
+    // Only when a front seal would reach past the left edge: move right just enough.
+    int leftmost = 0;
+    for (Group g : presentGroups(Turbine.get())) {
+        const int F = frontCount(groupCylinder(Turbine.get(), g));
+        if (F >= 1) leftmost = std::min(leftmost, Xc - 80 * F - 40);
+    }
+    return Xc - leftmost;
+}
+
+StringGrid* Form2::createResultGrid(int left, int top, int chambers) {
+    auto* grid = new StringGrid(m_picture);
+    grid->move(left, top);
+    grid->setRowCount(2);
+    grid->setColumnCount(2 * chambers + 1);
+    grid->horizontalHeader()->setDefaultSectionSize(39);
+    grid->setFixedColumn(true);
+    grid->setCell(0, 0, QStringLiteral("Z,шт."));
+    grid->setCell(0, 1, QStringLiteral("G,кг/c"));
+    grid->resize(80 * chambers + 60, 24 * 2 + 10);
+    grid->setShowGrid(true);
+    grid->show();
+    return grid;
+}
+
+void Form2::buildRow(int position, int Xc) {
+    const Group group = presentGroups(Turbine.get())[position - 1];
+    TCylinder* cylinder = groupCylinder(Turbine.get(), group);
+    const int Yg = rowTop(position);
+    Canvas& c = m_canvas;
+
+    const std::string className = cylinder->ClassName();
+    QPushButton* groupButton = className == "TOneFlowCylinder"   ? DrawOneFlowCylinder(Xc, Yg)
+                               : className == "TTwoFlowCylinder" ? DrawTwoFlowCylinder(Xc, Yg)
+                                                                 : DrawLoopCylinder(Xc, Yg);
+    groupButton->setObjectName(controlName(group, ControlKind::Button));
+    const QString captions[3] = {SingleCylinder ? QString() : QStringLiteral("ЦНД"),
+                                 QStringLiteral("Ц") + QStringLiteral("CД"), QStringLiteral("ЦВД")};
+    groupButton->setText(captions[int(group)]);
+
+    CurCamerFront = frontCount(cylinder);
+    CurCamerBack = backCount(cylinder);
+    const int F = CurCamerFront, B = CurCamerBack;
+
+    auto makeButton = [&](int n, int left) {
+        auto* b = new QPushButton(m_picture);
+        b->setObjectName(controlName(group, ControlKind::Button, n));
+        b->setGeometry(left + (40 - 30) / 2, Yg + 100 - kButtonHeight - 10, 30, kButtonHeight);
+        connect(b, &QPushButton::clicked, this, [this, b] { OnBtnClick(b); });
+        b->show();
+    };
+    auto makeField = [&](int n, int left) {
+        auto* e = new QLineEdit(m_picture);
+        e->setObjectName(controlName(group, ControlKind::Field, n));
+        e->setGeometry(left + (40 - 30) / 2, Yg + 100 - kFieldHeight - 10, 30, kFieldHeight);
+        e->setText(QStringLiteral("0;0;0"));
+        e->show();
+    };
+
+    for (int i = 1; i <= F; ++i) {
+        const int a = Xc - 80 * (i - 1);
+        c.line(a, Yg + 60, a - 40, Yg + 60);
+        c.line(a - 40, Yg + 60, a - 40, Yg + 100);
+        makeButton(i - 1, a - 40);
+        c.line(a - 40, Yg + 100, a - 80, Yg + 100);
+        makeField(i - 1, a - 80);
+        c.line(a - 80, Yg + 100, a - 80, Yg + 60);
+    }
+    for (int i = 1; i <= F; ++i) {
+        const int a = Xc - 80 * (i - 1);
+        c.line(a, Yg + 20, a - 40, Yg + 20);
+        c.line(a - 40, Yg + 20, a - 40, Yg - 20);
+        c.line(a - 40, Yg - 20, a - 80, Yg - 20);
+        c.line(a - 80, Yg - 20, a - 80, Yg + 20);
+    }
+    // A seal without chambers has no items and no grid.
+    FrontGrids[position - 1] = F >= 1 ? createResultGrid(Xc - 80 * F - 40, Yg + 120, F) : nullptr;
+
+    for (int i = 1; i <= B; ++i) {
+        const int b = Xc + 70 + 80 * (i - 1);
+        c.line(b, Yg + 60, b + 40, Yg + 60);
+        c.line(b + 40, Yg + 60, b + 40, Yg + 100);
+        makeButton(std::max(F, 0) + i - 1, b);
+        c.line(b + 40, Yg + 100, b + 80, Yg + 100);
+        makeField(std::max(F, 0) + i - 1, b + 40);
+        c.line(b + 80, Yg + 100, b + 80, Yg + 60);
+    }
+    BackGrids[position - 1] = B >= 1 ? createResultGrid(Xc + 30, Yg + 120, B) : nullptr;
+    for (int i = 1; i <= B; ++i) {
+        const int b = Xc + 70 + 80 * (i - 1);
+        c.line(b, Yg + 20, b + 40, Yg + 20);
+        c.line(b + 40, Yg + 20, b + 40, Yg - 20);
+        c.line(b + 40, Yg - 20, b + 80, Yg - 20);
+        c.line(b + 80, Yg - 20, b + 80, Yg + 20);
+    }
+}
+
+void Form2::BuildScheme() {
+    const std::vector<Group> groups = presentGroups(Turbine.get());
+    for (Group g : groups) {
+        const TCylinder* cylinder = groupCylinder(Turbine.get(), g);
+        const int F = frontCount(cylinder), B = backCount(cylinder);
+        groupCamerFront(g) = F;
+        groupCamerBack(g) = B;
+        groupSeals(g).resize(std::max(F, 0) + std::max(B, 0));
+    }
+    const int count = int(groups.size());
+    FrontGrids.assign(count, nullptr);
+    BackGrids.assign(count, nullptr);
+
+    const int Xc = centreX();
+    // The picture reaches as far as the scheme does, and at least fills the window.
+    int width = m_scroll->viewport()->width(), height = m_scroll->viewport()->height();
+    for (int k = 1; k <= count; ++k) {
+        const int B = backCount(groupCylinder(Turbine.get(), groups[k - 1]));
+        width = std::max(width, Xc + 90 + 80 * std::max(B, 0) + 10);
+        height = std::max(height, rowTop(k) + 120 + 58 + 10);
+    }
+    m_canvas.resize(width, height);
+    m_canvas.penColor = Qt::black;
+    m_canvas.brushColor = Qt::white;
+    m_picture->setMinimumSize(width, height);
+
+    for (int k = 1; k <= count; ++k) buildRow(k, Xc);
+    m_built = true;
+    m_picture->update();
+}

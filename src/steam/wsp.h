@@ -1,0 +1,16 @@
+#pragma once
+// Water and steam properties for the seal calculation (IAPWS-IF97).
+// Units: pressure Pa, temperature K, specific enthalpy J/kg, specific volume m³/kg.
+// None of them throws; a state outside the formulation's range gives NaN.
+
+// Saturation temperature at pressure p; NaN outside 611.213 Pa .. 22.064 MPa.
+double wspTSP(double p);
+
+// Specific enthalpy at p, T and dryness x. With x > 0, p below the critical pressure and T not
+// above the saturation temperature, the state is wet steam of dryness x; otherwise the
+// single-phase state at (p, T).
+double wspHPTX(double p, double T, double x);
+
+// Specific volume at p and h: wet steam between the saturated liquid and vapour, otherwise the
+// single-phase state whose enthalpy at p is h.
+double wspVPH(double p, double h);

@@ -1,0 +1,63 @@
+#pragma once
+#include <QWidget>
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class Form2;
+
+// The configuration wizard: turbine type and groups on page 1, counts on page 2.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    void setSchemeWindow(Form2* scheme) { m_scheme = scheme; }
+
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void btForwardClick();
+    void btFinishClick();
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct GroupPage {
+        QWidget* tab = nullptr;
+        QLineEdit* count = nullptr;
+        QLineEdit* front = nullptr;
+        QLineEdit* back = nullptr;
+        QLineEdit* end = nullptr;
+    };
+
+    void buildPage1(QWidget* page);
+    void buildPage2(QWidget* page);
+    GroupPage buildGroupPage(const QString& prefix);
+    void checkBoxClick(int group, bool checked);
+    // Converts one chamber count field into `target`; false when the count is refused.
+    bool storeChamberCount(QLineEdit* field, std::int32_t& target);
+    void finish();
+
+    Form2* m_scheme = nullptr;
+    bool m_centred = false;
+    QTabWidget* PageControl1;
+    QTabWidget* PageControl2;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QFrame* Panel1;
+    std::array<QCheckBox*, 3> m_checkBoxes{};
+    std::array<QComboBox*, 3> m_types{};
+    QPushButton* btForward;
+    QPushButton* btFinish;
+    std::array<GroupPage, 3> m_pages{};
+};
