@@ -1,4 +1,466 @@
+// Number texts, chamber texts, the walks, the balances and the runs, on a scheme of containers.
+#include "calc/chamber_state.h"
+#include "calc/conversion_error.h"
+#include "calc/group_run.h"
+#include "calc/leakage.h"
+#include "calc/messages.h"
+#include "calc/number_text.h"
+#include "fake_scheme.h"
+#include "steam/wsp.h"
+
+#include <QLocale>
 #include <QtTest>
-class T : public QObject { Q_OBJECT private slots: void none() {} };
-QTEST_MAIN(T)
+
+namespace {
+class Messages {
+public:
+    Messages() {
+        m_previous = setMessageHandler([this](MessageKind, const QString& t) { texts << t; });
+    }
+    ~Messages() { setMessageHandler(m_previous); }
+    QStringList texts;
+
+private:
+    MessageHandler m_previous;
+};
+
+void makeTurbine(int front, int back, bool twoFlow = false, Group group = Group::CND) {
+    if (!Turbine) Turbine = std::make_shared<TTurbine>();
+    if (twoFlow) {
+        auto c = std::make_unique<TTwoFlowCylinder>();
+        c->CamerEnd = front;
+        groupCylinder(*Turbine, group) = std::move(c);
+    } else {
+        auto c = std::make_unique<TOneFlowCylinder>();
+        c->CamerFront = front;
+        c->CamerBack = back;
+        groupCylinder(*Turbine, group) = std::move(c);
+    }
+    groupSeals(group).assign(twoFlow ? 2 * front : front + back, TSealGeometry{});
+    CurCamerFront = front;
+    CurCamerBack = twoFlow ? front : back;
+}
+
+double steamEnthalpy(double pBar, double tC, double x) { return wspHPTX(pBar * 1e5, tC + 273.15, x); }
+
+TSealGeometry sampleGeometry() {
+    TSealGeometry g;
+    g.KY = 1;
+    g.MuY = 0.7;
+    g.ShaftDiameter = 500;
+    g.Clearance = 0.5;
+    g.FinCount = 10;
+    return g;
+}
+
+double leakage(double pUp, double pDown, double h) {
+    const TSealGeometry g = sampleGeometry();
+    return SectionLeakage(g.KY, g.MuY, g.ShaftDiameter, g.Clearance, wspVPH(pUp * 1e5, h), pUp * 1e5, pDown * 1e5,
+                          g.FinCount);
+}
+} // namespace
+
+class CalcTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+    void init() { resetSharedState(); }
+    void integers_data();
+    void integers();
+    void floats_data();
+    void floats();
+    void general_data();
+    void general();
+    void conversionErrors();
+    void chamberText_data();
+    void chamberText();
+    void chamberTextUnderPointLocale();
+    void walks();
+    void walkMessages();
+    void balances_data();
+    void balances();
+    void backBalance();
+    void writeResultCellPlaces();
+    void groupRun();
+    void inletMessageOrder();
+    void untouchedScheme();
+    void recalculateAll();
+    void oneChamberSeals();
+};
+
+void CalcTest::integers_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("value");
+    QTest::newRow("plain") << "12" << true << 12;
+    QTest::newRow("spaces and sign") << "  -5 " << true << -5;
+    QTest::newRow("plus") << "+7" << true << 7;
+    QTest::newRow("largest") << "2147483647" << true << 2147483647;
+    QTest::newRow("smallest") << "-2147483648" << true << int(-2147483648LL);
+    QTest::newRow("too large") << "2147483648" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("blank") << " " << false << 0;
+    QTest::newRow("fraction") << "1,0" << false << 0;
+    QTest::newRow("inner space") << "1 2" << false << 0;
+    QTest::newRow("tab is no blank") << "\t1" << false << 0;
+    QTest::newRow("hex") << "$FF" << false << 0;
+    QTest::newRow("letters") << "abc" << false << 0;
+}
+
+void CalcTest::integers() {
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(int, value);
+    const auto v = parseInteger(text);
+    QCOMPARE(v.has_value(), ok);
+    if (ok) QCOMPARE(*v, value);
+}
+
+void CalcTest::floats_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    QTest::newRow("comma") << "1,5" << true << 1.5;
+    QTest::newRow("exponent") << " -2,25E+3 " << true << -2250.0;
+    QTest::newRow("small e") << "1e1" << true << 10.0;
+    QTest::newRow("integer") << "12" << true << 12.0;
+    QTest::newRow("underflow reads 0") << "1e-400" << true << 0.0;
+    QTest::newRow("overflow") << "1e400" << false << 0.0;
+    QTest::newRow("no leading digit") << ",5" << false << 0.0;
+    QTest::newRow("no fraction digit") << "5," << false << 0.0;
+    QTest::newRow("no exponent digit") << "1e" << false << 0.0;
+    QTest::newRow("point") << "1.5" << false << 0.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+    QTest::newRow("blank") << " " << false << 0.0;
+    QTest::newRow("nan") << "nan" << false << 0.0;
+    QTest::newRow("two signs") << "--1" << false << 0.0;
+}
+
+void CalcTest::floats() {
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    const auto v = parseFloat(text, QLatin1Char(','));
+    QCOMPARE(v.has_value(), ok);
+    if (ok) QCOMPARE(*v, value);
+}
+
+void CalcTest::general_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tie away from zero") << 16.25 << 3 << "16,3";
+    QTest::newRow("tie 0.3125") << 0.3125 << 3 << "0,313";
+    QTest::newRow("negative tie") << -0.3125 << 3 << "-0,313";
+    QTest::newRow("0.0123456") << 0.0123456 << 3 << "0,0123";
+    QTest::newRow("0.5") << 0.5 << 3 << "0,5";
+    QTest::newRow("12") << 12.0 << 3 << "12";
+    QTest::newRow("100") << 100.0 << 3 << "100";
+    QTest::newRow("123.456") << 123.456 << 3 << "123";
+    QTest::newRow("1234.5") << 1234.5 << 3 << "1,23E3";
+    QTest::newRow("999.7 carries") << 999.7 << 3 << "1E3";
+    QTest::newRow("0.00001234") << 0.00001234 << 3 << "1,23E-5";
+    QTest::newRow("0.0001 fixed") << 0.0001 << 3 << "0,0001";
+    QTest::newRow("rounds up into fixed") << 0.00009999 << 3 << "0,0001";
+    QTest::newRow("-1") << -1.0 << 3 << "-1";
+    QTest::newRow("0") << 0.0 << 3 << "0";
+    QTest::newRow("12.5") << 12.5 << 3 << "12,5";
+    QTest::newRow("editor 0.95") << 0.95 << 15 << "0,95";
+    QTest::newRow("editor 0.1+0.2") << 0.1 + 0.2 << 15 << "0,3";
+    QTest::newRow("editor 15 digits") << 123456789012345.0 << 15 << "123456789012345";
+    QTest::newRow("editor 1e15") << 1e15 << 15 << "1E15";
+    QTest::newRow("editor 450") << 450.0 << 15 << "450";
+}
+
+void CalcTest::general() {
+    QFETCH(double, value);
+    QFETCH(int, digits);
+    QFETCH(QString, text);
+    QCOMPARE(formatGeneral(value, digits, QLatin1Char(',')), text);
+}
+
+void CalcTest::conversionErrors() {
+    try {
+        textToFloat("0.95");
+        QFAIL("no error");
+    } catch (const ConversionError& e) {
+        QCOMPARE(e.text(), QString("'0.95' is not a valid floating point value"));
+    }
+    Messages m;
+    runGuarded([] { textToInteger("abc"); });
+    QCOMPARE(m.texts, QStringList{"'abc' is not a valid integer value."});
+}
+
+void CalcTest::chamberText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("p");
+    QTest::addColumn<double>("t");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<int>("messages");
+    // Values start at 7; those a text leaves alone stay 7.
+    QTest::newRow("initial text") << "0;0;0" << 0.0 << 0.0 << 0.0 << 0;
+    QTest::newRow("point") << "12.5;300;0" << 12.5 << 300.0 << 0.0 << 0;
+    QTest::newRow("comma") << "12,5;300;0" << 12.5 << 300.0 << 0.0 << 0;
+    QTest::newRow("empty temperature") << "1;;0.95" << 1.0 << 0.0 << 0.95 << 0;
+    QTest::newRow("pressure only") << "8" << 8.0 << 0.0 << 0.0 << 0;
+    QTest::newRow("8;") << "8;" << 8.0 << 0.0 << 0.0 << 0;
+    QTest::newRow("8;;") << "8;;" << 8.0 << 0.0 << 0.0 << 0;
+    QTest::newRow(";5") << ";5" << 0.0 << 5.0 << 0.0 << 0;
+    QTest::newRow("fourth value ignored") << "5;100;0,9;7" << 5.0 << 100.0 << 0.9 << 0;
+    QTest::newRow("blanks around") << " 5 " << 5.0 << 0.0 << 0.0 << 0;
+    QTest::newRow("exponent") << "1e1;2;3" << 10.0 << 2.0 << 3.0 << 0;
+    QTest::newRow("two points") << "1.2.3;100;0" << 7.0 << 100.0 << 0.0 << 1;
+    QTest::newRow("three bad values") << "a;b;c" << 7.0 << 7.0 << 7.0 << 3;
+    QTest::newRow("empty text") << "" << 7.0 << 7.0 << 7.0 << 0;
+    QTest::newRow("blanks only") << "   " << 7.0 << 0.0 << 0.0 << 1;
+    QTest::newRow("longer than 255") << "1;2;" + QString(300, ' ') + "3" << 1.0 << 2.0 << 3.0 << 0;
+}
+
+void CalcTest::chamberText() {
+    QFETCH(QString, text);
+    QFETCH(double, p);
+    QFETCH(double, t);
+    QFETCH(double, x);
+    QFETCH(int, messages);
+    Messages m;
+    double rp = 7, rt = 7, rx = 7;
+    ReadChamberState(text, rp, rt, rx);
+    QCOMPARE(rp, p);
+    QCOMPARE(rt, t);
+    QCOMPARE(rx, x);
+    QCOMPARE(m.texts.size(), messages);
+    for (const QString& s : m.texts) QCOMPARE(s, QString("Ошибка ввода данных"));
+}
+
+void CalcTest::chamberTextUnderPointLocale() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Messages m;
+    double p = 0, t = 0, x = 0;
+    ReadChamberState("12.5;300;0,95", p, t, x);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QCOMPARE(p, 12.5);
+    QCOMPARE(t, 300.0);
+    QCOMPARE(x, 0.95);
+    QVERIFY(m.texts.isEmpty());
+}
+
+void CalcTest::walks() {
+    makeTurbine(5, 2);
+    FrontInlet[0] = {10, 400, 0};
+    FakeScheme s;
+    s.setChambers(Group::CND, {"3;200;0", "2;190;0", "6;300;0", "4;250;0", "1;150;0"});
+    Messages m;
+    // From (4, 3) toward the inlet: up through 3 to chamber 2, the pressure maximum.
+    QCOMPARE(FrontChainEnthalpy(s, 4, 3, Direction::TowardInlet, "CND"), steamEnthalpy(6, 300, 0));
+    // From (1, 0): chamber 0 is below the inlet, so the inlet's state.
+    QCOMPARE(FrontChainEnthalpy(s, 1, 0, Direction::TowardInlet, "cnd"), steamEnthalpy(10, 400, 0));
+    // Outward from (1, 0) with p(1) < p(0): steps to (0, 1) and takes chamber 0.
+    QCOMPARE(FrontChainEnthalpy(s, 1, 0, Direction::Outward, "CND"), steamEnthalpy(3, 200, 0));
+    // Outward reaching the outermost chamber with a rising pressure takes it.
+    s.setChambers(Group::CND, {"3;200;0", "2;190;0", "6;300;0", "4;250;0", "7;150;0"});
+    QCOMPARE(FrontChainEnthalpy(s, 3, 4, Direction::Outward, "CND"), steamEnthalpy(7, 150, 0));
+    // Equal pressures end the walk on chamber a.
+    s.setChambers(Group::CND, {"3;200;0", "2;190;0", "4;300;0", "4;250;0", "1;150;0"});
+    QCOMPARE(FrontChainEnthalpy(s, 3, 2, Direction::TowardInlet, "CND"), steamEnthalpy(4, 250, 0));
+    // A chamber lo at the inlet's pressure is taken itself.
+    s.setChambers(Group::CND, {"10;200;0", "2;190;0", "4;300;0", "4;250;0", "1;150;0"});
+    QCOMPARE(FrontChainEnthalpy(s, 1, 0, Direction::TowardInlet, "CND"), steamEnthalpy(10, 200, 0));
+    // Only a dryness: the saturation temperature.
+    s.setChambers(Group::CND, {"3;;0,9", "2;190;0"});
+    QCOMPARE(FrontChainEnthalpy(s, 1, 0, Direction::Outward, "CND"),
+             wspHPTX(3e5, wspTSP(3e5) - 273.15 + 273.15, 0.9));
+    QVERIFY(m.texts.isEmpty());
+}
+
+void CalcTest::walkMessages() {
+    makeTurbine(5, 2);
+    makeTurbine(2, 2, false, Group::CSD);
+    CurCamerFront = 5;
+    CurCamerBack = 2;
+    FrontInlet[0] = {10, 0, 0};
+    FakeScheme s;
+    s.setChambers(Group::CND, {"3;200;0", "2;190;0", "6;;", "4;250;0", "1;150;0", "3;;", "1;100"});
+    Messages m;
+    QCOMPARE(FrontChainEnthalpy(s, 4, 3, Direction::TowardInlet, "CND"), 0.0);
+    QCOMPARE(FrontChainEnthalpy(s, 1, 0, Direction::TowardInlet, "CND"), 0.0);
+    // Back seal: chambers 5 and 6, its inlet empty, chamber 5 (shown as 6) without t or x.
+    BackInlet[0] = {10, 0, 0};
+    QCOMPARE(BackChainEnthalpy(s, 6, 5, Direction::TowardInlet, "CND"), 0.0);
+    QCOMPARE(BackChainEnthalpy(s, 6, 5, Direction::Outward, "CND"), 0.0);
+    QCOMPARE(m.texts, (QStringList{"Необходимо задать t или x в камере 3",
+                                   "Необходимо задать t или x перед передним уплотнением",
+                                   "Необходимо задать t или x перед передним уплотнением справа",
+                                   "Необходимо задать t или x в камере 6"}));
+}
+
+void CalcTest::balances_data() {
+    QTest::addColumn<QStringList>("chambers");
+    QTest::addColumn<QStringList>("leakages"); // sections 0, 1, ...
+    QTest::addColumn<QStringList>("row");      // G row, columns 1 .. 2F
+    QTest::addColumn<QString>("marks");        // chambers 0, 1, ...: D or U
+    QTest::newRow("F=3, falling")
+        << QStringList{"5", "3", "1"} << QStringList{"0,5", "0,3", "0,2"}
+        << QStringList{"0,2", "0,2", "0,1", "0,3", "0,2", "0,5"} << "UUU";
+    QTest::newRow("F=2, maximum") << QStringList{"12", "1"} << QStringList{"0,4", "0,3"}
+                                  << QStringList{"0,3", "0,3", "0,7", "0,4"} << "DU";
+    QTest::newRow("minimum") << QStringList{"2", "5", "1"} << QStringList{"0,5", "0,3", "0,2"}
+                             << QStringList{"0,2", "0,2", "0,5", "0,3", "0,8", "0,5"} << "UDU";
+    QTest::newRow("tie with a neighbour") << QStringList{"5", "5", "1"} << QStringList{"0,5", "0,3", "0,2"}
+                                          << QStringList{"0,2", "0,2", "0,5", "0,3", "0,8", "0,5"} << "UUU";
+    QTest::newRow("missing leakage") << QStringList{"5", "3", "1"} << QStringList{"0,5", "-1", "0,2"}
+                                     << QStringList{"0,2", "0,2", "0", "-1", "0", "0,5"} << "UUU";
+    QTest::newRow("outermost -1") << QStringList{"5", "3"} << QStringList{"0,5", "-1"}
+                                  << QStringList{"-1", "-1", "0", "0,5"} << "UU";
+    QTest::newRow("read back from 3 digits") << QStringList{"5", "3"} << QStringList{"1,23E-5", "1E-5"}
+                                             << QStringList{"1E-5", "1E-5", "2,3E-6", "1,23E-5"} << "UU";
+}
+
+void CalcTest::balances() {
+    QFETCH(QStringList, chambers);
+    QFETCH(QStringList, leakages);
+    QFETCH(QStringList, row);
+    QFETCH(QString, marks);
+    const int F = chambers.size();
+    makeTurbine(F, 1);
+    FrontInlet[0] = {10, 0, 0};
+    FakeScheme s;
+    s.setChambers(Group::CND, chambers);
+    for (int k = 0; k < F; ++k) s.setCellText(Seal::Front, 0, 2 * F - 2 * k, 1, leakages[k]);
+    Messages m;
+    MarkFrontChambers(s, F, "cnd", 0);
+    QCOMPARE(s.row(Seal::Front, 0, 1), row);
+    for (int c = 0; c < F; ++c)
+        QCOMPARE(s.chamberMarks.value(QString("CNDEdit%1").arg(c)),
+                 marks[c] == 'D' ? ChamberMark::Down : ChamberMark::Up);
+    QVERIFY(m.texts.isEmpty());
+}
+
+void CalcTest::backBalance() {
+    makeTurbine(2, 3);
+    BackInlet[0] = {10, 0, 0};
+    FrontInlet[0] = {0.1, 0, 0};
+    FakeScheme s;
+    s.setChambers(Group::CND, {"0", "0", "5", "3", "1"});
+    for (int c = 0; c < 3; ++c) s.setCellText(Seal::Back, 0, 2 * c + 1, 1, QStringList{"0,5", "0,3", "0,2"}[c]);
+    MarkBackChambers(s, 3, 2, "CND", 0);
+    QCOMPARE(s.row(Seal::Back, 0, 1), (QStringList{"0,5", "0,2", "0,3", "0,1", "0,2", "0,2"}));
+    QCOMPARE(s.chamberMarks.size(), 3);
+    QCOMPARE(s.chamberMarks.value("CNDEdit2"), ChamberMark::Up);
+    // Against the back inlet: chamber 2 above it is a maximum.
+    BackInlet[0] = {1, 0, 0};
+    MarkBackChambers(s, 3, 2, "CND", 0);
+    QCOMPARE(s.chamberMarks.value("CNDEdit2"), ChamberMark::Down);
+    QCOMPARE(s.cell(Seal::Back, 0, 2, 1), QString("0,8"));
+}
+
+void CalcTest::writeResultCellPlaces() {
+    makeTurbine(2, 3, false, Group::CSD);
+    FakeScheme s;
+    const TCylinder* csd = Turbine->CSDCylinder.get();
+    WriteResultCell(s, 3, 0, csd, 12, 0, 0);
+    QCOMPARE(s.cell(Seal::Back, 0, 3, 0), QString("12"));
+    WriteResultCell(s, 1, 0, csd, 12.5, 0, 0);
+    QCOMPARE(s.cell(Seal::Front, 0, 2, 0), QString("12,5"));
+    WriteResultCell(s, 0, 0, nullptr, 1, 0, 0); // no group object: nothing
+    QCOMPARE(s.cells.size(), 2);
+}
+
+void CalcTest::groupRun() {
+    makeTurbine(3, 2);
+    for (TSealGeometry& g : CNDSeals) g = sampleGeometry();
+    FrontInlet[0] = {10, 450, 0};
+    BackInlet[0] = {8, 0, 0.95};
+    FakeScheme s;
+    s.setChambers(Group::CND, {"5;300;0", "3;250;0", "1;200;0", "4;300;0", "6;;0,98"});
+    Messages m;
+    RecalculateAll(s);
+    QVERIFY2(m.texts.isEmpty(), qPrintable(m.texts.join('\n')));
+    // Front: pressures fall outward, every section takes the inlet's steam.
+    const double hIn = steamEnthalpy(10, 450, 0);
+    QCOMPARE(s.cell(Seal::Front, 0, 6, 1), formatResult(leakage(10, 5, hIn)));
+    QCOMPARE(s.cell(Seal::Front, 0, 4, 1), formatResult(leakage(5, 3, hIn)));
+    QCOMPARE(s.cell(Seal::Front, 0, 2, 1), formatResult(leakage(3, 1, hIn)));
+    for (const char* f : {"CNDEdit0", "CNDEdit1", "CNDEdit2"}) QCOMPARE(s.sectionMarks.value(f), FlowMark::Left);
+    // Back: inlet 8 bar wet (saturation temperature), chamber 3 at 4 bar, chamber 4 at 6 bar.
+    const double hBackIn = wspHPTX(8e5, wspTSP(8e5), 0.95);
+    QCOMPARE(s.cell(Seal::Back, 0, 1, 1), formatResult(leakage(8, 4, hBackIn)));
+    const double h4 = wspHPTX(6e5, wspTSP(6e5), 0.98);
+    QCOMPARE(s.cell(Seal::Back, 0, 3, 1), formatResult(leakage(6, 4, h4)));
+    QCOMPARE(s.sectionMarks.value("CNDEdit3"), FlowMark::Right);
+    QCOMPARE(s.sectionMarks.value("CNDEdit4"), FlowMark::Left);
+    QCOMPARE(s.chamberMarks.value("CNDEdit3"), ChamberMark::Up);
+    QCOMPARE(s.chamberMarks.value("CNDEdit4"), ChamberMark::Down);
+    QVERIFY(!s.cell(Seal::Back, 0, 2, 1).isEmpty());
+    QCOMPARE(CurCamerBack, 2);
+}
+
+void CalcTest::inletMessageOrder() {
+    makeTurbine(3, 1);
+    FrontInlet[0] = {10, 0, 0};
+    BackInlet[0] = {10, 0, 0};
+    FakeScheme s;
+    s.setChambers(Group::CND, {"5;300;0", "3;250;0", "1;200;0", "10;200;0"});
+    Messages m;
+    RecalculateAll(s);
+    QCOMPARE(m.texts, (QStringList{"Необходимо задать t или x перед передним уплотнением",
+                                   "Необходимо задать t или x перед передним уплотнением",
+                                   "Необходимо ввести t и x перед передним уплотнением",
+                                   "Необходимо ввести t и x перед передним уплотнением"}));
+    // The tie at the back inlet: the white box, g = -1 without geometry.
+    QCOMPARE(s.sectionMarks.value("CNDEdit3"), FlowMark::Tie);
+    QCOMPARE(s.cell(Seal::Back, 0, 1, 1), QString("-1"));
+    QCOMPARE(FrontInlet[0].T, 0.0);
+}
+
+void CalcTest::untouchedScheme() {
+    makeTurbine(2, 2);
+    FakeScheme s;
+    Messages m;
+    RecalculateAll(s);
+    QCOMPARE(s.row(Seal::Front, 0, 1), (QStringList{"-1", "-1", "0", "-1"}));
+    QCOMPARE(s.row(Seal::Back, 0, 1), (QStringList{"-1", "0", "-1", "-1"}));
+    QVERIFY(!m.texts.isEmpty());
+    for (const QString& t : m.texts) QVERIFY(t.startsWith("Необходимо"));
+}
+
+void CalcTest::recalculateAll() {
+    makeTurbine(3, 2, false, Group::CND);
+    makeTurbine(4, 0, true, Group::CVD);
+    for (TSealGeometry& g : CNDSeals) g = sampleGeometry();
+    for (TSealGeometry& g : CVDSeals) g = sampleGeometry();
+    FrontInlet[0] = BackInlet[0] = FrontInlet[2] = BackInlet[2] = {20, 400, 0};
+    FakeScheme s;
+    s.setChambers(Group::CND, {"5;300", "3;300", "1;300", "5;300", "1;300"});
+    s.setChambers(Group::CVD, {"9;300", "7;300", "5;300", "3;300", "9;300", "7;300", "5;300", "3;300"});
+    Messages m;
+    RecalculateAll(s);
+    QVERIFY(m.texts.isEmpty());
+    QCOMPARE(CurCamerFront, 4);
+    QCOMPARE(CurCamerBack, 4);
+    QVERIFY(!s.row(Seal::Front, 1, 1).contains(QString()));
+    QVERIFY(!s.row(Seal::Back, 1, 1).contains(QString()));
+    QCOMPARE(s.row(Seal::Front, 1, 1).size(), 8);
+    QVERIFY(!s.row(Seal::Front, 0, 1).contains(QString()));
+}
+
+void CalcTest::oneChamberSeals() {
+    makeTurbine(1, 1);
+    for (TSealGeometry& g : CNDSeals) g = sampleGeometry();
+    FrontInlet[0] = {5, 300, 0};
+    BackInlet[0] = {5, 300, 0};
+    FakeScheme s;
+    s.setChambers(Group::CND, {"8;350;0", "1;150;0"});
+    Messages m;
+    RecalculateAll(s);
+    QVERIFY(m.texts.isEmpty());
+    // The front chamber lies above its inlet: its own state feeds the section.
+    QCOMPARE(s.cell(Seal::Front, 0, 2, 1), formatResult(leakage(8, 5, steamEnthalpy(8, 350, 0))));
+    QCOMPARE(s.cell(Seal::Front, 0, 1, 1), s.cell(Seal::Front, 0, 2, 1));
+    QCOMPARE(s.chamberMarks.value("CNDEdit0"), ChamberMark::Down);
+    QCOMPARE(s.cell(Seal::Back, 0, 2, 1), s.cell(Seal::Back, 0, 1, 1));
+    QCOMPARE(s.chamberMarks.value("CNDEdit1"), ChamberMark::Up);
+    for (const QString& name : s.reads.keys()) QVERIFY(s.fields.contains(name));
+}
+
+QTEST_GUILESS_MAIN(CalcTest)
 #include "test_calc.moc"

@@ -1,4 +1,398 @@
-#include <QtTest>
-class T : public QObject { Q_OBJECT private slots: void none() {} };
-QTEST_MAIN(T)
+// The inlet and geometry panels, the template and the charts through the real windows, and
+// one whole job from the wizard to F5.
+#include "calc/leakage.h"
+#include "calc/number_text.h"
+#include "geometry/charts.h"
+#include "geometry/geometry_panel.h"
+#include "geometry/inlet_panel.h"
+#include "geometry/string_grid.h"
+#include "scheme/form2.h"
+#include "steam/wsp.h"
+#include "test_support.h"
+#include "wizard/form1.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+class GeometryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { pinRussianLocale(); }
+    void init();
+    void cleanup();
+    void inletPanelLayout();
+    void inletPanel();
+    void inletPanelBadField();
+    void geometryFirstClickAndStore_data();
+    void geometryFirstClickAndStore();
+    void geometryBadCell();
+    void geometryBackSealAndGroupClick();
+    void sectionNumbers();
+    void templateSaveLoad();
+    void templateBadCell_data();
+    void templateBadCell();
+    void charts();
+    void endToEnd();
+
+private:
+    // Wizard: CND and CSD single-flow with the given chamber counts; the scheme built.
+    void startScheme(int front = 2, int back = 2);
+    Form2* scheme() { return app->form2.get(); }
+    QLineEdit* field(const QString& name) { return findNamed<QLineEdit>(scheme(), name); }
+    QPushButton* button(const QString& name) { return findNamed<QPushButton>(scheme(), name); }
+    StringGrid* grid() { return findNamed<StringGrid>(scheme(), "StringGrid1"); }
+    QRadioButton* radio(const char* name) { return findNamed<QRadioButton>(scheme()->geometryPanel(), name); }
+    void typeGeometry(const QStringList& cells) {
+        for (int c = 0; c < 7; ++c) grid()->setCell(c, 1, cells[c]);
+    }
+    QStringList shownGeometry() {
+        QStringList out;
+        for (int c = 0; c < 7; ++c) out << grid()->cell(c, 1);
+        return out;
+    }
+
+    std::unique_ptr<Application> app;
+    std::unique_ptr<MessageCollector> messages;
+};
+
+void GeometryTest::init() {
+    app = startProgram();
+    messages = std::make_unique<MessageCollector>();
+}
+
+void GeometryTest::cleanup() {
+    messages.reset();
+    app.reset();
+    resetSharedState();
+}
+
+void GeometryTest::startScheme(int front, int back) {
+    Form1* wizard = app->form1.get();
+    wizard->show();
+    click(findNamed<QWidget>(wizard, "RadioButton2"));
+    click(findNamed<QWidget>(wizard, "CheckBox1"));
+    click(findNamed<QWidget>(wizard, "CheckBox2"));
+    click(findNamed<QWidget>(wizard, "btForward"));
+    for (const char* g : {"CND", "CSD"}) {
+        findNamed<QLineEdit>(wizard, QString("EditCamerFront") + g)->setText(QString::number(front));
+        findNamed<QLineEdit>(wizard, QString("EditCamerBack") + g)->setText(QString::number(back));
+    }
+    click(findNamed<QWidget>(wizard, "btFinish"));
+    QVERIFY(scheme()->isBuilt());
+    QVERIFY(QTest::qWaitForWindowExposed(scheme()));
+}
+
+void GeometryTest::inletPanelLayout() {
+    startScheme();
+    InletPanel* panel = scheme()->inletPanel();
+    QCOMPARE(panel->objectName(), QString("Panel2"));
+    QCOMPARE(panel->height(), 90);
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(panel->field(1)->geometry(), QRect(304, 8, 49, 21));
+    QCOMPARE(panel->field(4)->geometry(), QRect(640, 56, 49, 21));
+    QCOMPARE(findNamed<QLabel>(panel, "LabeledEdit2Label")->text(), QString("T перед передним уплотнением, [°С] "));
+    QCOMPARE(findNamed<QLabel>(panel, "LabeledEdit5Label")->text(), QString("t перед задним уплотнением, [°С] "));
+    QVERIFY(findNamed<QLabel>(panel, "LabeledEdit5Label")->text().contains(QChar(0x0421))); // Cyrillic С
+    QVERIFY(!findNamed<QLabel>(panel, "LabeledEdit5Label")->text().contains(QLatin1Char('C')));
+    auto nextField = [](QWidget* w) {
+        do w = w->nextInFocusChain();
+        while (!qobject_cast<QLineEdit*>(w));
+        return w;
+    };
+    QCOMPARE(nextField(panel->field(2)), panel->field(1));
+    QCOMPARE(nextField(panel->field(1)), panel->field(3));
+    QCOMPARE(nextField(panel->field(3)), panel->field(4));
+    QCOMPARE(nextField(panel->field(5)), panel->field(6));
+}
+
+void GeometryTest::inletPanel() {
+    startScheme();
+    InletPanel* panel = scheme()->inletPanel();
+    FrontInlet[0] = {3, 0, 0};
+    click(button("CNDBtn"));
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->field(1)->text(), QString("3"));
+    QCOMPARE(panel->field(6)->text(), QString("0"));
+    // Typed values reach CND on the next group click; the panel then shows CSD.
+    panel->field(1)->setText("10");
+    panel->field(2)->setText("450");
+    click(button("CSDBtn"));
+    QCOMPARE(FrontInlet[0].P, 10.0);
+    QCOMPARE(FrontInlet[0].T, 450.0);
+    QCOMPARE(FrontInlet[0].X, 0.0);
+    QCOMPARE(panel->field(1)->text(), QString("0"));
+    // A section click stores the fields and hides the panel.
+    panel->field(4)->setText("0,95");
+    click(button("CSDBtn0"));
+    QCOMPARE(BackInlet[1].X, 0.95);
+    QVERIFY(!panel->isVisible());
+    QVERIFY(scheme()->geometryPanel()->isVisible());
+    // Same group twice: stored and shown normalised.
+    click(button("CNDBtn"));
+    panel->field(3)->setText("0,50");
+    panel->field(6)->setText("10,0");
+    click(button("CNDBtn"));
+    QCOMPARE(panel->field(3)->text(), QString("0,5"));
+    QCOMPARE(panel->field(6)->text(), QString("10"));
+    QCOMPARE(panel->field(4)->text(), QString("0"));
+    QVERIFY(!scheme()->geometryPanel()->isVisible());
+    QVERIFY(messages->texts.isEmpty());
+}
+
+void GeometryTest::inletPanelBadField() {
+    startScheme();
+    InletPanel* panel = scheme()->inletPanel();
+    click(button("CNDBtn"));
+    panel->field(1)->setText("7");
+    panel->field(2)->setText("0.95");
+    panel->field(3)->setText("0,9");
+    for (const char* target : {"CSDBtn", "CNDBtn1"}) {
+        messages->clear();
+        click(button(target));
+        QCOMPARE(messages->texts, QStringList{"'0.95' is not a valid floating point value."});
+        QCOMPARE(messages->kinds.first(), MessageKind::Error);
+        QCOMPARE(FrontInlet[0].P, 7.0);
+        QCOMPARE(FrontInlet[0].X, 0.0);
+        QVERIFY(panel->isVisible());
+        QVERIFY(!scheme()->geometryPanel()->isVisible());
+        QCOMPARE(panel->currentGroupButton(), QString("CNDBtn"));
+    }
+}
+
+void GeometryTest::geometryFirstClickAndStore_data() {
+    QTest::addColumn<bool>("stepped");
+    QTest::newRow("straight-through") << false;
+    QTest::newRow("stepped") << true;
+}
+
+void GeometryTest::geometryFirstClickAndStore() {
+    QFETCH(bool, stepped);
+    startScheme();
+    GeometryPanel* panel = scheme()->geometryPanel();
+    QVERIFY(!panel->isVisible());
+    QVERIFY(radio("RadioButton1")->isChecked()); // as the window is created
+    click(button("CNDBtn0"));
+    QVERIFY(panel->isVisible());
+    QVERIFY(radio("RadioButton2")->isChecked());
+    QCOMPARE(shownGeometry(), QStringList(7, "0"));
+    QVERIFY(static_cast<StringGrid*>(FrontGrids[0])->cell(4, 0).isEmpty());
+
+    typeGeometry({"0,5", "400", "0,3", "5", "0,75", "1,2", "12"});
+    click(radio(stepped ? "RadioButton1" : "RadioButton2"));
+    click(button("CNDBtn1"));
+    const TSealGeometry& r = CNDSeals[0];
+    QCOMPARE(r.Stepped, stepped);
+    QCOMPARE(r.Clearance, 0.5);
+    QCOMPARE(r.ShaftDiameter, 400.0);
+    QCOMPARE(r.FinThickness, 0.3);
+    QCOMPARE(r.FinPitch, 5.0);
+    QCOMPARE(r.MuY, 0.75);
+    QCOMPARE(r.KY, stepped ? 1.0 : 1.2);
+    QCOMPARE(r.FinCount, 12.0);
+    QCOMPARE(static_cast<StringGrid*>(FrontGrids[0])->cell(4, 0), QString("12"));
+    QCOMPARE(shownGeometry(), QStringList(7, "0")); // section 1 now
+    QCOMPARE(panel->CurBtnName(), QString("CNDBtn1"));
+
+    // Back to section 0: shown as stored; clicking it again stores it normalised.
+    click(button("CNDBtn0"));
+    QCOMPARE(shownGeometry(), (QStringList{"0,5", "400", "0,3", "5", "0,75", stepped ? "1" : "1,2", "12"}));
+    QCOMPARE(radio("RadioButton1")->isChecked(), stepped);
+    grid()->setCell(0, 1, "0,50");
+    click(button("CNDBtn0"));
+    QCOMPARE(grid()->cell(0, 1), QString("0,5"));
+    QVERIFY(messages->texts.isEmpty());
+}
+
+void GeometryTest::geometryBadCell() {
+    startScheme();
+    click(button("CNDBtn0"));
+    typeGeometry({"0,5", "0,5", "0,5", "x", "0,75", "1,2", "12"});
+    click(radio("RadioButton1"));
+    click(button("CNDBtn1"));
+    QCOMPARE(messages->texts, QStringList{"Ошибка ввода данных: x"});
+    const TSealGeometry& r = CNDSeals[0];
+    QVERIFY(r.Stepped);
+    QCOMPARE(r.FinThickness, 0.5);
+    QCOMPARE(r.FinPitch, 0.0);
+    QCOMPARE(r.FinCount, 0.0);
+    // The click ends there: the section being edited stays, as typed.
+    QCOMPARE(scheme()->geometryPanel()->CurBtnName(), QString("CNDBtn0"));
+    QCOMPARE(grid()->cell(3, 1), QString("x"));
+    QVERIFY(static_cast<StringGrid*>(FrontGrids[0])->cell(4, 0).isEmpty());
+    // Corrected, the next click stores it and goes on.
+    messages->clear();
+    grid()->setCell(3, 1, "5");
+    click(button("CNDBtn1"));
+    QVERIFY(messages->texts.isEmpty());
+    QCOMPARE(CNDSeals[0].FinCount, 12.0);
+    QCOMPARE(scheme()->geometryPanel()->CurBtnName(), QString("CNDBtn1"));
+
+    // A point in column 0: nothing but the flag stored.
+    typeGeometry({"0.5", "1", "1", "1", "1", "1", "1"});
+    click(button("CNDBtn0"));
+    QCOMPARE(messages->texts, QStringList{"Ошибка ввода данных: 0.5"});
+    QCOMPARE(CNDSeals[1].Clearance, 0.0);
+}
+
+void GeometryTest::geometryBackSealAndGroupClick() {
+    startScheme();
+    click(button("CSDBtn3"));
+    typeGeometry({"0,4", "300", "0,2", "4", "0,7", "1", "9"});
+    click(button("CSDBtn3"));
+    QCOMPARE(CSDSeals[3].FinCount, 9.0);
+    QCOMPARE(static_cast<StringGrid*>(BackGrids[1])->cell(3, 0), QString("9"));
+    // A group click discards typed geometry.
+    typeGeometry({"1", "1", "1", "1", "1", "1", "99"});
+    click(button("CSDBtn"));
+    QVERIFY(!scheme()->geometryPanel()->isVisible());
+    click(button("CSDBtn3"));
+    QCOMPARE(CSDSeals[3].FinCount, 9.0);
+    QCOMPARE(grid()->cell(6, 1), QString("9"));
+}
+
+void GeometryTest::sectionNumbers() {
+    QCOMPARE(GeometryPanel::SectionNumber("CNDBtn0"), 0);
+    QCOMPARE(GeometryPanel::SectionNumber("CSDBtn12"), 12);
+    QCOMPARE(GeometryPanel::SectionNumber("CVDBtn123"), 123);
+}
+
+void GeometryTest::templateSaveLoad() {
+    startScheme();
+    GeometryPanel* panel = scheme()->geometryPanel();
+    click(button("CNDBtn0"));
+    click(findNamed<QPushButton>(panel, "Button2")); // load before any save
+    QVERIFY(radio("RadioButton2")->isChecked());
+    QCOMPARE(shownGeometry(), QStringList(7, "0"));
+    typeGeometry({"0,5", "400", "0,3", "5", "0,75", "1,2", "12"});
+    click(radio("RadioButton1"));
+    click(findNamed<QPushButton>(panel, "Button1"));
+    click(button("CNDBtn2"));
+    QVERIFY(radio("RadioButton2")->isChecked());
+    click(findNamed<QPushButton>(panel, "Button2"));
+    QVERIFY(radio("RadioButton1")->isChecked());
+    QCOMPARE(shownGeometry(), (QStringList{"0,5", "400", "0,3", "5", "0,75", "1,2", "12"}));
+    click(button("CNDBtn3"));
+    QCOMPARE(CNDSeals[2].KY, 1.0);
+    QCOMPARE(CNDSeals[2].FinCount, 12.0);
+    QVERIFY(messages->texts.isEmpty());
+}
+
+void GeometryTest::templateBadCell_data() {
+    QTest::addColumn<QString>("bad");
+    QTest::newRow("point") << "0.3";
+    QTest::newRow("empty") << "";
+}
+
+void GeometryTest::templateBadCell() {
+    QFETCH(QString, bad);
+    startScheme();
+    GeometryPanel* panel = scheme()->geometryPanel();
+    click(button("CNDBtn0"));
+    panel->GeometryTemplate = {9, 9, 9, 9, 9, 9, 9};
+    typeGeometry({"0,5", "400", bad, "5", "0,75", "1,2", "12"});
+    click(findNamed<QPushButton>(panel, "Button1"));
+    QCOMPARE(messages->texts, QStringList{"Вместо точки используйте запятую"});
+    QCOMPARE(panel->GeometryTemplate, (std::array<double, 7>{0.5, 400, 9, 9, 9, 9, 9}));
+    QVERIFY(panel->TemplateStepped == radio("RadioButton1")->isChecked());
+}
+
+void GeometryTest::charts() {
+    startScheme();
+    GeometryPanel* panel = scheme()->geometryPanel();
+    click(button("CNDBtn0"));
+    for (ChartWindow* chart : {static_cast<ChartWindow*>(app->uyChart.get()), static_cast<ChartWindow*>(app->kyChart.get())}) {
+        const char* opener = chart == app->uyChart.get() ? "Button3" : "Button4";
+        for (int round = 0; round < 2; ++round) {
+            bool shownModal = false, pictureInPlace = false, stillOpen = false;
+            QTimer::singleShot(0, chart, [&] {
+                shownModal = chart->isVisible() && chart->isModal();
+                const QLabel* picture = chart->picture();
+                pictureInPlace = picture->geometry().topLeft() == QPoint(0, 0) && !picture->pixmap().isNull() &&
+                                 picture->pixmap().size() == picture->size();
+                QTest::keyClick(chart, Qt::Key_F5);
+                QTest::keyClick(chart, Qt::Key_Return);
+                QTest::keyClick(chart, Qt::Key_A);
+                stillOpen = chart->isVisible();
+                QTest::keyClick(chart, Qt::Key_Escape);
+                if (chart->isVisible()) chart->reject(); // never leave the test waiting
+            });
+            click(findNamed<QPushButton>(panel, opener));
+            QVERIFY(shownModal);
+            QVERIFY(pictureInPlace);
+            QVERIFY(stillOpen);
+            QVERIFY(!chart->isVisible());
+        }
+    }
+    QCOMPARE(app->uyChart->size(), QSize(474, 664));
+    QCOMPARE(app->kyChart->size(), QSize(523, 732));
+    QVERIFY(static_cast<StringGrid*>(FrontGrids[0])->cell(2, 1).isEmpty()); // F5 did nothing
+}
+
+void GeometryTest::endToEnd() {
+    startScheme(2, 2);
+    InletPanel* inlet = scheme()->inletPanel();
+    click(button("CNDBtn"));
+    const QStringList inletTexts{"10", "400", "0", "0", "8", "0,95"}; // fields 1..6
+    for (int f = 1; f <= 6; ++f) inlet->field(f)->setText(inletTexts[f - 1]);
+    // Field 6 is the back inlet's pressure, field 4 its dryness.
+    inlet->field(6)->setText("8");
+    inlet->field(4)->setText("0,95");
+    inlet->field(5)->setText("0");
+    // The CSD group gets the same inlet states and chambers (it has no geometry: -1).
+    click(button("CSDBtn"));
+    const QStringList csdInlet{"10", "400", "0", "0,95", "0", "8"};
+    for (int f = 1; f <= 6; ++f) inlet->field(f)->setText(csdInlet[f - 1]);
+    const QStringList geometry{"0,5", "500", "0,3", "5", "0,7", "1,1", "10"};
+    for (int n = 0; n < 4; ++n) {
+        click(button(QString("CNDBtn%1").arg(n)));
+        typeGeometry(geometry);
+        click(radio("RadioButton2"));
+    }
+    click(button("CNDBtn0")); // stores section 3
+    field("CNDEdit0")->setText("5;300;0");
+    field("CNDEdit1")->setText("1.5;250;0");
+    field("CNDEdit2")->setText("3;;0,98");
+    field("CNDEdit3")->setText("1;200");
+    for (int n = 0; n < 4; ++n) field(QString("CSDEdit%1").arg(n))->setText(field(QString("CNDEdit%1").arg(n))->text());
+    QCOMPARE(FrontInlet[0].P, 10.0);
+    QCOMPARE(BackInlet[0].X, 0.95);
+    QTest::keyClick(field("CNDEdit1"), Qt::Key_F5);
+    QVERIFY2(messages->texts.isEmpty(), qPrintable(messages->texts.join('\n')));
+
+    auto g = [](double pUp, double pDown, double h) {
+        return SectionLeakage(1.1, 0.7, 500, 0.5, wspVPH(pUp * 1e5, h), pUp * 1e5, pDown * 1e5, 10);
+    };
+    const double hFront = wspHPTX(10e5, 673.15, 0);
+    const double hBack = wspHPTX(8e5, wspTSP(8e5), 0.95);
+    const double g0 = g(10, 5, hFront), g1 = g(5, 1.5, hFront), g2 = g(8, 3, hBack), g3 = g(3, 1, hBack);
+    auto* front = static_cast<StringGrid*>(FrontGrids[0]);
+    auto* back = static_cast<StringGrid*>(BackGrids[0]);
+    QCOMPARE(front->cell(4, 1), formatResult(g0));
+    QCOMPARE(front->cell(2, 1), formatResult(g1));
+    QCOMPARE(back->cell(1, 1), formatResult(g2));
+    QCOMPARE(back->cell(3, 1), formatResult(g3));
+    // Balances: pressures fall steadily, so the difference of the read-back leakages.
+    const double r0 = textToFloat(formatResult(g0)), r1 = textToFloat(formatResult(g1));
+    QCOMPARE(front->cell(3, 1), formatResult(std::abs(r0 - r1)));
+    QCOMPARE(front->cell(1, 1), formatResult(r1));
+    QCOMPARE(front->cell(4, 0), QString("10"));
+    // The flow arrows point outward: left in the front seal, right in the back seal.
+    const QImage& img = scheme()->canvas().image();
+    const QRect f1 = field("CNDEdit1")->geometry(), b3 = field("CNDEdit3")->geometry();
+    QCOMPARE(img.pixelColor(f1.left() + 40, f1.top() - 30), QColor(Qt::black));
+    QCOMPARE(img.pixelColor(f1.left() + 36, f1.top() - 30), QColor(Qt::black)); // tip at L + 35
+    QCOMPARE(img.pixelColor(b3.left() - 40 + 35, b3.top() - 30), QColor(Qt::black));
+    // Chamber marks: upward arrows above the fields.
+    QCOMPARE(img.pixelColor(f1.left() + 15, f1.top() - 70), QColor(Qt::blue));
+    // F5 does not store the panels: retyped inlet fields change nothing until a click.
+    inlet->field(1)->setText("20");
+    QTest::keyClick(scheme(), Qt::Key_F5, Qt::ShiftModifier);
+    QCOMPARE(front->cell(4, 1), formatResult(g0));
+}
+
+QTEST_MAIN(GeometryTest)
 #include "test_geometry.moc"

@@ -1,4 +1,280 @@
-#include <QtTest>
-class T : public QObject { Q_OBJECT private slots: void none() {} };
-QTEST_MAIN(T)
+// The scheme window: layout of the built scheme and the drawing primitives' pixels.
+#include "geometry/string_grid.h"
+#include "scheme/form2.h"
+#include "test_support.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace {
+const QColor kBlue(0, 0, 255), kBlack(0, 0, 0), kWhite(255, 255, 255), kRed(255, 0, 0);
+
+std::unique_ptr<TCylinder> cylinder(int kind, int front, int back) {
+    if (kind == 1) {
+        auto c = std::make_unique<TTwoFlowCylinder>();
+        c->CamerEnd = front;
+        return c;
+    }
+    std::unique_ptr<TOneFlowCylinder> c =
+        kind == 2 ? std::make_unique<TLoopCylinder>() : std::make_unique<TOneFlowCylinder>();
+    c->CamerFront = front;
+    c->CamerBack = back;
+    return c;
+}
+
+// Builds the scheme of `turbine` in a window of the given outer width.
+std::unique_ptr<Form2> buildScheme(int width, int height = 900) {
+    auto form = std::make_unique<Form2>();
+    form->setGeometry(0, 0, width, height);
+    form->winId(); // the platform window, whose frame tells the outer size
+    const int frame = form->frameGeometry().width() - form->width();
+    form->resize(width - frame, height);
+    form->show();
+    return form;
+}
+} // namespace
+
+class SchemeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { resetSharedState(); }
+    void cleanup() { resetSharedState(); }
+    void layout_data();
+    void layout();
+    void grids();
+    void numberingOfTwoGroups();
+    void singleCylinderCaption();
+    void builtOnce();
+    void wideSealScrolls();
+    void noGroups();
+    void arrowDown();
+    void arrowsReplaceEachOther();
+    void arrowTakesCallersPen();
+    void bodies();
+};
+
+void SchemeTest::layout_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("front");
+    QTest::addColumn<int>("back");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    // The worked example: CND single-flow, two chambers a seal, outer width 1288.
+    QTest::newRow("group button") << 0 << 2 << 2 << "CNDBtn" << QRect(659, 77, 40, 25);
+    QTest::newRow("CNDBtn0") << 0 << 2 << 2 << "CNDBtn0" << QRect(609, 115, 30, 25);
+    QTest::newRow("CNDEdit0") << 0 << 2 << 2 << "CNDEdit0" << QRect(569, 119, 30, 21);
+    QTest::newRow("CNDBtn1") << 0 << 2 << 2 << "CNDBtn1" << QRect(529, 115, 30, 25);
+    QTest::newRow("CNDEdit1") << 0 << 2 << 2 << "CNDEdit1" << QRect(489, 119, 30, 21);
+    QTest::newRow("CNDBtn2") << 0 << 2 << 2 << "CNDBtn2" << QRect(719, 115, 30, 25);
+    QTest::newRow("CNDEdit2") << 0 << 2 << 2 << "CNDEdit2" << QRect(759, 119, 30, 21);
+    QTest::newRow("CNDBtn3") << 0 << 2 << 2 << "CNDBtn3" << QRect(799, 115, 30, 25);
+    QTest::newRow("CNDEdit3") << 0 << 2 << 2 << "CNDEdit3" << QRect(839, 119, 30, 21);
+    // Double-flow: CamerEnd chambers each side, numbered from the body outward.
+    QTest::newRow("double, left outer") << 1 << 3 << 0 << "CNDEdit2" << QRect(409, 119, 30, 21);
+    QTest::newRow("double, right inner") << 1 << 3 << 0 << "CNDBtn3" << QRect(719, 115, 30, 25);
+    QTest::newRow("double, right outer") << 1 << 3 << 0 << "CNDEdit5" << QRect(919, 119, 30, 21);
+    // Loop-flow: numbered like single-flow.
+    QTest::newRow("loop, back outer") << 2 << 2 << 3 << "CNDEdit4" << QRect(919, 119, 30, 21);
+    QTest::newRow("loop button") << 2 << 2 << 3 << "CNDBtn" << QRect(659, 77, 40, 25);
+    QTest::newRow("one chamber") << 0 << 1 << 1 << "CNDEdit1" << QRect(759, 119, 30, 21);
+}
+
+void SchemeTest::layout() {
+    QFETCH(int, kind);
+    QFETCH(int, front);
+    QFETCH(int, back);
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    Turbine = std::make_shared<TTurbine>();
+    Turbine->CNDCylinder = cylinder(kind, front, back);
+    auto form = buildScheme(1288);
+    QVERIFY(form->isBuilt());
+    QWidget* control = findNamed<QWidget>(form.get(), name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), place);
+    if (auto* field = qobject_cast<QLineEdit*>(control)) QCOMPARE(field->text(), QString("0;0;0"));
+    const int total = kind == 1 ? 2 * front : front + back;
+    QCOMPARE(int(CNDSeals.size()), total);
+    QVERIFY(form->findChild<QWidget*>(QString("CNDEdit%1").arg(total - 1)));
+    QVERIFY(!form->findChild<QWidget*>(QString("CNDEdit%1").arg(total)));
+    QVERIFY(!form->findChild<QWidget*>(QString("CNDBtn%1").arg(total)));
+}
+
+void SchemeTest::grids() {
+    Turbine = std::make_shared<TTurbine>();
+    Turbine->CNDCylinder = cylinder(0, 2, 1);
+    auto form = buildScheme(1288);
+    QCOMPARE(int(FrontGrids.size()), 1);
+    auto* front = static_cast<StringGrid*>(FrontGrids[0]);
+    auto* back = static_cast<StringGrid*>(BackGrids[0]);
+    QCOMPARE(front->geometry(), QRect(444, 170, 220, 58));
+    QCOMPARE(back->geometry(), QRect(674, 170, 140, 58)); // one chamber: three columns
+    QCOMPARE(front->columnCount(), 5);
+    QCOMPARE(back->columnCount(), 3);
+    for (StringGrid* g : {front, back}) {
+        QCOMPARE(g->rowCount(), 2);
+        QCOMPARE(g->columnWidth(1), 39);
+        QCOMPARE(g->cell(0, 0), QString("Z,шт."));
+        QCOMPARE(g->cell(0, 1), QString("G,кг/c"));
+        QVERIFY(!(g->item(0, 0)->flags() & Qt::ItemIsEditable));
+        QVERIFY(g->cell(1, 1).isEmpty());
+    }
+    QCOMPARE(CurCamerFront, 2);
+    QCOMPARE(CurCamerBack, 1);
+    QCOMPARE(CNDCamerFront, 2);
+    QCOMPARE(CNDCamerBack, 1);
+    // The geometry grid's titles are written on the first activation.
+    auto* geometry = findNamed<StringGrid>(form.get(), "StringGrid1");
+    QCOMPARE(geometry->cell(0, 0), QString("Радиальный зазор,мм"));
+    QCOMPARE(geometry->cell(6, 0), QString("Число гребней,шт"));
+}
+
+void SchemeTest::numberingOfTwoGroups() {
+    Turbine = std::make_shared<TTurbine>();
+    Turbine->CSDCylinder = cylinder(0, 2, 2);
+    Turbine->CVDCylinder = cylinder(1, 3, 0);
+    auto form = buildScheme(1288);
+    QCOMPARE(findNamed<QWidget>(form.get(), "CSDBtn")->geometry(), QRect(659, 77, 40, 25));
+    QCOMPARE(findNamed<QWidget>(form.get(), "CVDBtn")->geometry(), QRect(659, 287, 40, 25));
+    QCOMPARE(findNamed<QPushButton>(form.get(), "CSDBtn")->text(), QString("ЦCД"));
+    QCOMPARE(findNamed<QPushButton>(form.get(), "CVDBtn")->text(), QString("ЦВД"));
+    QCOMPARE(findNamed<QWidget>(form.get(), "CVDEdit0")->geometry().top(), 329);
+    QCOMPARE(int(FrontGrids.size()), 2);
+    QCOMPARE(FrontGrids[1]->geometry().top(), 380);
+    QCOMPARE(FrontGrids[1]->columnCount(), 7);
+    QCOMPARE(BackGrids[1]->columnCount(), 7);
+    QCOMPARE(int(CVDSeals.size()), 6);
+    QVERIFY(CNDSeals.empty());
+    QCOMPARE(CurCamerFront, 3); // the last group drawn
+}
+
+void SchemeTest::singleCylinderCaption() {
+    Turbine = std::make_shared<TTurbine>();
+    Turbine->CNDCylinder = cylinder(0, 2, 2);
+    SingleCylinder = true;
+    auto form = buildScheme(1288);
+    QCOMPARE(findNamed<QPushButton>(form.get(), "CNDBtn")->text(), QString());
+    SingleCylinder = false;
+    resetSharedState();
+    Turbine = std::make_shared<TTurbine>();
+    Turbine->CNDCylinder = cylinder(0, 2, 2);
+    auto other = buildScheme(1288);
+    QCOMPARE(findNamed<QPushButton>(other.get(), "CNDBtn")->text(), QString("ЦНД"));
+}
+
+void SchemeTest::builtOnce() {
+    Turbine = std::make_shared<TTurbine>();
+    Turbine->CNDCylinder = cylinder(0, 3, 2);
+    auto form = buildScheme(1288);
+    const int controls = form->findChildren<QWidget*>().size();
+    const QImage picture = form->canvas().image();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(form.get(), &activate);
+    form->FormActivate();
+    form->hide();
+    form->show();
+    QCOMPARE(form->findChildren<QWidget*>().size(), controls);
+    QCOMPARE(form->canvas().image(), picture);
+    QCOMPARE(int(CNDSeals.size()), 5);
+}
+
+void SchemeTest::wideSealScrolls() {
+    // Fifteen chambers do not fit left of the middle of an 800-pixel window: the scheme moves
+    // right just enough and the picture grows, inside a scroll area.
+    Turbine = std::make_shared<TTurbine>();
+    Turbine->CNDCylinder = cylinder(0, 15, 15);
+    auto form = buildScheme(800, 600);
+    QCOMPARE(FrontGrids[0]->geometry().left(), 0);
+    const int Xc = 15 * 80 + 40;
+    QCOMPARE(findNamed<QWidget>(form.get(), "CNDBtn")->geometry().left(), Xc + 15);
+    QCOMPARE(findNamed<QWidget>(form.get(), "CNDEdit14")->geometry().left(), 45);
+    QVERIFY(form->picture()->minimumWidth() >= Xc + 90 + 80 * 15);
+    QVERIFY(form->findChild<QScrollArea*>());
+}
+
+void SchemeTest::noGroups() {
+    Turbine = std::make_shared<TTurbine>();
+    auto form = buildScheme(1288);
+    QVERIFY(form->isBuilt());
+    QVERIFY(FrontGrids.empty() && BackGrids.empty());
+    QVERIFY(!form->findChild<QLineEdit*>("CNDEdit0"));
+    QCOMPARE(findNamed<StringGrid>(form.get(), "StringGrid1")->cell(4, 0), QString("µy"));
+}
+
+void SchemeTest::arrowDown() {
+    Form2 form;
+    Canvas& c = form.canvas();
+    c.resize(300, 300);
+    c.brushColor = kBlack;
+    c.fillRect(0, 0, 300, 300);
+    form.DrawArrowDown(100, 200);
+    const QImage& img = c.image();
+    QCOMPARE(img.pixelColor(95, 200), kWhite); // the patch
+    QCOMPARE(img.pixelColor(104, 209), kWhite);
+    QCOMPARE(img.pixelColor(105, 210), kBlack); // right and bottom edges left out
+    QCOMPARE(img.pixelColor(100, 200), kBlue);  // shaft
+    QCOMPARE(img.pixelColor(100, 215), kBlue);  // tip
+    QCOMPARE(img.pixelColor(100, 216), kBlack);
+    QCOMPARE(c.penColor, kBlack);
+    QCOMPARE(c.brushColor, kWhite);
+    QCOMPARE(c.penPos, QPoint(100, 210));
+    form.DrawArrowUp(50, 100);
+    QCOMPARE(img.pixelColor(50, 85), kBlue);
+    QCOMPARE(c.penPos, QPoint(50, 90));
+}
+
+void SchemeTest::arrowsReplaceEachOther() {
+    Form2 a, b;
+    a.canvas().resize(200, 100);
+    b.canvas().resize(200, 100);
+    a.DrawArrowRight(50, 50);
+    const QImage once = a.canvas().image();
+    a.DrawArrowRight(50, 50);
+    QCOMPARE(a.canvas().image(), once);
+    QCOMPARE(a.canvas().penPos, QPoint(80, 50));
+    a.DrawArrowLeft(90, 50);
+    b.DrawArrowLeft(90, 50);
+    QCOMPARE(a.canvas().image(), b.canvas().image());
+    QCOMPARE(a.canvas().penPos, QPoint(60, 50));
+}
+
+void SchemeTest::arrowTakesCallersPen() {
+    Form2 form;
+    form.canvas().resize(200, 100);
+    form.canvas().penColor = kRed;
+    form.DrawArrowRight(10, 50);
+    QCOMPARE(form.canvas().image().pixelColor(20, 50), kRed);
+    QCOMPARE(form.canvas().image().pixelColor(45, 50), kRed); // tip
+    QCOMPARE(form.canvas().penColor, kRed);
+}
+
+void SchemeTest::bodies() {
+    Form2 form;
+    form.canvas().resize(900, 300);
+    QPushButton* button = form.DrawOneFlowCylinder(644, 50);
+    const QImage& img = form.canvas().image();
+    QCOMPARE(img.pixelColor(639, 40), kBlue);  // inlet head; the wall then runs over its tip
+    QCOMPARE(img.pixelColor(644, 100), kBlack); // left wall
+    QCOMPARE(img.pixelColor(679, 140), kBlack); // lower edge
+    QCOMPARE(img.pixelColor(714, 165), kBlue);  // outlet tip
+    QCOMPARE(img.pixelColor(714, 100), kBlack); // right wall
+    QCOMPARE(img.pixelColor(679, 40), kBlack);  // upper edge
+    QCOMPARE(button->geometry(), QRect(659, 77, 40, 25));
+    QCOMPARE(form.canvas().penPos, QPoint(644, 50));
+    QCOMPARE(form.canvas().penColor, kBlack);
+
+    form.DrawTwoFlowCylinder(200, 50);
+    QCOMPARE(img.pixelColor(230, 40), kBlue); // inlet head in the middle
+    QCOMPARE(form.canvas().penPos, QPoint(200, 30));
+    form.DrawLoopCylinder(400, 50);
+    QCOMPARE(img.pixelColor(420, 160), kBlue); // the loop under the body
+    QCOMPARE(img.pixelColor(440, 135), kBlue); // the steam turning back
+    QCOMPARE(img.pixelColor(430, 48), kBlue);  // inlet 5 pixels left of the dip
+    QCOMPARE(form.canvas().penPos, QPoint(400, 30));
+    QCOMPARE(form.canvas().penColor, kBlack);
+}
+
+QTEST_MAIN(SchemeTest)
 #include "test_scheme.moc"

@@ -1,0 +1,48 @@
+#pragma once
+// Shared by the window tests: collected messages, the Russian locale, the real windows.
+#include "calc/messages.h"
+#include "model/turbine.h"
+#include "wizard/application.h"
+
+#include <QLocale>
+#include <QStringList>
+#include <QtTest>
+#include <memory>
+
+// Collects every message instead of showing a modal box.
+class MessageCollector {
+public:
+    MessageCollector() {
+        m_previous = setMessageHandler([this](MessageKind kind, const QString& text) {
+            texts << text;
+            kinds << kind;
+        });
+    }
+    ~MessageCollector() { setMessageHandler(m_previous); }
+    void clear() {
+        texts.clear();
+        kinds.clear();
+    }
+    QStringList texts;
+    QList<MessageKind> kinds;
+
+private:
+    MessageHandler m_previous;
+};
+
+inline void pinRussianLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+
+template <class W> W* findNamed(QObject* root, const QString& name) {
+    W* w = root->findChild<W*>(name);
+    if (!w) qWarning("no control named %s", qPrintable(name));
+    return w;
+}
+
+inline void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+// A fresh program: shared state back to the start, the four windows created, the wizard shown.
+inline std::unique_ptr<Application> startProgram() {
+    resetSharedState();
+    auto app = std::make_unique<Application>();
+    return app;
+}

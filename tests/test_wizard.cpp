@@ -1,4 +1,272 @@
-#include <QtTest>
-class T : public QObject { Q_OBJECT private slots: void none() {} };
-QTEST_MAIN(T)
+// The wizard through its real controls on the offscreen platform.
+#include "geometry/charts.h"
+#include "scheme/form2.h"
+#include "test_support.h"
+#include "wizard/form1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+class WizardTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void startUp();
+    void radioButtonRules();
+    void forwardCreatesGroups_data();
+    void forwardCreatesGroups();
+    void finishConvertsInOrder();
+    void badFieldStopsFinish();
+    void refusedChamberCounts_data();
+    void refusedChamberCounts();
+    void finishAgainAfterBuild();
+    void noGroups();
+
+private:
+    QWidget* w(const QString& name) { return findNamed<QWidget>(app->form1.get(), name); }
+    QLineEdit* edit(const QString& name) { return findNamed<QLineEdit>(app->form1.get(), name); }
+    void chooseMulti(bool cnd, bool csd, bool cvd, int cndType = 0, int csdType = 0, int cvdType = 0);
+
+    std::unique_ptr<Application> app;
+    std::unique_ptr<MessageCollector> messages;
+};
+
+void WizardTest::init() {
+    app = startProgram();
+    messages = std::make_unique<MessageCollector>();
+    app->form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app->form1.get()));
+}
+
+void WizardTest::cleanup() {
+    messages.reset();
+    app.reset();
+    resetSharedState();
+}
+
+void WizardTest::chooseMulti(bool cnd, bool csd, bool cvd, int cndType, int csdType, int cvdType) {
+    click(w("RadioButton2"));
+    const bool want[3] = {cnd, csd, cvd};
+    const int types[3] = {cndType, csdType, cvdType};
+    const char* boxes[3] = {"CheckBox1", "CheckBox2", "CheckBox3"};
+    const char* lists[3] = {"CNDType", "CSDType", "CVDType"};
+    for (int g = 0; g < 3; ++g) {
+        auto* box = findNamed<QCheckBox>(app->form1.get(), boxes[g]);
+        if (box->isChecked() != want[g]) click(box);
+        findNamed<QComboBox>(app->form1.get(), lists[g])->setCurrentIndex(types[g]);
+    }
+}
+
+void WizardTest::startUp() {
+    // Created in order, with names and captions; only the wizard shown.
+    QCOMPARE(app->form1->objectName(), QString("Form1"));
+    QCOMPARE(app->form1->windowTitle(), QString("Form1"));
+    QCOMPARE(app->form1->size(), QSize(376, 272));
+    QCOMPARE(app->form2->objectName(), QString("Form2"));
+    QCOMPARE(app->form2->windowTitle(), QString("1"));
+    QCOMPARE(app->uyChart->objectName(), QString("uyChart"));
+    QCOMPARE(app->uyChart->windowTitle(), QString("График uy"));
+    QCOMPARE(app->kyChart->objectName(), QString("kyChart"));
+    QCOMPARE(app->kyChart->windowTitle(), QString("ky"));
+    QVERIFY(!app->form2->isVisible() && !app->uyChart->isVisible() && !app->kyChart->isVisible());
+
+    QVERIFY(!w("btForward")->isEnabled());
+    QVERIFY(!w("Panel1")->isVisible());
+    QCOMPARE(w("btForward")->geometry(), QRect(24, 216, 75, 25));
+    QCOMPARE(w("RadioButton1")->geometry(), QRect(16, 40, 113, 17));
+    QCOMPARE(w("RadioGroup1")->geometry(), QRect(8, 16, 161, 89));
+    for (const char* name : {"CNDType", "CSDType", "CVDType"}) {
+        auto* list = findNamed<QComboBox>(app->form1.get(), name);
+        QVERIFY(!list->isEnabled());
+        QCOMPARE(list->currentText(), QString("Однопоточный"));
+        QCOMPARE(list->count(), 3);
+    }
+    QVERIFY(!findNamed<QRadioButton>(app->form1.get(), "RadioButton1")->isChecked());
+    auto* pages = findNamed<QTabWidget>(app->form1.get(), "PageControl1");
+    QCOMPARE(pages->currentIndex(), 0);
+    QVERIFY(!pages->tabBar()->isVisible());
+    QCOMPARE(edit("EditCamerFrontCSD")->text(), QString("2"));
+    QCOMPARE(edit("EditCylindCountCVD")->text(), QString("1"));
+}
+
+void WizardTest::radioButtonRules() {
+    auto* cnd = findNamed<QCheckBox>(app->form1.get(), "CheckBox1");
+    // Multi-cylinder with ЦСД ticked, then single-cylinder: only CND counts.
+    chooseMulti(false, true, false);
+    QVERIFY(w("Panel1")->isVisible());
+    QVERIFY(w("btForward")->isEnabled());
+    QVERIFY(w("CSDType")->isEnabled());
+    QVERIFY(!w("CNDType")->isEnabled());
+    click(w("RadioButton1"));
+    QVERIFY(cnd->isChecked());
+    QVERIFY(!cnd->isEnabled());
+    QVERIFY(w("CNDType")->isEnabled());
+    QVERIFY(!w("CheckBox2")->isVisible() && !w("CheckBox3")->isVisible());
+    QVERIFY(!w("CSDType")->isVisible() && !w("CVDType")->isVisible());
+    QVERIFY(w("CNDType")->isVisible());
+
+    // Back to multi-cylinder unticks and unlocks ЦНД, which disables its list.
+    click(w("RadioButton2"));
+    QVERIFY(!cnd->isChecked() && cnd->isEnabled());
+    QVERIFY(!w("CNDType")->isEnabled());
+    QVERIFY(w("CheckBox2")->isVisible() && w("CVDType")->isVisible());
+    QVERIFY(findNamed<QCheckBox>(app->form1.get(), "CheckBox2")->isChecked());
+
+    // Hidden boxes keep their state but do not count under "Одноцилиндровая".
+    click(w("RadioButton1"));
+    click(w("btForward"));
+    QVERIFY(NewTurbine && NewTurbine->CNDCylinder && !NewTurbine->CSDCylinder && !NewTurbine->CVDCylinder);
+}
+
+void WizardTest::forwardCreatesGroups_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<bool>("frontBackEnabled");
+    QTest::newRow("single-flow") << 0 << "TOneFlowCylinder" << true;
+    QTest::newRow("double-flow") << 1 << "TTwoFlowCylinder" << false;
+    QTest::newRow("loop-flow") << 2 << "TLoopCylinder" << true;
+}
+
+void WizardTest::forwardCreatesGroups() {
+    QFETCH(int, type);
+    QFETCH(QString, className);
+    QFETCH(bool, frontBackEnabled);
+    chooseMulti(true, false, true, type, 0, type);
+    click(w("btForward"));
+    QCOMPARE(findNamed<QTabWidget>(app->form1.get(), "PageControl1")->currentIndex(), 1);
+    auto* pages = findNamed<QTabWidget>(app->form1.get(), "PageControl2");
+    QVERIFY(pages->isTabVisible(0) && !pages->isTabVisible(1) && pages->isTabVisible(2));
+    QVERIFY(!NewTurbine->CSDCylinder);
+    for (const char* g : {"CND", "CVD"}) {
+        const TCylinder* c = groupCylinder(NewTurbine.get(), QString(g) == "CND" ? Group::CND : Group::CVD);
+        QVERIFY(c);
+        QCOMPARE(QString(c->ClassName()), className);
+        QVERIFY(edit(QString("EditCylindCount") + g)->isEnabled());
+        QCOMPARE(edit(QString("EditCamerFront") + g)->isEnabled(), frontBackEnabled);
+        QCOMPARE(edit(QString("EditCamerBack") + g)->isEnabled(), frontBackEnabled);
+        QCOMPARE(edit(QString("EditCamerEnd") + g)->isEnabled(), !frontBackEnabled);
+    }
+}
+
+void WizardTest::finishConvertsInOrder() {
+    chooseMulti(true, true, false, 1, 2);
+    click(w("btForward"));
+    edit("EditCylindCountCND")->setText(" 2 ");
+    edit("EditCamerEndCND")->setText("4");
+    edit("EditCamerFrontCND")->setText("abc"); // disabled for double-flow: not read
+    edit("EditCylindCountCSD")->setText("-3");
+    edit("EditCamerBackCSD")->setText("+5");
+    edit("EditCamerFrontCSD")->setText("1");
+    click(w("btFinish"));
+    QVERIFY(messages->texts.isEmpty());
+    QCOMPARE(Turbine, NewTurbine);
+    QVERIFY(!SingleCylinder);
+    const auto* cnd = static_cast<const TTwoFlowCylinder*>(Turbine->CNDCylinder.get());
+    QCOMPARE(cnd->CylindCount, 2);
+    QCOMPARE(cnd->CamerEnd, 4);
+    const auto* csd = static_cast<const TLoopCylinder*>(Turbine->CSDCylinder.get());
+    QCOMPARE(csd->CylindCount, -3); // cylinder count stored as typed
+    QCOMPARE(csd->CamerBack, 5);
+    QCOMPARE(csd->CamerFront, 1);
+    QVERIFY(app->form2->isVisible());
+    QVERIFY(app->form1->isVisible());
+}
+
+void WizardTest::badFieldStopsFinish() {
+    chooseMulti(true, true, false);
+    click(w("btForward"));
+    edit("EditCamerFrontCND")->setText("3");
+    edit("EditCylindCountCSD")->setText("2");
+    edit("EditCamerBackCSD")->setText("4");
+    edit("EditCamerFrontCSD")->setText("abc");
+    click(w("btFinish"));
+    QCOMPARE(messages->texts, QStringList{"'abc' is not a valid integer value."});
+    QCOMPARE(messages->kinds.first(), MessageKind::Error);
+    const auto* cnd = static_cast<const TOneFlowCylinder*>(NewTurbine->CNDCylinder.get());
+    QCOMPARE(cnd->CamerFront, 3);
+    QCOMPARE(cnd->CamerBack, 2);
+    const auto* csd = static_cast<const TOneFlowCylinder*>(NewTurbine->CSDCylinder.get());
+    QCOMPARE(csd->CylindCount, 2);
+    QCOMPARE(csd->CamerBack, 4);
+    QCOMPARE(csd->CamerFront, 0);
+    QVERIFY(!Turbine);
+    QVERIFY(!app->form2->isVisible());
+    // Corrected, it goes through.
+    edit("EditCamerFrontCSD")->setText("3");
+    click(w("btFinish"));
+    QCOMPARE(Turbine, NewTurbine);
+    QVERIFY(app->form2->isVisible());
+}
+
+void WizardTest::refusedChamberCounts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("-2") << "-2" << false;
+    QTest::newRow("101") << "101" << false;
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("100") << "100" << true;
+    QTest::newRow("above 32 bits") << "2147483648" << false;
+}
+
+void WizardTest::refusedChamberCounts() {
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    click(w("RadioButton1"));
+    click(w("btForward"));
+    edit("EditCamerBackCND")->setText(text);
+    click(w("btFinish"));
+    const auto* cnd = static_cast<const TOneFlowCylinder*>(NewTurbine->CNDCylinder.get());
+    if (accepted) {
+        QVERIFY(messages->texts.isEmpty());
+        QCOMPARE(cnd->CamerBack, text.toInt());
+        QVERIFY(SingleCylinder);
+        QVERIFY(app->form2->isVisible());
+        return;
+    }
+    const QString expected = text.size() > 5 ? QString("'%1' is not a valid integer value.").arg(text)
+                                             : QString("Число камер должно быть от 1 до 100");
+    QCOMPARE(messages->texts, QStringList{expected});
+    QCOMPARE(cnd->CamerBack, 0);
+    QCOMPARE(cnd->CamerFront, 0); // after the refused one: not converted
+    QVERIFY(!Turbine);
+    QVERIFY(!SingleCylinder);
+    QVERIFY(!app->form2->isVisible());
+}
+
+void WizardTest::finishAgainAfterBuild() {
+    click(w("RadioButton1"));
+    click(w("btForward"));
+    click(w("btFinish"));
+    QVERIFY(app->form2->isBuilt());
+    // Unchanged chamber counts and a new cylinder count go through.
+    edit("EditCylindCountCND")->setText("3");
+    click(w("btFinish"));
+    QVERIFY(messages->texts.isEmpty());
+    QCOMPARE(Turbine->CNDCylinder->CylindCount, 3);
+    // A changed chamber count is refused.
+    edit("EditCamerFrontCND")->setText("5");
+    click(w("btFinish"));
+    QCOMPARE(messages->texts, QStringList{"Схема уже построена: число камер изменить нельзя"});
+    QCOMPARE(static_cast<const TOneFlowCylinder*>(Turbine->CNDCylinder.get())->CamerFront, 2);
+    QVERIFY(app->form2->findChild<QWidget*>("CNDEdit3") && !app->form2->findChild<QWidget*>("CNDEdit4"));
+}
+
+void WizardTest::noGroups() {
+    click(w("RadioButton2"));
+    click(w("btForward"));
+    auto* pages = findNamed<QTabWidget>(app->form1.get(), "PageControl2");
+    QVERIFY(!pages->isTabVisible(0) && !pages->isTabVisible(1) && !pages->isTabVisible(2));
+    click(w("btFinish"));
+    QVERIFY(Turbine && presentGroups(Turbine.get()).empty());
+    QVERIFY(app->form2->isBuilt());
+    QVERIFY(FrontGrids.empty());
+}
+
+QTEST_MAIN(WizardTest)
 #include "test_wizard.moc"

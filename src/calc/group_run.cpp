@@ -7,6 +7,9 @@
 #include "calc/number_text.h"
 #include "steam/wsp.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 constexpr double kPa = 100000.0;
 constexpr double kKelvin = 273.15;
@@ -89,10 +92,13 @@ void readPressure(SchemePort& scheme, Group group, int chamber, double& p) {
 
 struct SealSide {
     Seal seal;
-    int first;  // the seal's first chamber number
+    int first; // the seal's first chamber
     TSteamState inlet;
-    // Grid column of section `first + c`'s leakage.
-    int (*sectionColumn)(int columnCount, int c);
+    int (*sectionColumn)(int columnCount, int c); // grid column of section first + c
+    // Section numbers and column shifts by which WriteResultCell reaches chamber first + c's
+    // column, and the outermost chamber's column.
+    int balanceSection(int c) const { return seal == Seal::Front ? first + c + 1 : first + c; }
+    int outerShift() const { return seal == Seal::Front ? -1 : +1; }
 };
 
 void markChambers(SchemePort& scheme, const SealSide& side, int count, const QString& prefix, int gridIndex) {
@@ -101,7 +107,6 @@ void markChambers(SchemePort& scheme, const SealSide& side, int count, const QSt
     const TCylinder* cylinder = groupCylinder(Turbine.get(), group);
     const int columns = scheme.gridColumnCount(side.seal, gridIndex);
     const int C = side.first;
-    const int outward = side.seal == Seal::Front ? -1 : +1; // column shift toward the outer chamber
     auto leakage = [&](int c) {
         return textToFloat(scheme.cellText(side.seal, gridIndex, side.sectionColumn(columns, c), 1));
     };
@@ -112,7 +117,7 @@ void markChambers(SchemePort& scheme, const SealSide& side, int count, const QSt
     double pPrev = 0, p = 0, pNext = 0;
     if (count == 1) {
         // The only chamber is the outermost one: it shows its section's leakage.
-        WriteResultCell(scheme, C, gridIndex, cylinder, leakage(0), 1, side.seal == Seal::Front ? -1 : +1);
+        WriteResultCell(scheme, C, gridIndex, cylinder, leakage(0), 1, side.outerShift());
         readPressure(scheme, group, C, p);
         mark(C, p > side.inlet.P);
         return;
@@ -132,10 +137,9 @@ void markChambers(SchemePort& scheme, const SealSide& side, int count, const QSt
             balance = std::abs(gin - gout);
         else
             balance = std::abs(gin + gout);
-        WriteResultCell(scheme, side.seal == Seal::Front ? C + c + 1 : C + c, gridIndex, cylinder, balance, 1,
-                        side.seal == Seal::Front ? +1 : +1);
+        WriteResultCell(scheme, side.balanceSection(c), gridIndex, cylinder, balance, 1, +1);
         mark(C + c, pPrev < p && p > pNext);
-        if (c == count - 2) WriteResultCell(scheme, C + c + 1, gridIndex, cylinder, gout, 1, outward == -1 ? -1 : +1);
+        if (c == count - 2) WriteResultCell(scheme, C + c + 1, gridIndex, cylinder, gout, 1, side.outerShift());
     }
     readPressure(scheme, group, C + count - 1, pPrev);
     readPressure(scheme, group, C + count - 2, p);

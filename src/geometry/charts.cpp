@@ -4,12 +4,16 @@
 #include <QLabel>
 #include <QPixmap>
 
+// The pictures live in a static library, whose resources must be registered by hand.
+static void registerChartPictures() { Q_INIT_RESOURCE(charts); }
+
 ChartWindow::ChartWindow(const QString& name, const QString& caption, const QSize& outerSize,
                          const QString& picture, const QSize& pictureSize, QWidget* mainWindow)
     : QDialog(nullptr), m_mainWindow(mainWindow) {
     setObjectName(name);
     setWindowTitle(caption);
     resize(outerSize);
+    registerChartPictures();
     m_image = new QLabel(this);
     m_image->setObjectName(QStringLiteral("Image1"));
     m_image->setGeometry(0, 0, pictureSize.width(), pictureSize.height());

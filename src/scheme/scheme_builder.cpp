@@ -47,6 +47,11 @@ StringGrid* Form2::createResultGrid(int left, int top, int chambers) {
     grid->setCell(0, 1, QStringLiteral("G,кг/c"));
     grid->resize(80 * chambers + 60, 24 * 2 + 10);
     grid->setShowGrid(true);
+    // Three significant digits must fit a 39-pixel column.
+    QFont font = grid->font();
+    font.setPixelSize(9);
+    grid->setFont(font);
+    grid->setTextElideMode(Qt::ElideNone);
     grid->show();
     return grid;
 }
@@ -137,8 +142,8 @@ void Form2::BuildScheme() {
     BackGrids.assign(count, nullptr);
 
     const int Xc = centreX();
-    // The picture reaches as far as the scheme does, and at least fills the window.
-    int width = m_scroll->viewport()->width(), height = m_scroll->viewport()->height();
+    // The canvas reaches as far as the scheme does; the picture fills the rest with white.
+    int width = 1, height = 1;
     for (int k = 1; k <= count; ++k) {
         const int B = backCount(groupCylinder(Turbine.get(), groups[k - 1]));
         width = std::max(width, Xc + 90 + 80 * std::max(B, 0) + 10);

@@ -1,0 +1,106 @@
+// Drives the real windows under an X server and saves screenshots of them:
+//   sealcalc_screenshot OUTPUT_DIR
+// The wizard describes a sample turbine (ЦНД single-flow 3+2 chambers, ЦСД double-flow 2, ЦВД
+// loop-flow 2+2); inlet states, geometry and chamber states are typed into the real controls,
+// F5 computes, and the scheme window and both chart windows are grabbed from the screen.
+#include "calc/messages.h"
+#include "geometry/charts.h"
+#include "geometry/geometry_panel.h"
+#include "geometry/inlet_panel.h"
+#include "geometry/string_grid.h"
+#include "scheme/form2.h"
+#include "wizard/application.h"
+#include "wizard/form1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+template <class W = QWidget> W* named(QObject* root, const char* name) {
+    W* w = root->findChild<W*>(QLatin1String(name));
+    if (!w) std::fprintf(stderr, "no control %s\n", name);
+    return w;
+}
+void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+void settle() { QTest::qWait(300); }
+bool grab(QWidget* window, const QString& path) {
+    settle();
+    return QGuiApplication::primaryScreen()->grabWindow(window->winId()).save(path);
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    setMessageHandler([](MessageKind, const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
+    Application windows;
+    Form1* wizard = windows.form1.get();
+    wizard->show();
+    settle();
+    if (!grab(wizard, out.filePath("wizard.png"))) return 1;
+
+    click(named(wizard, "RadioButton2"));
+    for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3"}) click(named(wizard, box));
+    named<QComboBox>(wizard, "CSDType")->setCurrentIndex(1);
+    named<QComboBox>(wizard, "CVDType")->setCurrentIndex(2);
+    click(named(wizard, "btForward"));
+    named<QLineEdit>(wizard, "EditCamerFrontCND")->setText("3");
+    click(named(wizard, "btFinish"));
+    Form2* scheme = windows.form2.get();
+    settle();
+
+    struct GroupData {
+        const char* button;
+        QStringList inlet; // LabeledEdit1 .. 6
+        QStringList chambers;
+    };
+    const GroupData groups[] = {
+        {"CNDBtn", {"6", "350", "0", "0,97", "0", "5"}, {"4;300", "2;250", "1;150", "3;;0,98", "1;120"}},
+        {"CSDBtn", {"12", "420", "0", "0", "400", "12"}, {"8;380", "3;300", "8;380", "3;300"}},
+        {"CVDBtn", {"40", "480", "0", "0", "450", "30"}, {"20;420", "5;350", "12;400", "4;330"}},
+    };
+    const char* prefixes[] = {"CND", "CSD", "CVD"};
+    for (int g = 0; g < 3; ++g) {
+        click(named(scheme, groups[g].button));
+        InletPanel* inlet = scheme->inletPanel();
+        for (int f = 1; f <= 6; ++f) inlet->field(f)->setText(groups[g].inlet[f - 1]);
+        for (int n = 0; n < groups[g].chambers.size(); ++n) {
+            const QString name = QStringLiteral("%1Edit%2").arg(prefixes[g]).arg(n);
+            scheme->findChild<QLineEdit*>(name)->setText(groups[g].chambers[n]);
+        }
+    }
+    const QStringList geometry{"0,4", "450", "0,3", "5", "0,75", "1,3", "12"};
+    StringGrid* grid = named<StringGrid>(scheme, "StringGrid1");
+    for (int g = 0; g < 3; ++g) {
+        for (int n = 0; n < groups[g].chambers.size(); ++n) {
+            const QString name = QStringLiteral("%1Btn%2").arg(prefixes[g]).arg(n);
+            click(scheme->findChild<QPushButton*>(name));
+            for (int c = 0; c < 7; ++c) grid->setCell(c, 1, geometry[c]);
+            click(named(scheme->geometryPanel(), "RadioButton2"));
+        }
+    }
+    click(named(scheme, "CNDBtn0")); // stores the last section and shows the first
+    QTest::keyClick(scheme, Qt::Key_F5);
+    if (!grab(scheme, out.filePath("scheme.png"))) return 1;
+
+    for (const auto& [chart, opener, file] :
+         {std::tuple{static_cast<QDialog*>(windows.uyChart.get()), "Button3", "uy-chart.png"},
+          std::tuple{static_cast<QDialog*>(windows.kyChart.get()), "Button4", "ky-chart.png"}}) {
+        bool saved = false;
+        QTimer::singleShot(500, chart, [&, chart = chart, file = file] {
+            saved = grab(chart, out.filePath(file));
+            chart->close();
+        });
+        click(named(scheme->geometryPanel(), opener));
+        if (!saved) return 1;
+    }
+    return 0;
+}
