@@ -245,6 +245,12 @@ void SteamTest::sweepRoundTrips() {
         if (220.64e5 - p < 1) break;
     }
     QVERIFY(checked > 1000);
+    // The bounds the inverse relies on to skip evaluations.
+    for (double p = 0.001; p <= 100; p *= 1.5) {
+        QVERIFY(if97::region2Enthalpy(p, 1073.15) > 3500);
+        if (p >= 611.657e-6) QVERIFY(if97::region1Enthalpy(p, 273.15) < 100);
+        if (p < 22.064) QVERIFY(if97::saturation(p).hV < 2804);
+    }
 }
 
 void SteamTest::boundariesAreContinuous_data() {

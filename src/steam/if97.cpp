@@ -1,6 +1,7 @@
 #include "steam/if97.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -18,96 +19,107 @@ struct Term {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-template <std::size_t N> constexpr int minI(const Term (&t)[N]) {
-    int m = 0;
-    for (const Term& x : t) m = std::min(m, x.I);
-    return m;
-}
-template <std::size_t N> constexpr int maxI(const Term (&t)[N]) {
-    int m = 0;
-    for (const Term& x : t) m = std::max(m, x.I);
-    return m;
-}
-template <std::size_t N> constexpr int minJ(const Term (&t)[N]) {
-    int m = 0;
-    for (const Term& x : t) m = std::min(m, x.J);
-    return m;
-}
-template <std::size_t N> constexpr int maxJ(const Term (&t)[N]) {
-    int m = 0;
-    for (const Term& x : t) m = std::max(m, x.J);
-    return m;
+// Sums of a Gibbs or Helmholtz series and its derivative weights:
+// s0 = sum n x^I y^J, sI = sum I·(...), sJ = sum J·(...), sII = sum I(I-1)·(...),
+// sJJ = sum J(J-1)·(...), sIJ = sum I J·(...).
+struct Sums {
+    double s0 = 0, sI = 0, sJ = 0, sII = 0, sJJ = 0, sIJ = 0, sJJJ = 0, sIJJ = 0;
+};
+
+// A term with its derivative weights multiplied out once, at compile time.
+struct Weighted {
+    int I, J;
+    double n, nI, nJ, nII, nJJ, nIJ, nJJJ, nIJJ;
+};
+
+template <std::size_t N> constexpr std::array<Weighted, N> weigh(const Term (&t)[N]) {
+    std::array<Weighted, N> w{};
+    for (std::size_t k = 0; k < N; ++k) {
+        const double I = t[k].I, J = t[k].J, n = t[k].n;
+        w[k] = {t[k].I,        t[k].J,    n, n * I, n * J, n * I * (I - 1), n * J * (J - 1), n * I * J,
+                n * J * (J - 1) * (J - 2), n * I * J * (J - 1)};
+    }
+    return w;
 }
 
-// x^k for Lo <= k <= Hi (Lo <= 0 <= Hi), each power a product of two smaller ones so that the
-// table is built in few dependent steps and shared by every term of a sum.
-template <int Lo, int Hi> class Powers {
-public:
-    explicit Powers(double x) {
-        at(0) = 1;
-        if constexpr (Hi >= 1) {
-            at(1) = x;
-            for (int k = 2; k <= Hi; ++k) at(k) = at(k / 2) * at(k - k / 2);
-        }
-        if constexpr (Lo <= -1) {
-            at(-1) = 1 / x;
-            for (int k = 2; k <= -Lo; ++k) at(-k) = at(-(k / 2)) * at(-(k - k / 2));
+template <const auto& Table> inline constexpr auto kWeighted = weigh(Table);
+
+// Which sums a caller needs; the rest are not computed.
+enum SumSet : unsigned { S0 = 1, SI = 2, SJ = 4, SII = 8, SJJ = 16, SIJ = 32, SJJJ = 64, SIJJ = 128, All = 255 };
+
+// x^(2^k) and x^-(2^k) for k = 0 .. 6: every power a series needs is a product of a few of
+// these, chosen at compile time, so equal powers in different terms are the same expression.
+struct Squares {
+    explicit Squares(double x) {
+        up[0] = x;
+        down[0] = 1 / x;
+        for (int k = 1; k < 7; ++k) {
+            up[k] = up[k - 1] * up[k - 1];
+            down[k] = down[k - 1] * down[k - 1];
         }
     }
-    double operator()(int k) const { return m_v[k - Lo]; }
-
-private:
-    double& at(int k) { return m_v[k - Lo]; }
-    double m_v[Hi - Lo + 1];
+    double up[7], down[7];
 };
+
+template <int E> inline double power(const Squares& s) {
+    constexpr int m = E < 0 ? -E : E;
+    static_assert(m < 128);
+    const double* base = E < 0 ? s.down : s.up;
+    double r = 1;
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+        ((r = (m >> K) & 1 ? r * base[K] : r), ...);
+    }(std::make_index_sequence<7>{});
+    return r;
+}
+
+template <const auto& Table, unsigned Need, std::size_t... K>
+inline Sums seriesTerms(const Squares& sx, const Squares& sy, std::index_sequence<K...>) {
+    Sums s;
+    auto add = [&](const Weighted& t, double b) {
+        if constexpr (Need & S0) s.s0 += t.n * b;
+        if constexpr (Need & SI) s.sI += t.nI * b;
+        if constexpr (Need & SJ) s.sJ += t.nJ * b;
+        if constexpr (Need & SII) s.sII += t.nII * b;
+        if constexpr (Need & SJJ) s.sJJ += t.nJJ * b;
+        if constexpr (Need & SIJ) s.sIJ += t.nIJ * b;
+        if constexpr (Need & SJJJ) s.sJJJ += t.nJJJ * b;
+        if constexpr (Need & SIJJ) s.sIJJ += t.nIJJ * b;
+    };
+    (add(kWeighted<Table>[K], power<Table[K].I>(sx) * power<Table[K].J>(sy)), ...);
+    return s;
+}
+
+template <const auto& Table, unsigned Need = All> Sums series(double x, double y) {
+    return seriesTerms<Table, Need>(Squares(x), Squares(y), std::make_index_sequence<std::size(Table)>{});
+}
 
 // Sum of n x^I y^J over a table.
-template <const auto& Table> double sum(double x, double y) {
-    const Powers<minI(Table), maxI(Table)> px(x);
-    const Powers<minJ(Table), maxJ(Table)> py(y);
-    double s = 0;
-    for (const Term& t : Table) s += t.n * px(t.I) * py(t.J);
-    return s;
-}
-
-// Sums of a Gibbs or Helmholtz series and its first and second derivative weights:
-// s0 = sum n x^I y^J, sI = sum I·(...), sJ = sum J·(...), sJJ = sum J(J-1)·(...),
-// sII = sum I(I-1)·(...), sIJ = sum I J·(...).
-struct Sums {
-    double s0 = 0, sI = 0, sJ = 0, sII = 0, sJJ = 0, sIJ = 0;
-};
-
-template <const auto& Table> Sums series(double x, double y) {
-    const Powers<minI(Table), maxI(Table)> px(x);
-    const Powers<minJ(Table), maxJ(Table)> py(y);
-    Sums s;
-    for (const Term& t : Table) {
-        const double b = t.n * px(t.I) * py(t.J);
-        s.s0 += b;
-        s.sI += t.I * b;
-        s.sJ += t.J * b;
-        s.sII += t.I * (t.I - 1) * b;
-        s.sJJ += t.J * (t.J - 1) * b;
-        s.sIJ += t.I * t.J * b;
-    }
-    return s;
-}
+template <const auto& Table> double sum(double x, double y) { return series<Table, S0>(x, y).s0; }
 
 // Regions 2 and 5: ideal part in tau alone plus a residual part in pi and (tau - shift).
 template <const auto& Ideal, const auto& Residual>
 PointPT gibbsIdealPlusResidual(double p, double T, double Tstar, double shift) {
     const double pi = p, tau = Tstar / T, y = tau - shift;
-    const Sums o = series<Ideal>(1.0, tau);
-    const Sums r = series<Residual>(pi, y);
-    const double g0t = o.sJ / tau, g0tt = o.sJJ / (tau * tau);
-    const double grt = r.sJ / y, grtt = r.sJJ / (y * y);
+    const Sums o = series<Ideal, SJ | SJJ | SJJJ>(1.0, tau);
+    const Sums r = series<Residual, SI | SJ | SJJ | SIJ | SJJJ | SIJJ>(pi, y);
+    const double gt = o.sJ / tau + r.sJ / y;
+    const double gtt = o.sJJ / (tau * tau) + r.sJJ / (y * y);
+    const double gttt = o.sJJJ / (tau * tau * tau) + r.sJJJ / (y * y * y);
     // pi * gamma_pi of the residual is sI, pi * gamma_pitau is sIJ / y.
+    const double k = R / (p * 1000);
     PointPT s;
-    s.v = R * T / (p * 1000) * (1 + r.sI);
-    s.h = R * T * tau * (g0t + grt);
-    s.cp = -R * tau * tau * (g0tt + grtt);
-    s.dvdT = R / (p * 1000) * (1 + r.sI - tau * r.sIJ / y);
+    s.v = k * T * (1 + r.sI);
+    s.h = R * T * tau * gt;
+    s.cp = -R * tau * tau * gtt;
+    s.dvdT = k * (1 + r.sI - tau * r.sIJ / y);
+    s.dcpdT = R * tau * tau * (2 * gtt + tau * gttt) / T;
+    s.d2vdT2 = k * tau * tau * r.sIJJ / (T * y * y);
     return s;
+}
+
+template <const auto& Ideal, const auto& Residual> double enthalpyIdealPlusResidual(double T, double pi, double Tstar, double shift) {
+    const double tau = Tstar / T, y = tau - shift;
+    return R * T * tau * (series<Ideal, SJ>(1.0, tau).sJ / tau + series<Residual, SJ>(pi, y).sJ / y);
 }
 
 // Auxiliary saturated densities (IAPWS 1992 supplementary release), starting points only.
@@ -128,6 +140,7 @@ double rhoVapourAux(double T) {
 }
 
 constexpr double kRegion3N1 = 0.10658070028513e1;
+
 template <const auto& Ideal, const auto& Residual>
 Properties propertiesIdealPlusResidual(double p, double T, double Tstar, double shift) {
     const double pi = p, tau = Tstar / T, y = tau - shift;
@@ -206,16 +219,40 @@ double pSat623() {
 PointPT region1(double p, double T) {
     const double pi = p / 16.53, tau = 1386 / T;
     const double x = 7.1 - pi, y = tau - 1.222;
-    const Sums s = series<kRegion1>(x, y);
+    const Sums s = series<kRegion1, SI | SJ | SJJ | SIJ | SJJJ | SIJJ>(x, y);
     // d/dpi of (7.1 - pi)^I is -I (7.1 - pi)^(I-1).
-    const double gp = -s.sI / x, gt = s.sJ / y, gtt = s.sJJ / (y * y), gpt = -s.sIJ / (x * y);
+    const double gp = -s.sI / x, gt = s.sJ / y, gtt = s.sJJ / (y * y), gttt = s.sJJJ / (y * y * y);
+    const double gpt = -s.sIJ / (x * y), gptt = -s.sIJJ / (x * y * y);
+    const double k = R * pi / (p * 1000);
     PointPT r;
-    r.v = R * T * pi * gp / (p * 1000);
+    r.v = k * T * gp;
     r.h = R * T * tau * gt;
     r.cp = -R * tau * tau * gtt;
-    r.dvdT = R / (p * 1000) * pi * (gp - tau * gpt);
+    r.dvdT = k * (gp - tau * gpt);
+    r.dcpdT = R * tau * tau * (2 * gtt + tau * gttt) / T;
+    r.d2vdT2 = k * tau * tau * gptt / T;
     return r;
 }
+
+PhaseHV region1HV(double p, double T) {
+    const double pi = p / 16.53, tau = 1386 / T, x = 7.1 - pi, y = tau - 1.222;
+    const Sums s = series<kRegion1, SI | SJ>(x, y);
+    return {R * T * tau * s.sJ / y, R * T * pi * (-s.sI / x) / (p * 1000)};
+}
+
+PhaseHV region2HV(double p, double T) {
+    const double tau = 540 / T, y = tau - 0.5;
+    const Sums o = series<kRegion2Ideal, SJ>(1.0, tau);
+    const Sums r = series<kRegion2Res, SI | SJ>(p, y);
+    return {R * T * tau * (o.sJ / tau + r.sJ / y), R * T / (p * 1000) * (1 + r.sI)};
+}
+
+double region1Enthalpy(double p, double T) {
+    const double tau = 1386 / T;
+    return R * T * tau * series<kRegion1, SJ>(7.1 - p / 16.53, tau - 1.222).sJ / (tau - 1.222);
+}
+
+double region2Enthalpy(double p, double T) { return enthalpyIdealPlusResidual<kRegion2Ideal, kRegion2Res>(T, p, 540, 0.5); }
 
 PointPT region2(double p, double T) { return gibbsIdealPlusResidual<kRegion2Ideal, kRegion2Res>(p, T, 540, 0.5); }
 
@@ -223,7 +260,7 @@ PointPT region5(double p, double T) { return gibbsIdealPlusResidual<kRegion5Idea
 
 Point3 region3(double rho, double T) {
     const double delta = rho / rhoc, tau = Tc / T;
-    const Sums s = series<kRegion3>(delta, tau);
+    const Sums s = series<kRegion3, SI | SJ | SII | SJJ | SIJ>(delta, tau);
     const double fd = kRegion3N1 / delta + s.sI / delta;
     const double fdd = -kRegion3N1 / (delta * delta) + s.sII / (delta * delta);
     const double ftt = s.sJJ / (tau * tau);
@@ -343,12 +380,12 @@ double rho3(double p, double T, bool liquid) {
 }
 
 double hSatLiquid(double p, double Ts) {
-    if (p <= pSat623()) return region1(p, Ts).h;
+    if (p <= pSat623()) return region1HV(p, Ts).h;
     return region3(rho3(p, Ts, true), Ts).h;
 }
 
 double hSatVapour(double p, double Ts) {
-    if (p <= pSat623()) return region2(p, Ts).h;
+    if (p <= pSat623()) return region2HV(p, Ts).h;
     return region3(rho3(p, Ts, false), Ts).h;
 }
 
@@ -356,7 +393,7 @@ Saturation saturation(double p) {
     Saturation s;
     s.T = TSat(p);
     if (p <= pSat623()) {
-        const PointPT l = region1(p, s.T), v = region2(p, s.T);
+        const PhaseHV l = region1HV(p, s.T), v = region2HV(p, s.T);
         s.hL = l.h;
         s.vL = l.v;
         s.hV = v.h;
@@ -378,8 +415,8 @@ double rho3Single(double p, double T) { return rho3(p, T, T >= Tc || p >= pSat(T
 
 double hPT(double p, double T) {
     if (!(p > 0) || !(p <= 100) || !(T >= T273) || !(T <= T2273)) return kNaN;
-    if (T <= T623) return p >= pSat(T) ? region1(p, T).h : region2(p, T).h;
-    if (T <= T1073) return p > pB23(T) ? region3(rho3Single(p, T), T).h : region2(p, T).h;
+    if (T <= T623) return p >= pSat(T) ? region1Enthalpy(p, T) : region2Enthalpy(p, T);
+    if (T <= T1073) return p > pB23(T) ? region3(rho3Single(p, T), T).h : region2Enthalpy(p, T);
     return p <= 50 ? region5(p, T).h : kNaN;
 }
 
@@ -393,20 +430,20 @@ double vPT(double p, double T) {
 namespace {
 using Forward = PointPT (*)(double, double);
 
-// Newton on h(p, T) = h from a backward temperature. When the first step already lands within
-// the backward equation's accuracy the last correction is applied to v linearly: its error is
-// of the order of the squared temperature step, far below the last digit.
+// Newton on h(p, T) = h from a backward temperature. Once the step is within the backward
+// equation's accuracy it is taken to second order, for T and for v, from the same evaluation:
+// what remains is of the order of the cubed step, far below the last digit.
 StatePH refine(Forward f, double p, double h, double T, double Tmin, double Tmax) {
     for (int iteration = 0; iteration < 12; ++iteration) {
         const PointPT s = f(p, T);
-        const double dh = h - s.h;
-        const double dT = dh / s.cp;
-        if (std::fabs(dh) <= 1e-7 * std::max(std::fabs(h), 1.0)) {
+        const double dT1 = (h - s.h) / s.cp;
+        if (std::fabs(dT1) <= 0.05) {
+            const double dT = dT1 - 0.5 * s.dcpdT * dT1 * dT1 / s.cp;
             const double Tn = T + dT;
             if (!(Tn >= Tmin - 1e-6 && Tn <= Tmax + 1e-6)) return {kNaN, kNaN};
-            return {Tn, s.v + s.dvdT * dT};
+            return {Tn, s.v + dT * (s.dvdT + 0.5 * dT * s.d2vdT2)};
         }
-        T += dT;
+        T += dT1;
         if (!std::isfinite(T)) break;
         T = std::clamp(T, Tmin - 50, Tmax + 50);
     }

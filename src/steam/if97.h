@@ -18,7 +18,7 @@ double pSat623(); // saturation pressure at 623.15 K
 
 // A single-phase state with what the inverse (p,h) -> T needs.
 struct PointPT {
-    double v = 0, h = 0, cp = 0, dvdT = 0;
+    double v = 0, h = 0, cp = 0, dvdT = 0, dcpdT = 0, d2vdT2 = 0;
 };
 
 // Every property of a state, for checks against the published tables.
@@ -33,6 +33,14 @@ Properties region3Properties(double rho, double T);
 PointPT region1(double p, double T);
 PointPT region2(double p, double T);
 PointPT region5(double p, double T);
+// Enthalpy and volume alone, for saturated states.
+struct PhaseHV {
+    double h, v;
+};
+PhaseHV region1HV(double p, double T);
+PhaseHV region2HV(double p, double T);
+double region1Enthalpy(double p, double T);
+double region2Enthalpy(double p, double T);
 
 struct Point3 {
     double p = 0, h = 0;

@@ -9,6 +9,11 @@ using namespace if97;
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Bounds that spare an evaluation (kJ/kg): h'' never exceeds 2803.3, h2(p, 1073.15 K) is above
+// 3500 up to 100 MPa, and liquid at 273.15 K stays below 100 up to 100 MPa.
+constexpr double kAboveAnySaturatedVapour = 2804;
+constexpr double kBelowRegion5 = 3500;
+constexpr double kAboveColdestLiquid = 100;
 
 bool hasSaturation(double p) { return p >= pTriple && p < pc; }
 
@@ -18,9 +23,9 @@ double singlePhaseVolume(double p, double h) {
     const bool highPressure = p > pSat623();
     if (!highPressure) {
         // Liquid (region 1) only where the caller found h below h'; here h is above h''.
-        if (p < pTriple && h < region2(p, T273).h) return kNaN;
+        if (p < pTriple && h < region2Enthalpy(p, T273)) return kNaN;
     }
-    if (h <= region2(p, T1073).h || p > 50) return region2PH(p, h).v;
+    if (h <= kBelowRegion5 || p > 50 || h <= region2Enthalpy(p, T1073)) return region2PH(p, h).v;
     return region5PH(p, h).v;
 }
 } // namespace
@@ -49,34 +54,34 @@ double wspVPH(double p, double h) {
     if (pM > 100) return kNaN;
 
     if (pM <= pSat623()) {
-        if (pM < pTriple) return singlePhaseVolume(pM, hk);
+        if (pM < pTriple || hk > kAboveAnySaturatedVapour) return singlePhaseVolume(pM, hk);
         const double Ts = TSat(pM);
         // Decide the phase from h' and h''; look first at the one h is likely to be near.
         const bool likelyLiquid = hk < 2000;
         if (!likelyLiquid) {
-            const PointPT vap = region2(pM, Ts);
+            const PhaseHV vap = region2HV(pM, Ts);
             if (hk > vap.h) return singlePhaseVolume(pM, hk);
-            const PointPT liq = region1(pM, Ts);
+            const PhaseHV liq = region1HV(pM, Ts);
             if (hk < liq.h) return region1PH(pM, hk).v;
             return liq.v + (hk - liq.h) / (vap.h - liq.h) * (vap.v - liq.v);
         }
-        const PointPT liq = region1(pM, Ts);
+        const PhaseHV liq = region1HV(pM, Ts);
         if (hk < liq.h) {
-            if (hk < region1(pM, T273).h) return kNaN;
+            if (hk < kAboveColdestLiquid && hk < region1Enthalpy(pM, T273)) return kNaN;
             return region1PH(pM, hk).v;
         }
-        const PointPT vap = region2(pM, Ts);
+        const PhaseHV vap = region2HV(pM, Ts);
         if (hk > vap.h) return singlePhaseVolume(pM, hk);
         return liq.v + (hk - liq.h) / (vap.h - liq.h) * (vap.v - liq.v);
     }
 
     // Above 16.529 MPa: region 1 below 623.15 K, region 2 beyond the B23 line, region 3 between.
-    const double h1max = region1(pM, T623).h;
+    const double h1max = region1Enthalpy(pM, T623);
     if (hk < h1max) {
-        if (hk < region1(pM, T273).h) return kNaN;
+        if (hk < kAboveColdestLiquid && hk < region1Enthalpy(pM, T273)) return kNaN;
         return region1PH(pM, hk).v;
     }
-    const double h2min = region2(pM, TB23(pM)).h;
+    const double h2min = region2Enthalpy(pM, TB23(pM));
     if (hk > h2min) return singlePhaseVolume(pM, hk);
     if (pM < pc) {
         const Saturation s = saturation(pM);
