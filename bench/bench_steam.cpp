@@ -62,4 +62,4 @@ BENCHMARK(BM_wspTSP);
 BENCHMARK(BM_wspHPTX);
 BENCHMARK(BM_wspVPH<false>)->Name("BM_wspVPH_single_phase");
 BENCHMARK(BM_wspVPH<true>)->Name("BM_wspVPH_wet");
-BENCHMARK_MAIN();
+

@@ -5,7 +5,7 @@
 #include "calc/leakage.h"
 #include "calc/messages.h"
 #include "calc/number_text.h"
-#include "fake_scheme.h"
+#include "calc/memory_scheme.h"
 #include "steam/wsp.h"
 
 #include <QLocale>
@@ -247,7 +247,7 @@ void CalcTest::chamberTextUnderPointLocale() {
 void CalcTest::walks() {
     makeTurbine(5, 2);
     FrontInlet[0] = {10, 400, 0};
-    FakeScheme s;
+    MemoryScheme s;
     s.setChambers(Group::CND, {"3;200;0", "2;190;0", "6;300;0", "4;250;0", "1;150;0"});
     Messages m;
     // From (4, 3) toward the inlet: up through 3 to chamber 2, the pressure maximum.
@@ -278,7 +278,7 @@ void CalcTest::walkMessages() {
     CurCamerFront = 5;
     CurCamerBack = 2;
     FrontInlet[0] = {10, 0, 0};
-    FakeScheme s;
+    MemoryScheme s;
     s.setChambers(Group::CND, {"3;200;0", "2;190;0", "6;;", "4;250;0", "1;150;0", "3;;", "1;100"});
     Messages m;
     QCOMPARE(FrontChainEnthalpy(s, 4, 3, Direction::TowardInlet, "CND"), 0.0);
@@ -323,7 +323,7 @@ void CalcTest::balances() {
     const int F = chambers.size();
     makeTurbine(F, 1);
     FrontInlet[0] = {10, 0, 0};
-    FakeScheme s;
+    MemoryScheme s;
     s.setChambers(Group::CND, chambers);
     for (int k = 0; k < F; ++k) s.setCellText(Seal::Front, 0, 2 * F - 2 * k, 1, leakages[k]);
     Messages m;
@@ -339,7 +339,7 @@ void CalcTest::backBalance() {
     makeTurbine(2, 3);
     BackInlet[0] = {10, 0, 0};
     FrontInlet[0] = {0.1, 0, 0};
-    FakeScheme s;
+    MemoryScheme s;
     s.setChambers(Group::CND, {"0", "0", "5", "3", "1"});
     for (int c = 0; c < 3; ++c) s.setCellText(Seal::Back, 0, 2 * c + 1, 1, QStringList{"0,5", "0,3", "0,2"}[c]);
     MarkBackChambers(s, 3, 2, "CND", 0);
@@ -355,7 +355,7 @@ void CalcTest::backBalance() {
 
 void CalcTest::writeResultCellPlaces() {
     makeTurbine(2, 3, false, Group::CSD);
-    FakeScheme s;
+    MemoryScheme s;
     const TCylinder* csd = Turbine->CSDCylinder.get();
     WriteResultCell(s, 3, 0, csd, 12, 0, 0);
     QCOMPARE(s.cell(Seal::Back, 0, 3, 0), QString("12"));
@@ -370,7 +370,7 @@ void CalcTest::groupRun() {
     for (TSealGeometry& g : CNDSeals) g = sampleGeometry();
     FrontInlet[0] = {10, 450, 0};
     BackInlet[0] = {8, 0, 0.95};
-    FakeScheme s;
+    MemoryScheme s;
     s.setChambers(Group::CND, {"5;300;0", "3;250;0", "1;200;0", "4;300;0", "6;;0,98"});
     Messages m;
     RecalculateAll(s);
@@ -398,7 +398,7 @@ void CalcTest::inletMessageOrder() {
     makeTurbine(3, 1);
     FrontInlet[0] = {10, 0, 0};
     BackInlet[0] = {10, 0, 0};
-    FakeScheme s;
+    MemoryScheme s;
     s.setChambers(Group::CND, {"5;300;0", "3;250;0", "1;200;0", "10;200;0"});
     Messages m;
     RecalculateAll(s);
@@ -414,7 +414,7 @@ void CalcTest::inletMessageOrder() {
 
 void CalcTest::untouchedScheme() {
     makeTurbine(2, 2);
-    FakeScheme s;
+    MemoryScheme s;
     Messages m;
     RecalculateAll(s);
     QCOMPARE(s.row(Seal::Front, 0, 1), (QStringList{"-1", "-1", "0", "-1"}));
@@ -429,7 +429,7 @@ void CalcTest::recalculateAll() {
     for (TSealGeometry& g : CNDSeals) g = sampleGeometry();
     for (TSealGeometry& g : CVDSeals) g = sampleGeometry();
     FrontInlet[0] = BackInlet[0] = FrontInlet[2] = BackInlet[2] = {20, 400, 0};
-    FakeScheme s;
+    MemoryScheme s;
     s.setChambers(Group::CND, {"5;300", "3;300", "1;300", "5;300", "1;300"});
     s.setChambers(Group::CVD, {"9;300", "7;300", "5;300", "3;300", "9;300", "7;300", "5;300", "3;300"});
     Messages m;
@@ -448,7 +448,7 @@ void CalcTest::oneChamberSeals() {
     for (TSealGeometry& g : CNDSeals) g = sampleGeometry();
     FrontInlet[0] = {5, 300, 0};
     BackInlet[0] = {5, 300, 0};
-    FakeScheme s;
+    MemoryScheme s;
     s.setChambers(Group::CND, {"8;350;0", "1;150;0"});
     Messages m;
     RecalculateAll(s);

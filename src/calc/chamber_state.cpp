@@ -8,11 +8,11 @@ void ReadChamberState(const QString& text, double& p, double& t, double& x) {
     double* values[3] = {&p, &t, &x};
     qsizetype position = 0;
     for (double* value : values) {
-        QString part;
+        QStringView part;
         if (position < text.size()) {
             qsizetype end = text.indexOf(QLatin1Char(';'), position);
             if (end < 0) end = text.size();
-            part = text.mid(position, end - position);
+            part = QStringView(text).mid(position, end - position);
             position = end + 1;
         } else {
             position = text.size() + 1;
@@ -22,8 +22,12 @@ void ReadChamberState(const QString& text, double& p, double& t, double& x) {
             continue;
         }
         // One point stands for the separator, whatever the locale's separator is.
-        const qsizetype point = part.indexOf(QLatin1Char('.'));
-        if (point >= 0) part[point] = QLatin1Char(',');
+        QString withComma;
+        if (const qsizetype point = part.indexOf(QLatin1Char('.')); point >= 0) {
+            withComma = part.toString();
+            withComma[point] = QLatin1Char(',');
+            part = withComma;
+        }
         if (const auto number = parseFloat(part, QLatin1Char(',')))
             *value = *number;
         else

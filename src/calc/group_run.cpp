@@ -8,13 +8,23 @@
 #include "steam/wsp.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <cmath>
 
 namespace {
 constexpr double kPa = 100000.0;
 constexpr double kKelvin = 273.15;
 
-QString fieldName(Group group, int chamber) { return controlName(group, ControlKind::Field, chamber); }
+// The run reads chamber fields by name many times over; the names are made once.
+const QString& fieldName(Group group, int chamber) {
+    static std::array<std::vector<QString>, 3> names;
+    static const QString none;
+    if (chamber < 0) return none;
+    auto& list = names[int(group)];
+    while (int(list.size()) <= chamber) list.push_back(controlName(group, ControlKind::Field, int(list.size())));
+    return list[chamber];
+}
 
 struct State {
     double p = 0, t = 0, x = 0;

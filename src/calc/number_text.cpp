@@ -17,18 +17,18 @@ namespace {
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 // Index past the spaces starting at i.
-qsizetype skipSpaces(const QString& s, qsizetype i) {
+qsizetype skipSpaces(QStringView s, qsizetype i) {
     while (i < s.size() && s.at(i) == QLatin1Char(' ')) ++i;
     return i;
 }
 
-qsizetype skipDigits(const QString& s, qsizetype i) {
+qsizetype skipDigits(QStringView s, qsizetype i) {
     while (i < s.size() && isDigit(s.at(i))) ++i;
     return i;
 }
 } // namespace
 
-std::optional<std::int32_t> parseInteger(const QString& text) {
+std::optional<std::int32_t> parseInteger(QStringView text) {
     qsizetype i = skipSpaces(text, 0);
     bool negative = false;
     if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
@@ -48,12 +48,22 @@ std::optional<std::int32_t> parseInteger(const QString& text) {
     return static_cast<std::int32_t>(value);
 }
 
-std::optional<double> parseFloat(const QString& text, QChar separator) {
+std::optional<double> parseFloat(QStringView text, QChar separator) {
     // Check the grammar and build an ASCII copy with a point for from_chars.
-    std::string ascii;
+    char buffer[64];
+    std::string heap;
+    std::size_t length = 0;
+    auto put = [&](char c) {
+        if (length < sizeof buffer) buffer[length] = c;
+        else {
+            if (heap.empty()) heap.assign(buffer, sizeof buffer);
+            heap += c;
+        }
+        ++length;
+    };
     qsizetype i = skipSpaces(text, 0);
     if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
-        if (text.at(i) == QLatin1Char('-')) ascii += '-';
+        if (text.at(i) == QLatin1Char('-')) put('-');
         ++i;
     }
     qsizetype start = i;
@@ -81,17 +91,18 @@ std::optional<double> parseFloat(const QString& text, QChar separator) {
     }
     if (skipSpaces(text, i) != text.size()) return std::nullopt;
 
-    for (qsizetype k = intStart; k < intEnd; ++k) ascii += char(text.at(k).unicode());
+    for (qsizetype k = intStart; k < intEnd; ++k) put(char(text.at(k).unicode()));
     if (fracEnd > fracStart) {
-        ascii += '.';
-        for (qsizetype k = fracStart; k < fracEnd; ++k) ascii += char(text.at(k).unicode());
+        put('.');
+        for (qsizetype k = fracStart; k < fracEnd; ++k) put(char(text.at(k).unicode()));
     }
     if (hasExponent) {
-        ascii += 'e';
-        for (qsizetype k = expStart; k < expEnd; ++k) ascii += char(text.at(k).unicode());
+        put('e');
+        for (qsizetype k = expStart; k < expEnd; ++k) put(char(text.at(k).unicode()));
     }
+    const char* ascii = heap.empty() ? buffer : heap.data();
     double value = 0;
-    const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    const auto [end, ec] = std::from_chars(ascii, ascii + length, value);
     if (ec == std::errc::result_out_of_range) {
         // Tell overflow from underflow by the decimal exponent of the first non-zero digit.
         long long firstDigit = 0;
@@ -116,7 +127,7 @@ std::optional<double> parseFloat(const QString& text, QChar separator) {
         if (!found || firstDigit + exponent < 0) return ascii[0] == '-' ? -0.0 : 0.0;
         return std::nullopt;
     }
-    if (ec != std::errc() || end != ascii.data() + ascii.size()) return std::nullopt;
+    if (ec != std::errc() || end != ascii + length) return std::nullopt;
     return value;
 }
 

@@ -2,6 +2,7 @@
 // Number texts: the one place where numbers are read from and written to text.
 #include <QChar>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <optional>
 
@@ -9,11 +10,11 @@
 QChar decimalSeparator();
 
 // Strict whole number: spaces, optional sign, digits, spaces; 32 bits.
-std::optional<std::int32_t> parseInteger(const QString& text);
+std::optional<std::int32_t> parseInteger(QStringView text);
 // Strict decimal number with the given separator: spaces, optional sign, digits, optionally the
 // separator and digits, optionally E/e, optional sign and digits, spaces. Too large is not a number,
 // too small reads as 0.
-std::optional<double> parseFloat(const QString& text, QChar separator);
+std::optional<double> parseFloat(QStringView text, QChar separator);
 
 // The conversions whose failure reaches the standard error box.
 std::int32_t textToInteger(const QString& text);
