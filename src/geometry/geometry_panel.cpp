@@ -111,6 +111,8 @@ bool GeometryPanel::ApplyGeometry(const QString& buttonName) {
     TSealGeometry* record = sectionRecord(buttonName);
     if (!record) return true;
     const Group group = *findGroupInName(buttonName);
+    const int n = SectionNumber(buttonName);
+    if (n < int(SectionStored[int(group)].size())) SectionStored[int(group)][n] = true;
     record->Stepped = !RadioButton2->isChecked();
     for (int k = 1; k <= 7; ++k) {
         if (k == 6 && record->Stepped) StringGrid1->setCell(5, 1, QStringLiteral("1"));
@@ -122,7 +124,7 @@ bool GeometryPanel::ApplyGeometry(const QString& buttonName) {
         }
         record->value(k) = *value;
     }
-    WriteResultCell(m_scheme, SectionNumber(buttonName), groupPosition(Turbine.get(), group) - 1,
+    WriteResultCell(m_scheme, n, groupPosition(Turbine.get(), group) - 1,
                     groupCylinder(Turbine.get(), group), record->FinCount, 0, 0);
     return true;
 }

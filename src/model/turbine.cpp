@@ -11,6 +11,7 @@ std::int32_t CurCamerFront = 0, CurCamerBack = 0;
 std::array<TSteamState, 3> FrontInlet;
 std::array<TSteamState, 3> BackInlet;
 std::vector<QTableWidget*> FrontGrids, BackGrids;
+std::array<std::vector<bool>, 3> SectionStored;
 
 double& TSealGeometry::value(int i) {
     switch (i) {
@@ -47,6 +48,7 @@ void resetSharedState() {
     BackInlet = {};
     FrontGrids.clear();
     BackGrids.clear();
+    for (auto& stored : SectionStored) stored.clear();
 }
 
 std::unique_ptr<TCylinder>& groupCylinder(TTurbine& turbine, Group g) {

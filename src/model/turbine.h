@@ -79,6 +79,9 @@ extern std::int32_t CurCamerFront, CurCamerBack;
 extern std::array<TSteamState, 3> FrontInlet; // CND, CSD, CVD
 extern std::array<TSteamState, 3> BackInlet;
 extern std::vector<QTableWidget*> FrontGrids, BackGrids; // index = group position - 1
+// Per group (CND, CSD, CVD) and section: whether the section's geometry was ever stored, so that a
+// saved project keeps sections that were stored with zeros apart from those never touched.
+extern std::array<std::vector<bool>, 3> SectionStored;
 
 // Back to the state at program start.
 void resetSharedState();

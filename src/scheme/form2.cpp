@@ -6,6 +6,13 @@
 #include "geometry/inlet_panel.h"
 #include "geometry/string_grid.h"
 #include "model/turbine.h"
+#include "calc/control_names.h"
+#include "project/project_file.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QSaveFile>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -35,6 +42,12 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    auto* menu = new QMenuBar(this);
+    QAction* save = menu->addMenu(QStringLiteral("Проект"))->addAction(QStringLiteral("Сохранить проект…"));
+    save->setObjectName(QStringLiteral("actSaveProject"));
+    save->setShortcut(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, [this] { saveProjectAs(); });
+    layout->setMenuBar(menu);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -111,6 +124,44 @@ void Form2::OnBtnClick(QPushButton* sender) {
         m_inlet->hide();
         m_geometry->OnBtnClick(sender->objectName());
     });
+}
+
+void Form2::saveProjectAs() {
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить проект"), QString(),
+                                                QStringLiteral("Проекты sealcalc (*.json)"));
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".json");
+    saveProject(path);
+}
+
+bool Form2::saveProject(const QString& path) {
+    bool saved = false;
+    runGuarded([&] {
+        m_inlet->StoreInletStates(m_inlet->currentGroupButton());
+        if (m_geometry->isVisible() && !m_geometry->ApplyGeometry(m_geometry->CurBtnName())) return;
+        const Project project =
+            projectFromModel([this](Group g, int n) { return fieldText(controlName(g, ControlKind::Field, n)); });
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(writeProject(project)) < 0 || !file.commit()) {
+            ::showMessage(QStringLiteral("Не удалось сохранить проект в файл «%1»: %2").arg(path, file.errorString()));
+            return;
+        }
+        saved = true;
+    });
+    return saved;
+}
+
+void Form2::showProject(const Project& project) {
+    for (Group g : presentGroups(Turbine.get())) {
+        const ProjectGroup& group = project.groups[int(g)];
+        for (int n = 0; n < group.chambers.size(); ++n)
+            if (auto* field = m_picture->findChild<QLineEdit*>(controlName(g, ControlKind::Field, n)))
+                field->setText(group.chambers[n]);
+        for (int n = 0; n < int(group.stored.size()); ++n)
+            if (group.stored[n])
+                WriteResultCell(*this, n, groupPosition(Turbine.get(), g) - 1, groupCylinder(Turbine.get(), g),
+                                group.sections[n].FinCount, 0, 0);
+    }
 }
 
 StringGrid* Form2::grid(Seal seal, int gridIndex) const {

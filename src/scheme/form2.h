@@ -10,6 +10,7 @@ class GeometryPanel;
 class InletPanel;
 class StringGrid;
 class QDialog;
+struct Project;
 
 // The picture of the scheme: the canvas at its own size, white beyond it. The scheme's controls
 // are its children, so control positions and canvas coordinates are the same numbers.
@@ -44,6 +45,12 @@ public:
     void OnInsideBtnClick(QPushButton* sender);
     void OnBtnClick(QPushButton* sender);
 
+    // Stores the two panels as a click would, then writes the whole turbine; false (after a
+    // message) when a panel holds a bad value or the file cannot be written.
+    bool saveProject(const QString& path);
+    // After the scheme is built from a project: its chamber texts and the stored sections' fin counts.
+    void showProject(const Project& project);
+
     // Drawing primitives on the scheme's canvas.
     void DrawArrowDown(int X, int Y);
     void DrawArrowUp(int X, int Y);
@@ -77,6 +84,7 @@ private:
     StringGrid* createResultGrid(int left, int top, int chambers);
     StringGrid* grid(Seal seal, int gridIndex) const;
     void buildRow(int position, int Xc);
+    void saveProjectAs();
     int centreX() const;
 
     Canvas m_canvas;

@@ -136,6 +136,7 @@ void Form2::BuildScheme() {
         groupCamerFront(g) = F;
         groupCamerBack(g) = B;
         groupSeals(g).resize(std::max(F, 0) + std::max(B, 0));
+        SectionStored[int(g)].resize(groupSeals(g).size());
     }
     const int count = int(groups.size());
     FrontGrids.assign(count, nullptr);

@@ -3,11 +3,14 @@
 #include "calc/messages.h"
 #include "calc/number_text.h"
 #include "model/turbine.h"
+#include "project/project_file.h"
 #include "scheme/form2.h"
 #include "wizard/updown.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QShortcut>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -87,6 +90,64 @@ void Form1::buildPage1(QWidget* page) {
     btForward->setText(QStringLiteral("Вперед"));
     btForward->setEnabled(false);
     connect(btForward, &QPushButton::clicked, this, [this] { runGuarded([this] { btForwardClick(); }); });
+
+    auto* open = make<QPushButton>(page, "btOpenProject", 184, 216, 121, 25);
+    open->setText(QStringLiteral("Открыть проект…"));
+    connect(open, &QPushButton::clicked, this, [this] { openProjectDialog(); });
+    auto* shortcut = new QShortcut(QKeySequence::Open, this);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+        if (PageControl1->currentIndex() == 0) openProjectDialog();
+    });
+}
+
+void Form1::openProjectDialog() {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть проект"), QString(),
+                                                      QStringLiteral("Проекты sealcalc (*.json);;Все файлы (*)"));
+    if (!path.isEmpty()) openProject(path);
+}
+
+bool Form1::openProject(const QString& path) {
+    if (PageControl1->currentIndex() != 0 || (m_scheme && m_scheme->isBuilt())) {
+        showMessage(QStringLiteral("Проект открывается только до построения схемы"));
+        return false;
+    }
+    const ProjectReadResult read = readProjectFile(path);
+    if (!read.project) {
+        showMessage(read.error);
+        return false;
+    }
+    const Project& project = *read.project;
+    // The wizard shows the project's turbine, as if it had been described here.
+    if (project.singleCylinder) {
+        RadioButton1->setChecked(true);
+        RadioButton1Click();
+    } else {
+        RadioButton2->setChecked(true);
+        RadioButton2Click();
+    }
+    for (int g = 0; g < 3; ++g) {
+        const ProjectGroup& group = project.groups[g];
+        if (!project.singleCylinder) m_checkBoxes[g]->setChecked(group.present);
+        m_types[g]->setCurrentIndex(group.flow == ProjectGroup::Flow::Double ? 1
+                                    : group.flow == ProjectGroup::Flow::Loop ? 2
+                                                                             : 0);
+    }
+    btForwardClick();
+    for (int g = 0; g < 3; ++g) {
+        const ProjectGroup& group = project.groups[g];
+        if (!group.present) continue;
+        m_pages[g].count->setText(QString::number(group.cylinders));
+        m_pages[g].front->setText(QString::number(group.front));
+        m_pages[g].back->setText(QString::number(group.back));
+        m_pages[g].end->setText(QString::number(group.front));
+    }
+    applyProjectToModel(project);
+    if (m_scheme) {
+        m_scheme->showScheme();
+        m_scheme->FormActivate();
+        m_scheme->showProject(project);
+    }
+    return true;
 }
 
 Form1::GroupPage Form1::buildGroupPage(const QString& prefix) {

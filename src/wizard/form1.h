@@ -23,6 +23,9 @@ public:
     void RadioButton2Click();
     void btForwardClick();
     void btFinishClick();
+    // Opens a project and goes straight to its built scheme; false (after a message) when the
+    // file is not a project, and then nothing changes.
+    bool openProject(const QString& path);
 
 signals:
     void closed();
@@ -46,7 +49,7 @@ private:
     void checkBoxClick(int group, bool checked);
     // Converts one chamber count field into `target`; false when the count is refused.
     bool storeChamberCount(QLineEdit* field, std::int32_t& target);
-    void finish();
+    void openProjectDialog();
 
     Form2* m_scheme = nullptr;
     bool m_centred = false;

@@ -1,0 +1,64 @@
+#include "project/batch.h"
+
+#include "calc/control_names.h"
+#include "calc/group_run.h"
+#include "calc/memory_scheme.h"
+#include "calc/messages.h"
+
+#include <QJsonArray>
+
+namespace {
+QJsonArray texts(const QStringList& list) { return QJsonArray::fromStringList(list); }
+
+QString flowName(FlowMark mark) {
+    switch (mark) {
+    case FlowMark::Right: return QStringLiteral("right");
+    case FlowMark::Left: return QStringLiteral("left");
+    default: return QStringLiteral("none");
+    }
+}
+} // namespace
+
+QJsonObject computeProject(const Project& project) {
+    applyProjectToModel(project);
+    MemoryScheme scheme;
+    for (Group g : presentGroups(Turbine.get())) {
+        const ProjectGroup& group = project.groups[int(g)];
+        scheme.setChambers(g, group.chambers);
+        // As after storing its geometry: a stored section shows its fin count.
+        for (int n = 0; n < int(group.stored.size()); ++n)
+            if (group.stored[n])
+                WriteResultCell(scheme, n, groupPosition(Turbine.get(), g) - 1, groupCylinder(Turbine.get(), g),
+                                group.sections[n].FinCount, 0, 0);
+    }
+    QJsonArray messages;
+    const MessageHandler previous =
+        setMessageHandler([&](MessageKind, const QString& text) { messages.append(text); });
+    runGuarded([&] { RecalculateAll(scheme); });
+    setMessageHandler(previous);
+
+    QJsonArray groups;
+    for (Group g : presentGroups(Turbine.get())) {
+        const int index = groupPosition(Turbine.get(), g) - 1;
+        const int chambers = sectionCount(groupCylinder(Turbine.get(), g));
+        QJsonArray sectionArrows, chamberArrows;
+        for (int n = 0; n < chambers; ++n) {
+            const QString field = controlName(g, ControlKind::Field, n);
+            sectionArrows.append(scheme.sectionMarks.contains(field) ? flowName(scheme.sectionMarks.value(field))
+                                                                      : QStringLiteral("none"));
+            chamberArrows.append(scheme.chamberMarks.value(field, ChamberMark::Up) == ChamberMark::Down
+                                     ? QStringLiteral("down")
+                                     : QStringLiteral("up"));
+        }
+        auto seal = [&](Seal s) {
+            return QJsonObject{{"Z", texts(scheme.row(s, index, 0))}, {"G", texts(scheme.row(s, index, 1))}};
+        };
+        groups.append(QJsonObject{{"group", QLatin1String(groupPrefix(g))},
+                                  {"gridIndex", index},
+                                  {"front", seal(Seal::Front)},
+                                  {"back", seal(Seal::Back)},
+                                  {"sectionArrows", sectionArrows},
+                                  {"chamberArrows", chamberArrows}});
+    }
+    return QJsonObject{{"groups", groups}, {"messages", messages}};
+}

@@ -1,0 +1,325 @@
+#include "project/project_file.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+namespace {
+const char* const kFormat = "sealcalc-project";
+const char* const kGeometryKeys[7] = {"clearance", "shaftDiameter", "finThickness", "finPitch",
+                                      "muY",       "kY",            "finCount"};
+
+// Thrown inside the reader; becomes the error of the result.
+struct Invalid {
+    QString what;
+};
+
+[[noreturn]] void fail(const QString& what) { throw Invalid{what}; }
+
+QString groupName(Group g) { return QLatin1String(groupPrefix(g)); }
+
+std::optional<Group> groupByName(const QString& name) {
+    for (Group g : kGroups)
+        if (name == QLatin1String(groupPrefix(g))) return g;
+    return std::nullopt;
+}
+
+QJsonObject objectAt(const QJsonValue& v, const QString& where) {
+    if (!v.isObject()) fail(QStringLiteral("%1 должно быть объектом").arg(where));
+    return v.toObject();
+}
+
+double numberAt(const QJsonValue& v, const QString& where) {
+    if (!v.isDouble() || !std::isfinite(v.toDouble())) fail(QStringLiteral("%1 должно быть числом").arg(where));
+    return v.toDouble();
+}
+
+std::int32_t wholeAt(const QJsonValue& v, const QString& where, double lo, double hi) {
+    const double d = v.isDouble() ? v.toDouble() : NAN;
+    if (!(d >= lo && d <= hi) || std::floor(d) != d)
+        fail(QStringLiteral("%1 должно быть целым числом от %2 до %3").arg(where).arg(lo, 0, 'f', 0).arg(hi, 0, 'f', 0));
+    return static_cast<std::int32_t>(d);
+}
+
+// The groups present in the file; data for any other key is an error.
+void checkGroupKeys(const QJsonObject& o, const Project& p, const QString& section) {
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const auto g = groupByName(it.key());
+        if (!g) fail(QStringLiteral("в \"%1\" неизвестная группа \"%2\"").arg(section, it.key()));
+        if (!p.groups[int(*g)].present)
+            fail(QStringLiteral("в \"%1\" есть группа %2, которой нет в \"groups\"").arg(section, it.key()));
+    }
+}
+
+ProjectGroup readGroup(Group g, const QJsonValue& value) {
+    const QString where = QStringLiteral("группа %1").arg(groupName(g));
+    const QJsonObject o = objectAt(value, where);
+    ProjectGroup group;
+    group.present = true;
+    const QString flow = o.value("flow").toString();
+    if (flow == QLatin1String("single"))
+        group.flow = ProjectGroup::Flow::Single;
+    else if (flow == QLatin1String("double"))
+        group.flow = ProjectGroup::Flow::Double;
+    else if (flow == QLatin1String("loop"))
+        group.flow = ProjectGroup::Flow::Loop;
+    else
+        fail(QStringLiteral("у группы %1 неизвестный тип потока \"flow\" (нужен \"single\", \"double\" или \"loop\")")
+                 .arg(groupName(g)));
+    if (o.contains("cylinders"))
+        group.cylinders = wholeAt(o.value("cylinders"), where + QStringLiteral(": \"cylinders\""), INT32_MIN, INT32_MAX);
+    auto count = [&](const char* key) {
+        return wholeAt(o.value(QLatin1String(key)), QStringLiteral("у группы %1 число камер \"%2\"").arg(groupName(g), key),
+                       1, 100);
+    };
+    if (group.flow == ProjectGroup::Flow::Double) {
+        group.front = group.back = count("end");
+    } else {
+        group.front = count("front");
+        group.back = count("back");
+    }
+    const int sections = group.front + group.back;
+    group.chambers = QStringList(sections, QStringLiteral("0;0;0"));
+    group.sections.assign(sections, TSealGeometry{});
+    group.stored.assign(sections, false);
+    return group;
+}
+
+TSteamState readInlet(const QJsonValue& v, const QString& where) {
+    TSteamState s;
+    if (v.isUndefined() || v.isNull()) return s;
+    const QJsonObject o = objectAt(v, where);
+    if (o.contains("p")) s.P = numberAt(o.value("p"), where + QStringLiteral(": \"p\""));
+    if (o.contains("t")) s.T = numberAt(o.value("t"), where + QStringLiteral(": \"t\""));
+    if (o.contains("x")) s.X = numberAt(o.value("x"), where + QStringLiteral(": \"x\""));
+    return s;
+}
+
+QJsonArray arrayFor(const QJsonValue& v, const QString& where, int limit, const QString& what) {
+    if (!v.isArray()) fail(QStringLiteral("%1 должно быть массивом").arg(where));
+    const QJsonArray a = v.toArray();
+    if (a.size() > limit)
+        fail(QStringLiteral("%1: %2 записей, а %3 в группе %4").arg(where).arg(a.size()).arg(what).arg(limit));
+    return a;
+}
+
+Project readProject(const QJsonObject& root) {
+    if (root.value("format").toString() != QLatin1String(kFormat))
+        fail(QStringLiteral("нет ключа \"format\" со значением \"%1\"").arg(kFormat));
+    if (!root.value("version").isDouble() || root.value("version").toDouble() != 1)
+        fail(QStringLiteral("поддерживается только \"version\": 1"));
+    Project p;
+    if (root.contains("singleCylinder")) {
+        if (!root.value("singleCylinder").isBool()) fail(QStringLiteral("\"singleCylinder\" должно быть true или false"));
+        p.singleCylinder = root.value("singleCylinder").toBool();
+    }
+    const QJsonObject groups = objectAt(root.value("groups"), QStringLiteral("\"groups\""));
+    for (auto it = groups.begin(); it != groups.end(); ++it) {
+        const auto g = groupByName(it.key());
+        if (!g) fail(QStringLiteral("неизвестная группа \"%1\" (нужны CND, CSD, CVD)").arg(it.key()));
+        p.groups[int(*g)] = readGroup(*g, it.value());
+    }
+    if (p.singleCylinder && (p.groups[1].present || p.groups[2].present))
+        fail(QStringLiteral("у одноцилиндровой турбины (\"singleCylinder\": true) может быть только группа CND"));
+
+    if (root.contains("inlets")) {
+        const QJsonObject inlets = objectAt(root.value("inlets"), QStringLiteral("\"inlets\""));
+        checkGroupKeys(inlets, p, QStringLiteral("inlets"));
+        for (auto it = inlets.begin(); it != inlets.end(); ++it) {
+            ProjectGroup& group = p.groups[int(*groupByName(it.key()))];
+            const QString where = QStringLiteral("\"inlets\" группы %1").arg(it.key());
+            const QJsonObject o = objectAt(it.value(), where);
+            group.frontInlet = readInlet(o.value("front"), where + QStringLiteral(", \"front\""));
+            group.backInlet = readInlet(o.value("back"), where + QStringLiteral(", \"back\""));
+        }
+    }
+    if (root.contains("chambers")) {
+        const QJsonObject chambers = objectAt(root.value("chambers"), QStringLiteral("\"chambers\""));
+        checkGroupKeys(chambers, p, QStringLiteral("chambers"));
+        for (auto it = chambers.begin(); it != chambers.end(); ++it) {
+            ProjectGroup& group = p.groups[int(*groupByName(it.key()))];
+            const QString where = QStringLiteral("\"chambers\" группы %1").arg(it.key());
+            const QJsonArray a = arrayFor(it.value(), where, group.front + group.back, QStringLiteral("камер"));
+            for (int n = 0; n < a.size(); ++n) {
+                if (a[n].isNull()) continue;
+                if (!a[n].isString()) fail(QStringLiteral("%1: запись %2 должна быть строкой").arg(where).arg(n));
+                group.chambers[n] = a[n].toString();
+            }
+        }
+    }
+    if (root.contains("sections")) {
+        const QJsonObject sections = objectAt(root.value("sections"), QStringLiteral("\"sections\""));
+        checkGroupKeys(sections, p, QStringLiteral("sections"));
+        for (auto it = sections.begin(); it != sections.end(); ++it) {
+            ProjectGroup& group = p.groups[int(*groupByName(it.key()))];
+            const QString where = QStringLiteral("\"sections\" группы %1").arg(it.key());
+            const QJsonArray a = arrayFor(it.value(), where, group.front + group.back, QStringLiteral("секций"));
+            for (int n = 0; n < a.size(); ++n) {
+                if (a[n].isNull()) continue;
+                const QString entry = QStringLiteral("%1: запись %2").arg(where).arg(n);
+                const QJsonObject o = objectAt(a[n], entry);
+                TSealGeometry& r = group.sections[n];
+                if (o.contains("stepped")) {
+                    if (!o.value("stepped").isBool()) fail(entry + QStringLiteral(": \"stepped\" должно быть true или false"));
+                    r.Stepped = o.value("stepped").toBool();
+                }
+                for (int k = 1; k <= 7; ++k) {
+                    const QLatin1String key(kGeometryKeys[k - 1]);
+                    if (o.contains(key)) r.value(k) = numberAt(o.value(key), entry + QStringLiteral(": \"%1\"").arg(key));
+                }
+                group.stored[n] = true;
+            }
+        }
+    }
+    return p;
+}
+
+// Line and column (from 1) of a character offset into the text.
+std::pair<int, int> lineAndColumn(const QByteArray& text, int offset) {
+    int line = 1, column = 1;
+    for (int i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else if ((text[i] & 0xC0) != 0x80) {
+            ++column; // count characters, not the continuation bytes of UTF-8
+        }
+    }
+    return {line, column};
+}
+} // namespace
+
+ProjectReadResult parseProject(const QByteArray& json) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError) {
+        const auto [line, column] = lineAndColumn(json, error.offset);
+        return {std::nullopt, QStringLiteral("ошибка в JSON в строке %1, столбце %2: %3")
+                                  .arg(line)
+                                  .arg(column)
+                                  .arg(error.errorString())};
+    }
+    if (!doc.isObject()) return {std::nullopt, QStringLiteral("файл должен содержать объект JSON")};
+    try {
+        return {readProject(doc.object()), QString()};
+    } catch (const Invalid& e) {
+        return {std::nullopt, e.what};
+    }
+}
+
+ProjectReadResult readProjectFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {std::nullopt, QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, file.errorString())};
+    if (file.size() > kMaxProjectFileSize)
+        return {std::nullopt, QStringLiteral("Файл «%1» слишком велик для проекта").arg(path)};
+    const QByteArray data = file.read(kMaxProjectFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return {std::nullopt, QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(path, file.errorString())};
+    ProjectReadResult result = parseProject(data);
+    if (!result.project) result.error = QStringLiteral("Файл «%1» не является проектом sealcalc: %2").arg(path, result.error);
+    return result;
+}
+
+QByteArray writeProject(const Project& p) {
+    QJsonObject root;
+    root["format"] = QLatin1String(kFormat);
+    root["version"] = 1;
+    root["singleCylinder"] = p.singleCylinder;
+    QJsonObject groups, inlets, chambers, sections;
+    for (Group g : kGroups) {
+        const ProjectGroup& group = p.groups[int(g)];
+        if (!group.present) continue;
+        QJsonObject o;
+        const bool two = group.flow == ProjectGroup::Flow::Double;
+        o["flow"] = two ? "double" : group.flow == ProjectGroup::Flow::Loop ? "loop" : "single";
+        o["cylinders"] = group.cylinders;
+        if (two) {
+            o["end"] = group.front;
+        } else {
+            o["front"] = group.front;
+            o["back"] = group.back;
+        }
+        groups[groupName(g)] = o;
+        auto inlet = [](const TSteamState& s) { return QJsonObject{{"p", s.P}, {"t", s.T}, {"x", s.X}}; };
+        inlets[groupName(g)] = QJsonObject{{"front", inlet(group.frontInlet)}, {"back", inlet(group.backInlet)}};
+        chambers[groupName(g)] = QJsonArray::fromStringList(group.chambers);
+        QJsonArray records;
+        int last = -1;
+        for (int n = 0; n < int(group.stored.size()); ++n)
+            if (group.stored[n]) last = n;
+        for (int n = 0; n <= last; ++n) {
+            if (!group.stored[n]) {
+                records.append(QJsonValue::Null);
+                continue;
+            }
+            const TSealGeometry& r = group.sections[n];
+            QJsonObject record{{"stepped", r.Stepped}};
+            for (int k = 1; k <= 7; ++k) record[QLatin1String(kGeometryKeys[k - 1])] = r.value(k);
+            records.append(record);
+        }
+        sections[groupName(g)] = records;
+    }
+    root["groups"] = groups;
+    root["inlets"] = inlets;
+    root["chambers"] = chambers;
+    root["sections"] = sections;
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+ProjectGroup groupFromModel(Group g) {
+    ProjectGroup group;
+    const TCylinder* c = groupCylinder(Turbine.get(), g);
+    if (!c) return group;
+    group.present = true;
+    group.flow = isTwoFlow(c)                                          ? ProjectGroup::Flow::Double
+                 : std::string(c->ClassName()) == "TLoopCylinder" ? ProjectGroup::Flow::Loop
+                                                                      : ProjectGroup::Flow::Single;
+    group.cylinders = c->CylindCount;
+    group.front = frontCount(c);
+    group.back = backCount(c);
+    group.frontInlet = FrontInlet[int(g)];
+    group.backInlet = BackInlet[int(g)];
+    const int sections = group.front + group.back;
+    group.sections = groupSeals(g);
+    group.sections.resize(sections);
+    group.stored = SectionStored[int(g)];
+    group.stored.resize(sections, false);
+    return group;
+}
+
+void applyProjectToModel(const Project& project) {
+    auto turbine = std::make_shared<TTurbine>();
+    for (Group g : kGroups) {
+        const ProjectGroup& group = project.groups[int(g)];
+        if (!group.present) {
+            groupSeals(g).clear();
+            SectionStored[int(g)].clear();
+            continue;
+        }
+        std::unique_ptr<TCylinder> cylinder;
+        if (group.flow == ProjectGroup::Flow::Double) {
+            auto two = std::make_unique<TTwoFlowCylinder>();
+            two->CamerEnd = group.front;
+            cylinder = std::move(two);
+        } else {
+            std::unique_ptr<TOneFlowCylinder> one = group.flow == ProjectGroup::Flow::Loop
+                                                        ? std::make_unique<TLoopCylinder>()
+                                                        : std::make_unique<TOneFlowCylinder>();
+            one->CamerFront = group.front;
+            one->CamerBack = group.back;
+            cylinder = std::move(one);
+        }
+        cylinder->CylindCount = group.cylinders;
+        groupCylinder(*turbine, g) = std::move(cylinder);
+        FrontInlet[int(g)] = group.frontInlet;
+        BackInlet[int(g)] = group.backInlet;
+        groupSeals(g) = group.sections;
+        SectionStored[int(g)] = group.stored;
+    }
+    NewTurbine = turbine;
+    Turbine = turbine;
+    SingleCylinder = project.singleCylinder;
+}

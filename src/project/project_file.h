@@ -1,0 +1,60 @@
+#pragma once
+// A turbine saved as a project file (UTF-8 JSON, format "sealcalc-project", version 1).
+#include "model/turbine.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+#include <vector>
+
+struct ProjectGroup {
+    bool present = false;
+    enum class Flow { Single, Double, Loop } flow = Flow::Single;
+    std::int32_t cylinders = 1;
+    int front = 0, back = 0; // chamber counts; a double-flow group has its end count in both
+    TSteamState frontInlet, backInlet;
+    QStringList chambers;                // one text per chamber
+    std::vector<TSealGeometry> sections; // one record per section
+    std::vector<bool> stored;            // whether the section's geometry was ever stored
+};
+
+struct Project {
+    bool singleCylinder = false;
+    std::array<ProjectGroup, 3> groups; // CND, CSD, CVD
+};
+
+struct ProjectReadResult {
+    std::optional<Project> project;
+    QString error; // one Russian sentence when there is no project
+};
+
+// The largest file taken; anything bigger is not a project.
+inline constexpr qint64 kMaxProjectFileSize = 64 * 1024 * 1024;
+
+ProjectReadResult parseProject(const QByteArray& json);
+// The same, with the file's name in the error.
+ProjectReadResult readProjectFile(const QString& path);
+QByteArray writeProject(const Project& project);
+
+// The project the shared state describes; chamber texts come from `chamberText`.
+template <class ChamberText> Project projectFromModel(ChamberText chamberText);
+// Makes the project the turbine of the program: Turbine and NewTurbine, SingleCylinder, the
+// inlet states, the section records and their stored flags.
+void applyProjectToModel(const Project& project);
+
+// ---- implementation of the template
+
+ProjectGroup groupFromModel(Group g);
+
+template <class ChamberText> Project projectFromModel(ChamberText chamberText) {
+    Project project;
+    project.singleCylinder = SingleCylinder;
+    for (Group g : kGroups) {
+        ProjectGroup group = groupFromModel(g);
+        for (int n = 0; n < group.front + group.back; ++n) group.chambers << chamberText(g, n);
+        project.groups[int(g)] = std::move(group);
+    }
+    return project;
+}

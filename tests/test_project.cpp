@@ -1,0 +1,327 @@
+// Project files: reading, writing, the window's open and save, and the batch tool.
+#include "calc/control_names.h"
+#include "geometry/geometry_panel.h"
+#include "geometry/inlet_panel.h"
+#include "geometry/string_grid.h"
+#include "project/batch.h"
+#include "project/project_file.h"
+#include "scheme/form2.h"
+#include "test_support.h"
+#include "wizard/form1.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+namespace {
+const QByteArray kExample = R"({
+  "format": "sealcalc-project",
+  "version": 1,
+  "singleCylinder": false,
+  "groups": {
+    "CND": { "flow": "single", "cylinders": 1, "front": 3, "back": 2 },
+    "CVD": { "flow": "double", "cylinders": 1, "end": 3 }
+  },
+  "inlets":   { "CND": { "front": {"p": 10, "t": 450, "x": 0}, "back": {"p": 10, "t": 0, "x": 0.95} } },
+  "chambers": { "CND": ["5;300;0", "3;;0,95", "1", "4;250;0", "1,2;120;0"] },
+  "sections": { "CND": [ {"stepped": false, "clearance": 0.5, "shaftDiameter": 400, "finThickness": 0.3,
+                          "finPitch": 5, "muY": 0.75, "kY": 1.2, "finCount": 12} ] }
+})";
+
+// A project where every section has geometry and every state is given.
+QByteArray fullProject() {
+    QJsonObject geometry{{"stepped", false}, {"clearance", 0.4}, {"shaftDiameter", 450}, {"finThickness", 0.3},
+                         {"finPitch", 5},    {"muY", 0.75},      {"kY", 1.3},            {"finCount", 12}};
+    QJsonArray cnd, cvd;
+    for (int i = 0; i < 5; ++i) cnd.append(geometry);
+    for (int i = 0; i < 4; ++i) cvd.append(i == 2 ? QJsonValue(QJsonValue::Null) : QJsonValue(geometry));
+    QJsonObject root{
+        {"format", "sealcalc-project"},
+        {"version", 1},
+        {"groups", QJsonObject{{"CND", QJsonObject{{"flow", "loop"}, {"front", 3}, {"back", 2}}},
+                               {"CVD", QJsonObject{{"flow", "double"}, {"cylinders", 2}, {"end", 2}}}}},
+        {"inlets", QJsonObject{{"CND", QJsonObject{{"front", QJsonObject{{"p", 6}, {"t", 350}}},
+                                                   {"back", QJsonObject{{"p", 5}, {"x", 0.97}}}}},
+                               {"CVD", QJsonObject{{"front", QJsonObject{{"p", 40}, {"t", 480}}},
+                                                   {"back", QJsonObject{{"p", 30}, {"t", 0}}}}}}},
+        {"chambers", QJsonObject{{"CND", QJsonArray{"4;300", "7;250", "1;150", "3;;0,98", "1.5;120"}},
+                                 {"CVD", QJsonArray{"20;420", "5;350", "12;400", "abc"}}}},
+        {"sections", QJsonObject{{"CND", cnd}, {"CVD", cvd}}}};
+    return QJsonDocument(root).toJson();
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+    return path;
+}
+
+QStringList strings(const QJsonValue& v) {
+    QStringList out;
+    for (const QJsonValue& x : v.toArray()) out << x.toString();
+    return out;
+}
+} // namespace
+
+class ProjectTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { pinRussianLocale(); }
+    void init() { resetSharedState(); }
+    void cleanup() { resetSharedState(); }
+    void readsWithDefaults();
+    void roundTrip();
+    void brokenFiles_data();
+    void brokenFiles();
+    void batchTool();
+    void windowMatchesBatch();
+    void saveAndReopen();
+};
+
+void ProjectTest::readsWithDefaults() {
+    const ProjectReadResult r = parseProject(kExample);
+    QVERIFY2(r.project, qPrintable(r.error));
+    const Project& p = *r.project;
+    QVERIFY(p.groups[0].present && !p.groups[1].present && p.groups[2].present);
+    QCOMPARE(p.groups[0].front, 3);
+    QCOMPARE(p.groups[0].back, 2);
+    QCOMPARE(p.groups[2].flow, ProjectGroup::Flow::Double);
+    QCOMPARE(p.groups[2].front, 3);
+    QCOMPARE(p.groups[2].back, 3);
+    QCOMPARE(p.groups[0].chambers[1], QString("3;;0,95"));
+    QCOMPARE(p.groups[2].chambers, QStringList(6, "0;0;0"));
+    QCOMPARE(p.groups[0].backInlet.X, 0.95);
+    QCOMPARE(p.groups[2].frontInlet.P, 0.0);
+    QVERIFY(p.groups[0].stored[0] && !p.groups[0].stored[1]);
+    QCOMPARE(p.groups[0].sections[0].KY, 1.2);
+    QCOMPARE(p.groups[0].sections[1].FinCount, 0.0);
+}
+
+void ProjectTest::roundTrip() {
+    for (const QByteArray& source : {kExample, fullProject()}) {
+        const QByteArray once = writeProject(*parseProject(source).project);
+        const ProjectReadResult again = parseProject(once);
+        QVERIFY2(again.project, qPrintable(again.error));
+        QCOMPARE(QString::fromUtf8(writeProject(*again.project)), QString::fromUtf8(once));
+    }
+}
+
+void ProjectTest::brokenFiles_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty") << QByteArray() << "ошибка в JSON в строке 1, столбце 1";
+    QTest::newRow("truncated") << kExample.left(120) << "ошибка в JSON в строке 6";
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe{\x01", 5) << "ошибка в JSON";
+    QTest::newRow("deeply nested") << QByteArray(100000, '[') << "ошибка в JSON";
+    QTest::newRow("not an object") << QByteArray("[1, 2]") << "объект JSON";
+    QTest::newRow("no format") << QByteArray(R"({"version": 1, "groups": {}})") << "\"format\"";
+    QTest::newRow("version 2") << QByteArray(R"({"format": "sealcalc-project", "version": 2, "groups": {}})")
+                               << "\"version\": 1";
+    const QByteArray head = R"({"format": "sealcalc-project", "version": 1, )";
+    QTest::newRow("no groups") << head + R"("x": 1})" << "\"groups\" должно быть объектом";
+    QTest::newRow("unknown group") << head + R"("groups": {"CXX": {"flow": "single", "front": 2, "back": 2}}})"
+                                   << "неизвестная группа \"CXX\"";
+    QTest::newRow("unknown flow") << head + R"("groups": {"CND": {"flow": "triple", "front": 2, "back": 2}}})"
+                                  << "неизвестный тип потока";
+    QTest::newRow("negative count") << head + R"("groups": {"CND": {"flow": "single", "front": -2, "back": 2}}})"
+                                    << "\"front\" должно быть целым числом от 1 до 100";
+    QTest::newRow("fractional count") << head + R"("groups": {"CND": {"flow": "double", "end": 2.5}}})"
+                                      << "\"end\" должно быть целым";
+    QTest::newRow("huge count") << head + R"("groups": {"CND": {"flow": "single", "front": 1e300, "back": 2}}})"
+                                << "\"front\"";
+    QTest::newRow("number beyond a double") << head + R"("groups": {"CND": {"flow": "single", "front": 1e400}}})"
+                                            << "ошибка в JSON в строке 1";
+    QTest::newRow("count as text") << head + R"("groups": {"CND": {"flow": "single", "front": "3", "back": 2}}})"
+                                   << "\"front\"";
+    QTest::newRow("single cylinder with CSD")
+        << head + R"("singleCylinder": true, "groups": {"CSD": {"flow": "single", "front": 2, "back": 2}}})"
+        << "только группа CND";
+    const QByteArray groups = R"("groups": {"CND": {"flow": "single", "front": 1, "back": 1}}, )";
+    QTest::newRow("too many chambers") << head + groups + R"("chambers": {"CND": ["1", "2", "3"]}})"
+                                       << "3 записей, а камер в группе 2";
+    QTest::newRow("chamber not a string") << head + groups + R"("chambers": {"CND": [5]}})" << "должна быть строкой";
+    QTest::newRow("too many sections") << head + groups + R"("sections": {"CND": [null, null, {}]}})"
+                                       << "секций в группе 2";
+    QTest::newRow("section not an object") << head + groups + R"("sections": {"CND": [7]}})" << "объектом";
+    QTest::newRow("geometry as text") << head + groups + R"("sections": {"CND": [{"kY": "1"}]}})"
+                                      << "\"kY\" должно быть числом";
+    QTest::newRow("inlet of an absent group") << head + groups + R"("inlets": {"CVD": {}}})"
+                                              << "группа CVD, которой нет";
+    QTest::newRow("inlet pressure as text") << head + groups + R"("inlets": {"CND": {"front": {"p": "1"}}}})"
+                                            << "\"p\" должно быть числом";
+    QByteArray big = head + groups + R"("chambers": {"CND": [")";
+    big += QByteArray(10 * 1024 * 1024, 'x') + R"("]}})";
+    QTest::newRow("10 MB chamber text is taken") << big << "";
+}
+
+void ProjectTest::brokenFiles() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+    const ProjectReadResult r = parseProject(content);
+    if (error.isEmpty()) {
+        QVERIFY2(r.project, qPrintable(r.error));
+        return;
+    }
+    QVERIFY(!r.project);
+    QVERIFY2(r.error.contains(error), qPrintable(r.error));
+}
+
+void ProjectTest::batchTool() {
+    QTemporaryDir dir;
+    const QString good = writeFile(dir, "good.json", kExample);
+    const QString bad = writeFile(dir, "bad.json", "{\n  \"format\": ");
+    auto run = [](const QStringList& args, int& code, QByteArray& out, QByteArray& err) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "ru_RU.UTF-8");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(SEALCALC_BATCH), args);
+        QVERIFY(p.waitForFinished(60000));
+        code = p.exitCode();
+        out = p.readAllStandardOutput();
+        err = p.readAllStandardError();
+    };
+    int code = -1;
+    QByteArray out, err;
+    run({good}, code, out, err);
+    QCOMPARE(code, 0);
+    const QJsonObject result = QJsonDocument::fromJson(out).object();
+    QCOMPARE(result.value("groups").toArray().size(), 2);
+    const QJsonObject cnd = result.value("groups").toArray()[0].toObject();
+    QCOMPARE(cnd.value("group").toString(), QString("CND"));
+    QCOMPARE(strings(cnd.value("front").toObject().value("Z")), (QStringList{"", "", "", "", "", "12"}));
+    QVERIFY(strings(cnd.value("front").toObject().value("G")).last().startsWith("0,"));
+    QCOMPARE(result.value("groups").toArray()[1].toObject().value("gridIndex").toInt(), 1);
+
+    run({bad}, code, out, err);
+    QCOMPARE(code, 2);
+    QVERIFY(out.isEmpty());
+    QCOMPARE(err.count('\n'), 1);
+    QVERIFY2(QString::fromUtf8(err).contains("строке 2"), err.constData());
+    run({dir.filePath("missing.json")}, code, out, err);
+    QCOMPARE(code, 2);
+    QVERIFY(QString::fromUtf8(err).contains("Не удалось открыть файл"));
+    run({"--help"}, code, out, err);
+    QCOMPARE(code, 0);
+    QVERIFY(out.contains("sectionArrows") && out.contains("Exit status"));
+}
+
+void ProjectTest::windowMatchesBatch() {
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "full.json", fullProject());
+    const QJsonObject batch = computeProject(*readProjectFile(path).project);
+    resetSharedState();
+
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(path));
+    Form2* scheme = app->form2.get();
+    QVERIFY(scheme->isBuilt() && scheme->isVisible());
+    QCOMPARE(scheme->findChild<QLineEdit*>("CVDEdit3")->text(), QString("abc"));
+    QCOMPARE(static_cast<StringGrid*>(FrontGrids[0])->cell(2, 0), QString("12"));
+    QCOMPARE(Turbine->CVDCylinder->CylindCount, 2);
+    QCOMPARE(findNamed<QLineEdit>(app->form1.get(), "EditCylindCountCVD")->text(), QString("2"));
+    QVERIFY(messages.texts.isEmpty());
+
+    QTest::keyClick(scheme, Qt::Key_F5);
+    QCOMPARE(messages.texts, strings(batch.value("messages")));
+    QVERIFY(!messages.texts.isEmpty()); // the bad chamber text and the missing back inlet state
+    const QImage& img = scheme->canvas().image();
+    const QJsonArray groups = batch.value("groups").toArray();
+    for (int k = 0; k < groups.size(); ++k) {
+        const QJsonObject g = groups[k].toObject();
+        const Group group = g.value("group").toString() == "CND" ? Group::CND : Group::CVD;
+        QCOMPARE(g.value("gridIndex").toInt(), k);
+        auto* front = static_cast<StringGrid*>(FrontGrids[k]);
+        auto* back = static_cast<StringGrid*>(BackGrids[k]);
+        for (int row = 0; row < 2; ++row) {
+            const char* key = row ? "G" : "Z";
+            const QStringList f = strings(g.value("front").toObject().value(key));
+            const QStringList b = strings(g.value("back").toObject().value(key));
+            for (int c = 1; c < front->columnCount(); ++c) QCOMPARE(front->cell(c, row), f[c - 1]);
+            for (int c = 1; c < back->columnCount(); ++c) QCOMPARE(back->cell(c, row), b[c - 1]);
+        }
+        const QStringList sectionArrows = strings(g.value("sectionArrows"));
+        const QStringList chamberArrows = strings(g.value("chamberArrows"));
+        const int F = frontCount(groupCylinder(Turbine.get(), group));
+        for (int n = 0; n < sectionArrows.size(); ++n) {
+            const QRect r = scheme->findChild<QLineEdit*>(controlName(group, ControlKind::Field, n))->geometry();
+            const int L = r.left(), T = r.top();
+            // The arrow heads: right-pointing at x + 25, left-pointing at x - 25 of their start.
+            const QPoint rightHead = n < F ? QPoint(L + 55, T - 35) : QPoint(L - 15, T - 35);
+            const QPoint leftHead = n < F ? QPoint(L + 45, T - 35) : QPoint(L - 25, T - 35);
+            const QString& want = sectionArrows[n];
+            QCOMPARE(img.pixelColor(rightHead) == QColor(Qt::black), want == "right");
+            QCOMPARE(img.pixelColor(leftHead) == QColor(Qt::black), want == "left");
+            const int x = L + r.width() / 2, y = T;
+            const bool down = img.pixelColor(x - 5, y - 70) == QColor(Qt::blue);
+            const bool up = img.pixelColor(x - 5, y - 65) == QColor(Qt::blue);
+            QCOMPARE(down, chamberArrows[n] == "down");
+            QCOMPARE(up, chamberArrows[n] == "up");
+        }
+    }
+}
+
+void ProjectTest::saveAndReopen() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("saved.json");
+    {
+        auto app = startProgram();
+        MessageCollector messages;
+        Form1* wizard = app->form1.get();
+        wizard->show();
+        click(findNamed<QWidget>(wizard, "RadioButton1"));
+        click(findNamed<QWidget>(wizard, "btForward"));
+        findNamed<QLineEdit>(wizard, "EditCamerBackCND")->setText("1");
+        click(findNamed<QWidget>(wizard, "btFinish"));
+        Form2* scheme = app->form2.get();
+        click(scheme->findChild<QPushButton*>("CNDBtn"));
+        scheme->inletPanel()->field(1)->setText("12,5");
+        click(scheme->findChild<QPushButton*>("CNDBtn2"));
+        auto* grid = findNamed<StringGrid>(scheme, "StringGrid1");
+        const QStringList values{"0,5", "400", "0,3", "5", "0,75", "1,2", "14"};
+        for (int c = 0; c < 7; ++c) grid->setCell(c, 1, values[c]);
+        scheme->findChild<QLineEdit*>("CNDEdit1")->setText("3;;0,9");
+        // The geometry still in the grid and the inlet field are stored by the save itself.
+        QVERIFY(scheme->saveProject(path));
+        QVERIFY(messages.texts.isEmpty());
+        QCOMPARE(CNDSeals[2].FinCount, 14.0);
+        // A bad value in the panel stops the save with the panel's own message.
+        grid->setCell(0, 1, "0.5");
+        QVERIFY(!scheme->saveProject(dir.filePath("other.json")));
+        QCOMPARE(messages.texts, QStringList{"Ошибка ввода данных: 0.5"});
+        QVERIFY(!QFile::exists(dir.filePath("other.json")));
+    }
+    resetSharedState();
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(path));
+    QVERIFY(SingleCylinder);
+    QCOMPARE(FrontInlet[0].P, 12.5);
+    QCOMPARE(CNDSeals[2].FinCount, 14.0);
+    QVERIFY(!CNDSeals[2].Stepped);
+    QCOMPARE(app->form2->findChild<QLineEdit*>("CNDEdit1")->text(), QString("3;;0,9"));
+    QCOMPARE(static_cast<StringGrid*>(BackGrids[0])->cell(1, 0), QString("14"));
+    QCOMPARE(app->form2->findChild<QPushButton*>("CNDBtn")->text(), QString());
+    // Opening again, or a broken file, changes nothing.
+    QVERIFY(!app->form1->openProject(path));
+    QCOMPARE(messages.texts.size(), 1);
+    // Saving it again gives the same file.
+    const QString again = dir.filePath("again.json");
+    QVERIFY(app->form2->saveProject(again));
+    QFile a(path), b(again);
+    a.open(QIODevice::ReadOnly);
+    b.open(QIODevice::ReadOnly);
+    QCOMPARE(QString::fromUtf8(b.readAll()), QString::fromUtf8(a.readAll()));
+}
+
+QTEST_MAIN(ProjectTest)
+#include "test_project.moc"
