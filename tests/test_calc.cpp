@@ -26,16 +26,7 @@ private:
 
 void makeTurbine(int front, int back, bool twoFlow = false, Group group = Group::CND) {
     if (!Turbine) Turbine = std::make_shared<TTurbine>();
-    if (twoFlow) {
-        auto c = std::make_unique<TTwoFlowCylinder>();
-        c->CamerEnd = front;
-        groupCylinder(*Turbine, group) = std::move(c);
-    } else {
-        auto c = std::make_unique<TOneFlowCylinder>();
-        c->CamerFront = front;
-        c->CamerBack = back;
-        groupCylinder(*Turbine, group) = std::move(c);
-    }
+    groupCylinder(*Turbine, group) = makeCylinder(twoFlow ? FlowType::Double : FlowType::Single, front, back);
     groupSeals(group).assign(twoFlow ? 2 * front : front + back, TSealGeometry{});
     CurCamerFront = front;
     CurCamerBack = twoFlow ? front : back;

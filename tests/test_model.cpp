@@ -34,18 +34,7 @@ void ModelTest::counts() {
     QFETCH(int, expectedFront);
     QFETCH(int, expectedBack);
     QFETCH(bool, oneFlow);
-    std::unique_ptr<TCylinder> c;
-    if (kind == 1) {
-        auto two = std::make_unique<TTwoFlowCylinder>();
-        two->CamerEnd = end;
-        c = std::move(two);
-    } else {
-        std::unique_ptr<TOneFlowCylinder> one =
-            kind == 2 ? std::make_unique<TLoopCylinder>() : std::make_unique<TOneFlowCylinder>();
-        one->CamerFront = front;
-        one->CamerBack = back;
-        c = std::move(one);
-    }
+    const std::unique_ptr<TCylinder> c = makeCylinder(FlowType(kind), kind == 1 ? end : front, back);
     QCOMPARE(frontCount(c.get()), expectedFront);
     QCOMPARE(backCount(c.get()), expectedBack);
     QCOMPARE(sectionCount(c.get()), expectedFront + expectedBack);
@@ -53,6 +42,7 @@ void ModelTest::counts() {
     QCOMPARE(isTwoFlow(c.get()), !oneFlow);
     const char* names[3] = {"TOneFlowCylinder", "TTwoFlowCylinder", "TLoopCylinder"};
     QCOMPARE(QString(c->ClassName()), QString(names[kind]));
+    QCOMPARE(int(flowType(c.get())), kind);
 }
 
 void ModelTest::positions() {

@@ -91,7 +91,7 @@ void ProjectTest::readsWithDefaults() {
     QVERIFY(p.groups[0].present && !p.groups[1].present && p.groups[2].present);
     QCOMPARE(p.groups[0].front, 3);
     QCOMPARE(p.groups[0].back, 2);
-    QCOMPARE(p.groups[2].flow, ProjectGroup::Flow::Double);
+    QCOMPARE(p.groups[2].flow, FlowType::Double);
     QCOMPARE(p.groups[2].front, 3);
     QCOMPARE(p.groups[2].back, 3);
     QCOMPARE(p.groups[0].chambers[1], QString("3;;0,95"));

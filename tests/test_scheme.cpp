@@ -12,16 +12,7 @@ namespace {
 const QColor kBlue(0, 0, 255), kBlack(0, 0, 0), kWhite(255, 255, 255), kRed(255, 0, 0);
 
 std::unique_ptr<TCylinder> cylinder(int kind, int front, int back) {
-    if (kind == 1) {
-        auto c = std::make_unique<TTwoFlowCylinder>();
-        c->CamerEnd = front;
-        return c;
-    }
-    std::unique_ptr<TOneFlowCylinder> c =
-        kind == 2 ? std::make_unique<TLoopCylinder>() : std::make_unique<TOneFlowCylinder>();
-    c->CamerFront = front;
-    c->CamerBack = back;
-    return c;
+    return makeCylinder(FlowType(kind), front, back);
 }
 
 // Builds the scheme of `turbine` in a window of the given outer width.

@@ -27,6 +27,24 @@ double& TSealGeometry::value(int i) {
 
 double TSealGeometry::value(int i) const { return const_cast<TSealGeometry*>(this)->value(i); }
 
+std::unique_ptr<TCylinder> makeCylinder(FlowType flow, int front, int back) {
+    if (flow == FlowType::Double) {
+        auto two = std::make_unique<TTwoFlowCylinder>();
+        two->CamerEnd = front;
+        return two;
+    }
+    std::unique_ptr<TOneFlowCylinder> one =
+        flow == FlowType::Loop ? std::make_unique<TLoopCylinder>() : std::make_unique<TOneFlowCylinder>();
+    one->CamerFront = front;
+    one->CamerBack = back;
+    return one;
+}
+
+FlowType flowType(const TCylinder* c) {
+    if (isTwoFlow(c)) return FlowType::Double;
+    return dynamic_cast<const TLoopCylinder*>(c) ? FlowType::Loop : FlowType::Single;
+}
+
 const char* groupPrefix(Group g) {
     switch (g) {
     case Group::CND: return "CND";

@@ -63,6 +63,12 @@ struct TSteamState {
     double X = 0; // dryness, 0 = not given
 };
 
+// The three flow types, in the order of the wizard's list.
+enum class FlowType { Single = 0, Double = 1, Loop = 2 };
+// A new group object of the flow type; a double-flow group takes `front` as its CamerEnd.
+std::unique_ptr<TCylinder> makeCylinder(FlowType flow, int front = 0, int back = 0);
+FlowType flowType(const TCylinder* c);
+
 // Cylinder groups, always taken in this order.
 enum class Group { CND = 0, CSD = 1, CVD = 2 };
 inline constexpr std::array<Group, 3> kGroups = {Group::CND, Group::CSD, Group::CVD};

@@ -60,11 +60,11 @@ ProjectGroup readGroup(Group g, const QJsonValue& value) {
     group.present = true;
     const QString flow = o.value("flow").toString();
     if (flow == QLatin1String("single"))
-        group.flow = ProjectGroup::Flow::Single;
+        group.flow = FlowType::Single;
     else if (flow == QLatin1String("double"))
-        group.flow = ProjectGroup::Flow::Double;
+        group.flow = FlowType::Double;
     else if (flow == QLatin1String("loop"))
-        group.flow = ProjectGroup::Flow::Loop;
+        group.flow = FlowType::Loop;
     else
         fail(QStringLiteral("у группы %1 неизвестный тип потока \"flow\" (нужен \"single\", \"double\" или \"loop\")")
                  .arg(groupName(g)));
@@ -74,7 +74,7 @@ ProjectGroup readGroup(Group g, const QJsonValue& value) {
         return wholeAt(o.value(QLatin1String(key)), QStringLiteral("у группы %1 число камер \"%2\"").arg(groupName(g), key),
                        1, 100);
     };
-    if (group.flow == ProjectGroup::Flow::Double) {
+    if (group.flow == FlowType::Double) {
         group.front = group.back = count("end");
     } else {
         group.front = count("front");
@@ -233,8 +233,8 @@ QByteArray writeProject(const Project& p) {
         const ProjectGroup& group = p.groups[int(g)];
         if (!group.present) continue;
         QJsonObject o;
-        const bool two = group.flow == ProjectGroup::Flow::Double;
-        o["flow"] = two ? "double" : group.flow == ProjectGroup::Flow::Loop ? "loop" : "single";
+        const bool two = group.flow == FlowType::Double;
+        o["flow"] = two ? "double" : group.flow == FlowType::Loop ? "loop" : "single";
         o["cylinders"] = group.cylinders;
         if (two) {
             o["end"] = group.front;
@@ -274,9 +274,7 @@ ProjectGroup groupFromModel(Group g) {
     const TCylinder* c = groupCylinder(Turbine.get(), g);
     if (!c) return group;
     group.present = true;
-    group.flow = isTwoFlow(c)                                          ? ProjectGroup::Flow::Double
-                 : std::string(c->ClassName()) == "TLoopCylinder" ? ProjectGroup::Flow::Loop
-                                                                      : ProjectGroup::Flow::Single;
+    group.flow = flowType(c);
     group.cylinders = c->CylindCount;
     group.front = frontCount(c);
     group.back = backCount(c);
@@ -299,19 +297,7 @@ void applyProjectToModel(const Project& project) {
             SectionStored[int(g)].clear();
             continue;
         }
-        std::unique_ptr<TCylinder> cylinder;
-        if (group.flow == ProjectGroup::Flow::Double) {
-            auto two = std::make_unique<TTwoFlowCylinder>();
-            two->CamerEnd = group.front;
-            cylinder = std::move(two);
-        } else {
-            std::unique_ptr<TOneFlowCylinder> one = group.flow == ProjectGroup::Flow::Loop
-                                                        ? std::make_unique<TLoopCylinder>()
-                                                        : std::make_unique<TOneFlowCylinder>();
-            one->CamerFront = group.front;
-            one->CamerBack = group.back;
-            cylinder = std::move(one);
-        }
+        std::unique_ptr<TCylinder> cylinder = makeCylinder(group.flow, group.front, group.back);
         cylinder->CylindCount = group.cylinders;
         groupCylinder(*turbine, g) = std::move(cylinder);
         FrontInlet[int(g)] = group.frontInlet;

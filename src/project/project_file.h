@@ -11,7 +11,7 @@
 
 struct ProjectGroup {
     bool present = false;
-    enum class Flow { Single, Double, Loop } flow = Flow::Single;
+    FlowType flow = FlowType::Single;
     std::int32_t cylinders = 1;
     int front = 0, back = 0; // chamber counts; a double-flow group has its end count in both
     TSteamState frontInlet, backInlet;

@@ -67,8 +67,9 @@ void Form2::buildRow(int position, int Xc) {
                                : className == "TTwoFlowCylinder" ? DrawTwoFlowCylinder(Xc, Yg)
                                                                  : DrawLoopCylinder(Xc, Yg);
     groupButton->setObjectName(controlName(group, ControlKind::Button));
-    const QString captions[3] = {SingleCylinder ? QString() : QStringLiteral("ЦНД"),
-                                 QStringLiteral("Ц") + QStringLiteral("CД"), QStringLiteral("ЦВД")};
+    // The middle letter of the ЦCД caption is the Latin C, as the program always showed it.
+    const QString captions[3] = {SingleCylinder ? QString() : QStringLiteral("ЦНД"), QStringLiteral("Ц" "C" "Д"),
+                                 QStringLiteral("ЦВД")};
     groupButton->setText(captions[int(group)]);
 
     CurCamerFront = frontCount(cylinder);

@@ -128,9 +128,7 @@ bool Form1::openProject(const QString& path) {
     for (int g = 0; g < 3; ++g) {
         const ProjectGroup& group = project.groups[g];
         if (!project.singleCylinder) m_checkBoxes[g]->setChecked(group.present);
-        m_types[g]->setCurrentIndex(group.flow == ProjectGroup::Flow::Double ? 1
-                                    : group.flow == ProjectGroup::Flow::Loop ? 2
-                                                                             : 0);
+        m_types[g]->setCurrentIndex(int(group.flow));
     }
     btForwardClick();
     for (int g = 0; g < 3; ++g) {
@@ -251,15 +249,10 @@ void Form1::btForwardClick() {
     for (int g = 0; g < 3; ++g) {
         if (!chosen[g]) continue;
         const int item = m_types[g]->currentIndex();
-        std::unique_ptr<TCylinder> cylinder;
-        if (item == 1)
-            cylinder = std::make_unique<TTwoFlowCylinder>();
-        else if (item == 2)
-            cylinder = std::make_unique<TLoopCylinder>();
-        else
-            cylinder = std::make_unique<TOneFlowCylinder>();
         const bool two = item == 1;
-        groupCylinder(*NewTurbine, kGroups[g]) = std::move(cylinder);
+        groupCylinder(*NewTurbine, kGroups[g]) = makeCylinder(item == 1 ? FlowType::Double
+                                                              : item == 2 ? FlowType::Loop
+                                                                          : FlowType::Single);
         const GroupPage& page = m_pages[g];
         page.count->setEnabled(true);
         page.front->setEnabled(!two);
