@@ -59,7 +59,7 @@ void BM_F5_window(benchmark::State& state) {
     int messages = 0;
     const auto previous = setMessageHandler([&](MessageKind, const QString&) { ++messages; });
     for (auto _ : state) {
-        form.FormKeyDown(Qt::Key_F5, {});
+        form.FormKeyDown(116, {}); // F5
         form.repaint();
     }
     setMessageHandler(previous);

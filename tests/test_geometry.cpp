@@ -36,6 +36,8 @@ private slots:
     void templateBadCell_data();
     void templateBadCell();
     void charts();
+    void onlyF5Computes_data();
+    void onlyF5Computes();
     void endToEnd();
 
 private:
@@ -330,6 +332,36 @@ void GeometryTest::charts() {
     QCOMPARE(app->uyChart->size(), QSize(474, 664));
     QCOMPARE(app->kyChart->size(), QSize(523, 732));
     QVERIFY(static_cast<StringGrid*>(FrontGrids[0])->cell(2, 1).isEmpty()); // F5 did nothing
+}
+
+void GeometryTest::onlyF5Computes_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("computes");
+    QTest::newRow("F5") << int(Qt::Key_F5) << 0 << true;
+    QTest::newRow("Ctrl+F5") << int(Qt::Key_F5) << int(Qt::ControlModifier) << true;
+    QTest::newRow("Shift+F5") << int(Qt::Key_F5) << int(Qt::ShiftModifier) << true;
+    QTest::newRow("F4") << int(Qt::Key_F4) << 0 << false;
+    QTest::newRow("F6") << int(Qt::Key_F6) << 0 << false;
+    QTest::newRow("t") << int(Qt::Key_T) << 0 << false;
+}
+
+void GeometryTest::onlyF5Computes() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, computes);
+    startScheme();
+    // From a chamber field, which keeps the key: F5 reaches the window all the same.
+    QLineEdit* chamber = field("CNDEdit0");
+    QTest::keyClick(chamber, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(!static_cast<StringGrid*>(FrontGrids[0])->cell(4, 1).isEmpty(), computes);
+    QCOMPARE(field("CNDEdit0")->text(), QString(key == Qt::Key_T ? "0;0;0t" : "0;0;0"));
+    // One press, one run: the messages of a run show once, not once per parent the key visits.
+    const qsizetype afterKey = messages->texts.size();
+    scheme()->FormKeyDown(116, {});
+    const qsizetype oneRun = messages->texts.size() - afterKey;
+    QVERIFY(oneRun > 0);
+    QCOMPARE(afterKey, computes ? oneRun : 0);
 }
 
 void GeometryTest::endToEnd() {

@@ -1,5 +1,7 @@
 #include "geometry/charts.h"
 
+#include "geometry/virtual_keys.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -31,12 +33,12 @@ void ChartWindow::showEvent(QShowEvent* event) {
 }
 
 void ChartWindow::FormKeyDown(int key) {
-    if (key == Qt::Key_Escape) close();
+    if (key == kVirtualKeyEscape) close();
 }
 
 void ChartWindow::keyPressEvent(QKeyEvent* event) {
     // Only Escape does anything here; Enter, F5 and the rest are left alone.
-    FormKeyDown(event->key());
+    FormKeyDown(virtualKey(event->key()));
 }
 
 TuyChart::TuyChart(QWidget* mainWindow)

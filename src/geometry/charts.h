@@ -10,6 +10,7 @@ public:
     ChartWindow(const QString& name, const QString& caption, const QSize& outerSize, const QString& picture,
                 const QSize& pictureSize, QWidget* mainWindow);
     QLabel* picture() const { return m_image; }
+    // key: a virtual-key code; only Escape (27) does anything.
     void FormKeyDown(int key);
 
 protected:

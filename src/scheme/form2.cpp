@@ -5,6 +5,7 @@
 #include "geometry/geometry_panel.h"
 #include "geometry/inlet_panel.h"
 #include "geometry/string_grid.h"
+#include "geometry/virtual_keys.h"
 #include "model/turbine.h"
 #include "calc/control_names.h"
 #include "project/project_file.h"
@@ -92,20 +93,23 @@ void Form2::showEvent(QShowEvent* event) {
 
 bool Form2::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) {
-        // A key event travels up to the parents of its target; act on it once.
-        if (event->type() == QEvent::KeyRelease) m_lastKey = nullptr;
+        if (event->type() == QEvent::KeyRelease) m_lastKey = {};
         return false;
     }
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this || event == m_lastKey) return false;
-    m_lastKey = event;
+    if (!widget || widget->window() != this) return false;
+    // A key event not taken by its target travels up to the parents: act on it once. The same
+    // object may carry a later key (a modifier's press, then the key's), so compare its contents.
     const auto* key = static_cast<QKeyEvent*>(event);
-    FormKeyDown(key->key(), key->modifiers());
+    const SeenKey seen{event, key->key(), int(key->modifiers()), key->timestamp()};
+    if (seen == m_lastKey) return false;
+    m_lastKey = seen;
+    FormKeyDown(virtualKey(key->key()), key->modifiers());
     return false;
 }
 
 void Form2::FormKeyDown(int key, Qt::KeyboardModifiers) {
-    if (key != Qt::Key_F5) return;
+    if (key != kVirtualKeyF5) return;
     runGuarded([this] { RecalculateAll(*this); });
     m_picture->update();
 }

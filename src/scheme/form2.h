@@ -41,6 +41,7 @@ public:
 
     void FormActivate();
     void BuildScheme();
+    // key: a virtual-key code (F5 is 116); the modifiers are not looked at.
     void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void OnInsideBtnClick(QPushButton* sender);
     void OnBtnClick(QPushButton* sender);
@@ -93,5 +94,11 @@ private:
     GeometryPanel* m_geometry = nullptr;
     InletPanel* m_inlet = nullptr;
     bool m_built = false;
-    const QEvent* m_lastKey = nullptr;
+    struct SeenKey {
+        const QEvent* event = nullptr;
+        int key = 0, modifiers = 0;
+        quint64 timestamp = 0;
+        bool operator==(const SeenKey&) const = default;
+    };
+    SeenKey m_lastKey;
 };
