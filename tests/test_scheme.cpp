@@ -40,6 +40,7 @@ private slots:
     void builtOnce();
     void wideSealScrolls();
     void noGroups();
+    void sealsWithoutChambers();
     void arrowDown();
     void arrowsReplaceEachOther();
     void arrowTakesCallersPen();
@@ -192,6 +193,22 @@ void SchemeTest::noGroups() {
     QVERIFY(FrontGrids.empty() && BackGrids.empty());
     QVERIFY(!form->findChild<QLineEdit*>("CNDEdit0"));
     QCOMPARE(findNamed<StringGrid>(form.get(), "StringGrid1")->cell(4, 0), QString("µy"));
+}
+
+void SchemeTest::sealsWithoutChambers() {
+    // The wizard refuses such counts; the builder and F5 still survive them.
+    Turbine = std::make_shared<TTurbine>();
+    Turbine->CNDCylinder = cylinder(0, 0, -3);
+    Turbine->CVDCylinder = cylinder(0, 1, 0);
+    auto form = buildScheme(1288);
+    QVERIFY(form->isBuilt());
+    QVERIFY(CNDSeals.empty());
+    QVERIFY(!FrontGrids[0] && !BackGrids[0] && FrontGrids[1] && !BackGrids[1]);
+    QVERIFY(!form->findChild<QLineEdit*>("CNDEdit0"));
+    QVERIFY(form->findChild<QLineEdit*>("CVDEdit0") && !form->findChild<QLineEdit*>("CVDEdit1"));
+    MessageCollector messages;
+    form->FormKeyDown(116, {});
+    QCOMPARE(static_cast<StringGrid*>(FrontGrids[1])->cell(2, 1), QString("-1"));
 }
 
 void SchemeTest::arrowDown() {

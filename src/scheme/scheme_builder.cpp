@@ -20,7 +20,8 @@ int rowTop(int position) { return 50 + kRowPitch * (position - 1); }
 } // namespace
 
 void Form2::FormActivate() {
-    if (m_built) return;
+    // Only a window that has been handed a turbine builds; it builds once.
+    if (m_built || !Turbine) return;
     BuildScheme();
     m_geometry->writeTitles();
 }
