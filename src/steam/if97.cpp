@@ -354,6 +354,19 @@ double rho3(double p, double T, bool liquid) {
     // the branch from the auxiliary saturated density and step away from the loop until the
     // root is bracketed on the rising part of that branch.
     const double start = liquid ? rhoLiquidAux(T) : rhoVapourAux(T);
+    // Newton from there converges while it stays on the rising part of the branch; the root
+    // there is the only one the branch has.
+    double rho = start;
+    for (int i = 0; i < 8; ++i) {
+        const Point3 s = region3(rho, T);
+        const double f = s.p - p;
+        if (std::fabs(f) <= 1e-14 * p) return rho;
+        if (!(s.dpdrho > 0)) break;
+        const double next = rho - f / s.dpdrho;
+        if (!(liquid ? next > rhoc && next < kRhoMax : next < rhoc && next > kRhoMin)) break;
+        if (std::fabs(next - rho) <= 1e-13 * rho) return next;
+        rho = next;
+    }
     const double sign = liquid ? 1 : -1; // direction away from the loop
     const double step0 = std::max(std::fabs(start - rhoc) / 50, 1e-6);
     const bool above = region3(start, T).p > p;
