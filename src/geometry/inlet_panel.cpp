@@ -8,12 +8,12 @@
 #include <QLineEdit>
 
 namespace {
-struct FieldSpec {
+struct FieldLayout {
     int number, left, top, labelWidth;
     const char* label;
 };
 // The С of °С is Cyrillic; P, T, X, t and x are Latin.
-const FieldSpec kFields[6] = {
+const FieldLayout kFields[6] = {
     {1, 304, 8, 252, "P перед передним уплотнением, [бар] "},
     {2, 304, 32, 241, "T перед передним уплотнением, [°С] "},
     {3, 304, 56, 258, "X перед передним уплотнением, [доля] "},
@@ -38,16 +38,16 @@ InletPanel::InletPanel(QWidget* parent) : QFrame(parent) {
     setFixedHeight(90);
     QFont labelFont(QStringLiteral("MS Sans Serif"));
     labelFont.setPixelSize(13);
-    for (const FieldSpec& spec : kFields) {
+    for (const FieldLayout& field : kFields) {
         auto* edit = new QLineEdit(this);
-        edit->setObjectName(QStringLiteral("LabeledEdit%1").arg(spec.number));
-        edit->setGeometry(spec.left, spec.top, 49, 21);
-        auto* label = new QLabel(QString::fromUtf8(spec.label), this);
-        label->setObjectName(QStringLiteral("LabeledEdit%1Label").arg(spec.number));
+        edit->setObjectName(QStringLiteral("LabeledEdit%1").arg(field.number));
+        edit->setGeometry(field.left, field.top, 49, 21);
+        auto* label = new QLabel(QString::fromUtf8(field.label), this);
+        label->setObjectName(QStringLiteral("LabeledEdit%1Label").arg(field.number));
         label->setFont(labelFont);
-        label->setGeometry(spec.left - spec.labelWidth - 3, spec.top + 4, spec.labelWidth, 13);
+        label->setGeometry(field.left - field.labelWidth - 3, field.top + 4, field.labelWidth, 13);
         label->setBuddy(edit);
-        m_fields[spec.number - 1] = edit;
+        m_fields[field.number - 1] = edit;
     }
     const int order[6] = {2, 1, 3, 4, 5, 6};
     for (int i = 0; i + 1 < 6; ++i) QWidget::setTabOrder(field(order[i]), field(order[i + 1]));
