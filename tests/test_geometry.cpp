@@ -329,8 +329,9 @@ void GeometryTest::charts() {
             QVERIFY(!chart->isVisible());
         }
     }
-    QCOMPARE(app->uyChart->size(), QSize(474, 664));
-    QCOMPARE(app->kyChart->size(), QSize(523, 732));
+    QCOMPARE(app->uyChart->frameGeometry().size(), QSize(474, 664));
+    QCOMPARE(app->kyChart->frameGeometry().size(), QSize(523, 732));
+    QCOMPARE(app->uyChart->frameGeometry().center(), app->form1->frameGeometry().center());
     QVERIFY(static_cast<StringGrid*>(FrontGrids[0])->cell(2, 1).isEmpty()); // F5 did nothing
 }
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 
 class WizardTest : public QObject {
@@ -26,6 +27,7 @@ private slots:
     void refusedChamberCounts();
     void finishAgainAfterBuild();
     void noGroups();
+    void closingTheWizardEndsTheProgram();
 
 private:
     QWidget* w(const QString& name) { return findNamed<QWidget>(app->form1.get(), name); }
@@ -266,6 +268,17 @@ void WizardTest::noGroups() {
     QVERIFY(Turbine && presentGroups(Turbine.get()).empty());
     QVERIFY(app->form2->isBuilt());
     QVERIFY(FrontGrids.empty());
+}
+
+void WizardTest::closingTheWizardEndsTheProgram() {
+    // main() ends the event loop on this signal, whether the scheme window is open or not.
+    click(w("RadioButton1"));
+    click(w("btForward"));
+    click(w("btFinish"));
+    QVERIFY(app->form2->isVisible());
+    QSignalSpy closed(app->form1.get(), &Form1::closed);
+    app->form1->close();
+    QCOMPARE(closed.count(), 1);
 }
 
 QTEST_MAIN(WizardTest)

@@ -10,6 +10,7 @@
 #include "geometry/string_grid.h"
 #include "scheme/form2.h"
 #include "wizard/application.h"
+#include "wizard/fonts.h"
 #include "wizard/form1.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     setMessageHandler([](MessageKind, const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
+    useWindowsFontMetrics();
     Application windows;
     Form1* wizard = windows.form1.get();
     wizard->show();

@@ -11,7 +11,7 @@ static void registerChartPictures() { Q_INIT_RESOURCE(charts); }
 
 ChartWindow::ChartWindow(const QString& name, const QString& caption, const QSize& outerSize,
                          const QString& picture, const QSize& pictureSize, QWidget* mainWindow)
-    : QDialog(nullptr), m_mainWindow(mainWindow) {
+    : QDialog(nullptr), m_mainWindow(mainWindow), m_outerSize(outerSize) {
     setObjectName(name);
     setWindowTitle(caption);
     resize(outerSize);
@@ -25,6 +25,12 @@ ChartWindow::ChartWindow(const QString& name, const QString& caption, const QSiz
 
 void ChartWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // The outer size is the window's size with its frame, where the platform reports one.
+    const QSize frame = frameGeometry().size() - size();
+    if (!m_framed && frame.isValid() && !frame.isNull()) {
+        m_framed = true;
+        resize(m_outerSize - frame);
+    }
     if (m_mainWindow) {
         QRect frame = frameGeometry();
         frame.moveCenter(m_mainWindow->frameGeometry().center());

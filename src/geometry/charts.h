@@ -20,6 +20,8 @@ protected:
 private:
     QLabel* m_image;
     QWidget* m_mainWindow;
+    QSize m_outerSize;
+    bool m_framed = false;
 };
 
 class TuyChart : public ChartWindow {

@@ -1,6 +1,7 @@
 #include "wizard/application.h"
 #include "wizard/form1.h"
 #include "wizard/message_boxes.h"
+#include "wizard/fonts.h"
 
 #include "calc/messages.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kApplicationTitle);
     installMessageBoxes();
+    useWindowsFontMetrics();
     Application windows;
     // The wizard is the main window: closing it ends the program, scheme window or not.
     QObject::connect(windows.form1.get(), &Form1::closed, &app, &QApplication::quit);
