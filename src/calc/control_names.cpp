@@ -7,25 +7,6 @@ QString controlName(Group group, ControlKind kind, int n) {
     return name;
 }
 
-std::optional<ControlId> parseControlName(const QString& name) {
-    for (Group g : kGroups) {
-        for (ControlKind kind : {ControlKind::Button, ControlKind::Field}) {
-            const QString stem = controlName(g, kind);
-            if (!name.startsWith(stem)) continue;
-            const QString digits = name.mid(stem.size());
-            if (digits.isEmpty()) {
-                if (kind == ControlKind::Button) return ControlId{g, kind, -1};
-                return std::nullopt;
-            }
-            bool ok = false;
-            const int n = digits.toInt(&ok);
-            if (!ok || n < 0 || controlName(g, kind, n) != name) return std::nullopt;
-            return ControlId{g, kind, n};
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<Group> findGroupInName(const QString& name) {
     const QString upper = name.toUpper();
     std::optional<Group> found;

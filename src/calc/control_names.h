@@ -10,14 +10,6 @@ enum class ControlKind { Button, Field };
 // n < 0 gives the group button's name ("CNDBtn").
 QString controlName(Group group, ControlKind kind, int n = -1);
 
-struct ControlId {
-    Group group;
-    ControlKind kind;
-    int number; // -1 for a group button
-};
-// The twin of controlName: nullopt for a name it did not make.
-std::optional<ControlId> parseControlName(const QString& name);
-
 // The group a name mentions, looking for "CND", "CSD", "CVD" in any case; nullopt when none.
 std::optional<Group> findGroupInName(const QString& name);
 // As the calculation chooses: "CND", else "CSD", else CVD.

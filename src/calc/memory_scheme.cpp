@@ -28,8 +28,6 @@ QStringList MemoryScheme::row(Seal seal, int gridIndex, int r) const {
     return out;
 }
 
-bool MemoryScheme::hasField(const QString& name) const { return fields.contains(name); }
-
 QString MemoryScheme::fieldText(const QString& name) const {
     ++reads[name];
     return fields.value(name);

@@ -19,7 +19,6 @@ public:
     // Columns 1 .. last of a grid's row.
     QStringList row(Seal seal, int gridIndex, int r) const;
 
-    bool hasField(const QString& name) const override;
     QString fieldText(const QString& name) const override;
     int gridColumnCount(Seal seal, int gridIndex) const override;
     QString cellText(Seal seal, int gridIndex, int column, int row) const override;

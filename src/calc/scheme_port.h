@@ -12,7 +12,6 @@ enum class ChamberMark { Down, Up };
 class SchemePort {
 public:
     virtual ~SchemePort() = default;
-    virtual bool hasField(const QString& name) const = 0;
     // The current text of a chamber field, found by its name.
     virtual QString fieldText(const QString& name) const = 0;
     // Column count of a result grid; 0 when there is no such grid.

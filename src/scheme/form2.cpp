@@ -174,8 +174,6 @@ StringGrid* Form2::grid(Seal seal, int gridIndex) const {
     return static_cast<StringGrid*>(grids[gridIndex]);
 }
 
-bool Form2::hasField(const QString& name) const { return m_picture->findChild<QLineEdit*>(name) != nullptr; }
-
 QString Form2::fieldText(const QString& name) const {
     const auto* field = m_picture->findChild<QLineEdit*>(name);
     return field ? field->text() : QString();

@@ -67,7 +67,6 @@ public:
     InletPanel* inletPanel() const { return m_inlet; }
 
     // SchemePort
-    bool hasField(const QString& name) const override;
     QString fieldText(const QString& name) const override;
     int gridColumnCount(Seal seal, int gridIndex) const override;
     QString cellText(Seal seal, int gridIndex, int column, int row) const override;

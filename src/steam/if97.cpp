@@ -392,16 +392,6 @@ double rho3(double p, double T, bool liquid) {
     return kNaN;
 }
 
-double hSatLiquid(double p, double Ts) {
-    if (p <= pSat623()) return region1HV(p, Ts).h;
-    return region3(rho3(p, Ts, true), Ts).h;
-}
-
-double hSatVapour(double p, double Ts) {
-    if (p <= pSat623()) return region2HV(p, Ts).h;
-    return region3(rho3(p, Ts, false), Ts).h;
-}
-
 Saturation saturation(double p) {
     Saturation s;
     s.T = TSat(p);

@@ -68,8 +68,6 @@ struct Saturation {
     double T = 0, hL = 0, hV = 0, vL = 0, vV = 0;
 };
 Saturation saturation(double p);
-double hSatLiquid(double p, double Ts);
-double hSatVapour(double p, double Ts);
 
 // Single-phase enthalpy and volume by region decision; NaN outside the range.
 double hPT(double p, double T);

@@ -17,14 +17,10 @@ constexpr double kAboveColdestLiquid = 100;
 
 bool hasSaturation(double p) { return p >= pTriple && p < pc; }
 
-// The single-phase state of enthalpy h at p outside the two-phase dome, by region.
+// The vapour state of enthalpy h at p (region 2 or 5), h being above the dome or beyond B23.
 double singlePhaseVolume(double p, double h) {
-    if (p > 100) return kNaN;
-    const bool highPressure = p > pSat623();
-    if (!highPressure) {
-        // Liquid (region 1) only where the caller found h below h'; here h is above h''.
-        if (p < pTriple && h < region2Enthalpy(p, T273)) return kNaN;
-    }
+    // Below the triple-point pressure there is no liquid: vapour colder than 273.15 K is ice.
+    if (p < pTriple && h < region2Enthalpy(p, T273)) return kNaN;
     if (h <= kBelowRegion5 || p > 50 || h <= region2Enthalpy(p, T1073)) return region2PH(p, h).v;
     return region5PH(p, h).v;
 }
@@ -52,7 +48,6 @@ double wspVPH(double p, double h) {
     if (!std::isfinite(p) || !std::isfinite(h) || p <= 0) return kNaN;
     const double pM = p / 1e6, hk = h / 1000;
     if (pM > 100) return kNaN;
-
     if (pM <= pSat623()) {
         if (pM < pTriple || hk > kAboveAnySaturatedVapour) return singlePhaseVolume(pM, hk);
         const double Ts = TSat(pM);
