@@ -40,10 +40,12 @@ void BM_F5_headless(benchmark::State& state) {
     largestTurbine();
     MemoryScheme scheme;
     for (Group g : kGroups)
-        for (int n = 0; n < 2 * kChambers; ++n) scheme.fields[controlName(g, ControlKind::Field, n)] = chamberText(n);
+        for (int n = 0; n < 2 * kChambers; ++n)
+            scheme.fields[controlName(g, ControlKind::Field, n)] = chamberText(n);
     int messages = 0;
     const auto previous = setMessageHandler([&](MessageKind, const QString&) { ++messages; });
-    for (auto _ : state) RecalculateAll(scheme);
+    for (auto _ : state)
+        RecalculateAll(scheme);
     setMessageHandler(previous);
     if (messages) state.SkipWithError("the run showed messages");
 }

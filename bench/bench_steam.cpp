@@ -35,7 +35,8 @@ const std::vector<State>& states() {
 
 void BM_wspTSP(benchmark::State& bench) {
     size_t i = 0;
-    for (auto _ : bench) benchmark::DoNotOptimize(wspTSP(states()[i++ & 4095].p));
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(wspTSP(states()[i++ & 4095].p));
 }
 
 void BM_wspHPTX(benchmark::State& bench) {
@@ -62,4 +63,3 @@ BENCHMARK(BM_wspTSP);
 BENCHMARK(BM_wspHPTX);
 BENCHMARK(BM_wspVPH<false>)->Name("BM_wspVPH_single_phase");
 BENCHMARK(BM_wspVPH<true>)->Name("BM_wspVPH_wet");
-

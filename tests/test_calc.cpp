@@ -3,9 +3,9 @@
 #include "calc/conversion_error.h"
 #include "calc/group_run.h"
 #include "calc/leakage.h"
+#include "calc/memory_scheme.h"
 #include "calc/messages.h"
 #include "calc/number_text.h"
-#include "calc/memory_scheme.h"
 #include "steam/wsp.h"
 
 #include <QLocale>
@@ -32,7 +32,9 @@ void makeTurbine(int front, int back, bool twoFlow = false, Group group = Group:
     CurCamerBack = twoFlow ? front : back;
 }
 
-double steamEnthalpy(double pBar, double tC, double x) { return wspHPTX(pBar * 1e5, tC + 273.15, x); }
+double steamEnthalpy(double pBar, double tC, double x) {
+    return wspHPTX(pBar * 1e5, tC + 273.15, x);
+}
 
 TSealGeometry sampleGeometry() {
     TSealGeometry g;
@@ -46,8 +48,8 @@ TSealGeometry sampleGeometry() {
 
 double leakage(double pUp, double pDown, double h) {
     const TSealGeometry g = sampleGeometry();
-    return SectionLeakage(g.KY, g.MuY, g.ShaftDiameter, g.Clearance, wspVPH(pUp * 1e5, h), pUp * 1e5, pDown * 1e5,
-                          g.FinCount);
+    return SectionLeakage(g.KY, g.MuY, g.ShaftDiameter, g.Clearance, wspVPH(pUp * 1e5, h), pUp * 1e5,
+                          pDown * 1e5, g.FinCount);
 }
 } // namespace
 
@@ -220,7 +222,8 @@ void CalcTest::chamberText() {
     QCOMPARE(rt, t);
     QCOMPARE(rx, x);
     QCOMPARE(m.texts.size(), messages);
-    for (const QString& s : m.texts) QCOMPARE(s, QString("Ошибка ввода данных"));
+    for (const QString& s : m.texts)
+        QCOMPARE(s, QString("Ошибка ввода данных"));
 }
 
 void CalcTest::chamberTextUnderPointLocale() {
@@ -289,9 +292,8 @@ void CalcTest::balances_data() {
     QTest::addColumn<QStringList>("leakages"); // sections 0, 1, ...
     QTest::addColumn<QStringList>("row");      // G row, columns 1 .. 2F
     QTest::addColumn<QString>("marks");        // chambers 0, 1, ...: D or U
-    QTest::newRow("F=3, falling")
-        << QStringList{"5", "3", "1"} << QStringList{"0,5", "0,3", "0,2"}
-        << QStringList{"0,2", "0,2", "0,1", "0,3", "0,2", "0,5"} << "UUU";
+    QTest::newRow("F=3, falling") << QStringList{"5", "3", "1"} << QStringList{"0,5", "0,3", "0,2"}
+                                  << QStringList{"0,2", "0,2", "0,1", "0,3", "0,2", "0,5"} << "UUU";
     QTest::newRow("F=2, maximum") << QStringList{"12", "1"} << QStringList{"0,4", "0,3"}
                                   << QStringList{"0,3", "0,3", "0,7", "0,4"} << "DU";
     QTest::newRow("minimum") << QStringList{"2", "5", "1"} << QStringList{"0,5", "0,3", "0,2"}
@@ -316,7 +318,8 @@ void CalcTest::balances() {
     FrontInlet[0] = {10, 0, 0};
     MemoryScheme s;
     s.setChambers(Group::CND, chambers);
-    for (int k = 0; k < F; ++k) s.setCellText(Seal::Front, 0, 2 * F - 2 * k, 1, leakages[k]);
+    for (int k = 0; k < F; ++k)
+        s.setCellText(Seal::Front, 0, 2 * F - 2 * k, 1, leakages[k]);
     Messages m;
     MarkFrontChambers(s, F, "cnd", 0);
     QCOMPARE(s.row(Seal::Front, 0, 1), row);
@@ -332,7 +335,8 @@ void CalcTest::backBalance() {
     FrontInlet[0] = {0.1, 0, 0};
     MemoryScheme s;
     s.setChambers(Group::CND, {"0", "0", "5", "3", "1"});
-    for (int c = 0; c < 3; ++c) s.setCellText(Seal::Back, 0, 2 * c + 1, 1, QStringList{"0,5", "0,3", "0,2"}[c]);
+    for (int c = 0; c < 3; ++c)
+        s.setCellText(Seal::Back, 0, 2 * c + 1, 1, QStringList{"0,5", "0,3", "0,2"}[c]);
     MarkBackChambers(s, 3, 2, "CND", 0);
     QCOMPARE(s.row(Seal::Back, 0, 1), (QStringList{"0,5", "0,2", "0,3", "0,1", "0,2", "0,2"}));
     QCOMPARE(s.chamberMarks.size(), 3);
@@ -358,7 +362,8 @@ void CalcTest::writeResultCellPlaces() {
 
 void CalcTest::groupRun() {
     makeTurbine(3, 2);
-    for (TSealGeometry& g : CNDSeals) g = sampleGeometry();
+    for (TSealGeometry& g : CNDSeals)
+        g = sampleGeometry();
     FrontInlet[0] = {10, 450, 0};
     BackInlet[0] = {8, 0, 0.95};
     MemoryScheme s;
@@ -371,7 +376,8 @@ void CalcTest::groupRun() {
     QCOMPARE(s.cell(Seal::Front, 0, 6, 1), formatResult(leakage(10, 5, hIn)));
     QCOMPARE(s.cell(Seal::Front, 0, 4, 1), formatResult(leakage(5, 3, hIn)));
     QCOMPARE(s.cell(Seal::Front, 0, 2, 1), formatResult(leakage(3, 1, hIn)));
-    for (const char* f : {"CNDEdit0", "CNDEdit1", "CNDEdit2"}) QCOMPARE(s.sectionMarks.value(f), FlowMark::Left);
+    for (const char* f : {"CNDEdit0", "CNDEdit1", "CNDEdit2"})
+        QCOMPARE(s.sectionMarks.value(f), FlowMark::Left);
     // Back: inlet 8 bar wet (saturation temperature), chamber 3 at 4 bar, chamber 4 at 6 bar.
     const double hBackIn = wspHPTX(8e5, wspTSP(8e5), 0.95);
     QCOMPARE(s.cell(Seal::Back, 0, 1, 1), formatResult(leakage(8, 4, hBackIn)));
@@ -411,14 +417,17 @@ void CalcTest::untouchedScheme() {
     QCOMPARE(s.row(Seal::Front, 0, 1), (QStringList{"-1", "-1", "0", "-1"}));
     QCOMPARE(s.row(Seal::Back, 0, 1), (QStringList{"-1", "0", "-1", "-1"}));
     QVERIFY(!m.texts.isEmpty());
-    for (const QString& t : m.texts) QVERIFY(t.startsWith("Необходимо"));
+    for (const QString& t : m.texts)
+        QVERIFY(t.startsWith("Необходимо"));
 }
 
 void CalcTest::recalculateAll() {
     makeTurbine(3, 2, false, Group::CND);
     makeTurbine(4, 0, true, Group::CVD);
-    for (TSealGeometry& g : CNDSeals) g = sampleGeometry();
-    for (TSealGeometry& g : CVDSeals) g = sampleGeometry();
+    for (TSealGeometry& g : CNDSeals)
+        g = sampleGeometry();
+    for (TSealGeometry& g : CVDSeals)
+        g = sampleGeometry();
     FrontInlet[0] = BackInlet[0] = FrontInlet[2] = BackInlet[2] = {20, 400, 0};
     MemoryScheme s;
     s.setChambers(Group::CND, {"5;300", "3;300", "1;300", "5;300", "1;300"});
@@ -436,7 +445,8 @@ void CalcTest::recalculateAll() {
 
 void CalcTest::oneChamberSeals() {
     makeTurbine(1, 1);
-    for (TSealGeometry& g : CNDSeals) g = sampleGeometry();
+    for (TSealGeometry& g : CNDSeals)
+        g = sampleGeometry();
     FrontInlet[0] = {5, 300, 0};
     BackInlet[0] = {5, 300, 0};
     MemoryScheme s;
@@ -450,7 +460,8 @@ void CalcTest::oneChamberSeals() {
     QCOMPARE(s.chamberMarks.value("CNDEdit0"), ChamberMark::Down);
     QCOMPARE(s.cell(Seal::Back, 0, 2, 1), s.cell(Seal::Back, 0, 1, 1));
     QCOMPARE(s.chamberMarks.value("CNDEdit1"), ChamberMark::Up);
-    for (const QString& name : s.reads.keys()) QVERIFY(s.fields.contains(name));
+    for (const QString& name : s.reads.keys())
+        QVERIFY(s.fields.contains(name));
 }
 
 QTEST_GUILESS_MAIN(CalcTest)

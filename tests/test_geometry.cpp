@@ -49,11 +49,13 @@ private:
     StringGrid* grid() { return findNamed<StringGrid>(scheme(), "StringGrid1"); }
     QRadioButton* radio(const char* name) { return findNamed<QRadioButton>(scheme()->geometryPanel(), name); }
     void typeGeometry(const QStringList& cells) {
-        for (int c = 0; c < 7; ++c) grid()->setCell(c, 1, cells[c]);
+        for (int c = 0; c < 7; ++c)
+            grid()->setCell(c, 1, cells[c]);
     }
     QStringList shownGeometry() {
         QStringList out;
-        for (int c = 0; c < 7; ++c) out << grid()->cell(c, 1);
+        for (int c = 0; c < 7; ++c)
+            out << grid()->cell(c, 1);
         return out;
     }
 
@@ -96,12 +98,15 @@ void GeometryTest::inletPanelLayout() {
     QVERIFY(!panel->isVisible());
     QCOMPARE(panel->field(1)->geometry(), QRect(304, 8, 49, 21));
     QCOMPARE(panel->field(4)->geometry(), QRect(640, 56, 49, 21));
-    QCOMPARE(findNamed<QLabel>(panel, "LabeledEdit2Label")->text(), QString("T перед передним уплотнением, [°С] "));
-    QCOMPARE(findNamed<QLabel>(panel, "LabeledEdit5Label")->text(), QString("t перед задним уплотнением, [°С] "));
+    QCOMPARE(findNamed<QLabel>(panel, "LabeledEdit2Label")->text(),
+             QString("T перед передним уплотнением, [°С] "));
+    QCOMPARE(findNamed<QLabel>(panel, "LabeledEdit5Label")->text(),
+             QString("t перед задним уплотнением, [°С] "));
     QVERIFY(findNamed<QLabel>(panel, "LabeledEdit5Label")->text().contains(QChar(0x0421))); // Cyrillic С
     QVERIFY(!findNamed<QLabel>(panel, "LabeledEdit5Label")->text().contains(QLatin1Char('C')));
     auto nextField = [](QWidget* w) {
-        do w = w->nextInFocusChain();
+        do
+            w = w->nextInFocusChain();
         while (!qobject_cast<QLineEdit*>(w));
         return w;
     };
@@ -306,15 +311,16 @@ void GeometryTest::charts() {
     startScheme();
     GeometryPanel* panel = scheme()->geometryPanel();
     click(button("CNDBtn0"));
-    for (ChartWindow* chart : {static_cast<ChartWindow*>(app->uyChart.get()), static_cast<ChartWindow*>(app->kyChart.get())}) {
+    for (ChartWindow* chart :
+         {static_cast<ChartWindow*>(app->uyChart.get()), static_cast<ChartWindow*>(app->kyChart.get())}) {
         const char* opener = chart == app->uyChart.get() ? "Button3" : "Button4";
         for (int round = 0; round < 2; ++round) {
             bool shownModal = false, pictureInPlace = false, stillOpen = false;
             QTimer::singleShot(0, chart, [&] {
                 shownModal = chart->isVisible() && chart->isModal();
                 const QLabel* picture = chart->picture();
-                pictureInPlace = picture->geometry().topLeft() == QPoint(0, 0) && !picture->pixmap().isNull() &&
-                                 picture->pixmap().size() == picture->size();
+                pictureInPlace = picture->geometry().topLeft() == QPoint(0, 0) &&
+                                 !picture->pixmap().isNull() && picture->pixmap().size() == picture->size();
                 QTest::keyClick(chart, Qt::Key_F5);
                 QTest::keyClick(chart, Qt::Key_Return);
                 QTest::keyClick(chart, Qt::Key_A);
@@ -370,7 +376,8 @@ void GeometryTest::endToEnd() {
     InletPanel* inlet = scheme()->inletPanel();
     click(button("CNDBtn"));
     const QStringList inletTexts{"10", "400", "0", "0", "8", "0,95"}; // fields 1..6
-    for (int f = 1; f <= 6; ++f) inlet->field(f)->setText(inletTexts[f - 1]);
+    for (int f = 1; f <= 6; ++f)
+        inlet->field(f)->setText(inletTexts[f - 1]);
     // Field 6 is the back inlet's pressure, field 4 its dryness.
     inlet->field(6)->setText("8");
     inlet->field(4)->setText("0,95");
@@ -378,7 +385,8 @@ void GeometryTest::endToEnd() {
     // The CSD group gets the same inlet states and chambers (it has no geometry: -1).
     click(button("CSDBtn"));
     const QStringList csdInlet{"10", "400", "0", "0,95", "0", "8"};
-    for (int f = 1; f <= 6; ++f) inlet->field(f)->setText(csdInlet[f - 1]);
+    for (int f = 1; f <= 6; ++f)
+        inlet->field(f)->setText(csdInlet[f - 1]);
     const QStringList geometry{"0,5", "500", "0,3", "5", "0,7", "1,1", "10"};
     for (int n = 0; n < 4; ++n) {
         click(button(QString("CNDBtn%1").arg(n)));
@@ -390,7 +398,8 @@ void GeometryTest::endToEnd() {
     field("CNDEdit1")->setText("1.5;250;0");
     field("CNDEdit2")->setText("3;;0,98");
     field("CNDEdit3")->setText("1;200");
-    for (int n = 0; n < 4; ++n) field(QString("CSDEdit%1").arg(n))->setText(field(QString("CNDEdit%1").arg(n))->text());
+    for (int n = 0; n < 4; ++n)
+        field(QString("CSDEdit%1").arg(n))->setText(field(QString("CNDEdit%1").arg(n))->text());
     QCOMPARE(FrontInlet[0].P, 10.0);
     QCOMPARE(BackInlet[0].X, 0.95);
     QTest::keyClick(field("CNDEdit1"), Qt::Key_F5);

@@ -66,7 +66,8 @@ void ModelTest::emptyTurbine() {
     QCOMPARE(groupPosition(nullptr, Group::CND), 0);
     const TSealGeometry g;
     QVERIFY(!g.Stepped);
-    for (int i = 1; i <= 7; ++i) QCOMPARE(g.value(i), 0.0);
+    for (int i = 1; i <= 7; ++i)
+        QCOMPARE(g.value(i), 0.0);
 }
 
 QTEST_GUILESS_MAIN(ModelTest)

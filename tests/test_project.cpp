@@ -34,11 +34,14 @@ const QByteArray kExample = R"({
 
 // A project where every section has geometry and every state is given.
 QByteArray fullProject() {
-    QJsonObject geometry{{"stepped", false}, {"clearance", 0.4}, {"shaftDiameter", 450}, {"finThickness", 0.3},
-                         {"finPitch", 5},    {"muY", 0.75},      {"kY", 1.3},            {"finCount", 12}};
+    QJsonObject geometry{{"stepped", false},    {"clearance", 0.4}, {"shaftDiameter", 450},
+                         {"finThickness", 0.3}, {"finPitch", 5},    {"muY", 0.75},
+                         {"kY", 1.3},           {"finCount", 12}};
     QJsonArray cnd, cvd;
-    for (int i = 0; i < 5; ++i) cnd.append(geometry);
-    for (int i = 0; i < 4; ++i) cvd.append(i == 2 ? QJsonValue(QJsonValue::Null) : QJsonValue(geometry));
+    for (int i = 0; i < 5; ++i)
+        cnd.append(geometry);
+    for (int i = 0; i < 4; ++i)
+        cvd.append(i == 2 ? QJsonValue(QJsonValue::Null) : QJsonValue(geometry));
     QJsonObject root{
         {"format", "sealcalc-project"},
         {"version", 1},
@@ -64,7 +67,8 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 
 QStringList strings(const QJsonValue& v) {
     QStringList out;
-    for (const QJsonValue& x : v.toArray()) out << x.toString();
+    for (const QJsonValue& x : v.toArray())
+        out << x.toString();
     return out;
 }
 } // namespace
@@ -124,20 +128,26 @@ void ProjectTest::brokenFiles_data() {
     QTest::newRow("version 2") << QByteArray(R"({"format": "sealcalc-project", "version": 2, "groups": {}})")
                                << "\"version\": 1";
     const QByteArray head = R"({"format": "sealcalc-project", "version": 1, )";
-    QTest::newRow("no groups") << head + R"("x": 1})" << "\"groups\" должно быть объектом";
-    QTest::newRow("unknown group") << head + R"("groups": {"CXX": {"flow": "single", "front": 2, "back": 2}}})"
+    QTest::newRow("no groups") << head + R"("x": 1})"
+                               << "\"groups\" должно быть объектом";
+    QTest::newRow("unknown group") << head +
+                                          R"("groups": {"CXX": {"flow": "single", "front": 2, "back": 2}}})"
                                    << "неизвестная группа \"CXX\"";
     QTest::newRow("unknown flow") << head + R"("groups": {"CND": {"flow": "triple", "front": 2, "back": 2}}})"
                                   << "неизвестный тип потока";
-    QTest::newRow("negative count") << head + R"("groups": {"CND": {"flow": "single", "front": -2, "back": 2}}})"
+    QTest::newRow("negative count") << head +
+                                           R"("groups": {"CND": {"flow": "single", "front": -2, "back": 2}}})"
                                     << "\"front\" должно быть целым числом от 1 до 100";
     QTest::newRow("fractional count") << head + R"("groups": {"CND": {"flow": "double", "end": 2.5}}})"
                                       << "\"end\" должно быть целым";
-    QTest::newRow("huge count") << head + R"("groups": {"CND": {"flow": "single", "front": 1e300, "back": 2}}})"
+    QTest::newRow("huge count") << head +
+                                       R"("groups": {"CND": {"flow": "single", "front": 1e300, "back": 2}}})"
                                 << "\"front\"";
-    QTest::newRow("number beyond a double") << head + R"("groups": {"CND": {"flow": "single", "front": 1e400}}})"
-                                            << "ошибка в JSON в строке 1";
-    QTest::newRow("count as text") << head + R"("groups": {"CND": {"flow": "single", "front": "3", "back": 2}}})"
+    QTest::newRow("number beyond a double")
+        << head + R"("groups": {"CND": {"flow": "single", "front": 1e400}}})"
+        << "ошибка в JSON в строке 1";
+    QTest::newRow("count as text") << head +
+                                          R"("groups": {"CND": {"flow": "single", "front": "3", "back": 2}}})"
                                    << "\"front\"";
     QTest::newRow("single cylinder with CSD")
         << head + R"("singleCylinder": true, "groups": {"CSD": {"flow": "single", "front": 2, "back": 2}}})"
@@ -145,10 +155,12 @@ void ProjectTest::brokenFiles_data() {
     const QByteArray groups = R"("groups": {"CND": {"flow": "single", "front": 1, "back": 1}}, )";
     QTest::newRow("too many chambers") << head + groups + R"("chambers": {"CND": ["1", "2", "3"]}})"
                                        << "3 записей, а камер в группе 2";
-    QTest::newRow("chamber not a string") << head + groups + R"("chambers": {"CND": [5]}})" << "должна быть строкой";
+    QTest::newRow("chamber not a string") << head + groups + R"("chambers": {"CND": [5]}})"
+                                          << "должна быть строкой";
     QTest::newRow("too many sections") << head + groups + R"("sections": {"CND": [null, null, {}]}})"
                                        << "секций в группе 2";
-    QTest::newRow("section not an object") << head + groups + R"("sections": {"CND": [7]}})" << "объектом";
+    QTest::newRow("section not an object") << head + groups + R"("sections": {"CND": [7]}})"
+                                           << "объектом";
     QTest::newRow("geometry as text") << head + groups + R"("sections": {"CND": [{"kY": "1"}]}})"
                                       << "\"kY\" должно быть числом";
     QTest::newRow("inlet of an absent group") << head + groups + R"("inlets": {"CVD": {}}})"
@@ -245,14 +257,17 @@ void ProjectTest::windowMatchesBatch() {
             const char* key = row ? "G" : "Z";
             const QStringList f = strings(g.value("front").toObject().value(key));
             const QStringList b = strings(g.value("back").toObject().value(key));
-            for (int c = 1; c < front->columnCount(); ++c) QCOMPARE(front->cell(c, row), f[c - 1]);
-            for (int c = 1; c < back->columnCount(); ++c) QCOMPARE(back->cell(c, row), b[c - 1]);
+            for (int c = 1; c < front->columnCount(); ++c)
+                QCOMPARE(front->cell(c, row), f[c - 1]);
+            for (int c = 1; c < back->columnCount(); ++c)
+                QCOMPARE(back->cell(c, row), b[c - 1]);
         }
         const QStringList sectionArrows = strings(g.value("sectionArrows"));
         const QStringList chamberArrows = strings(g.value("chamberArrows"));
         const int F = frontCount(groupCylinder(Turbine.get(), group));
         for (int n = 0; n < sectionArrows.size(); ++n) {
-            const QRect r = scheme->findChild<QLineEdit*>(controlName(group, ControlKind::Field, n))->geometry();
+            const QRect r =
+                scheme->findChild<QLineEdit*>(controlName(group, ControlKind::Field, n))->geometry();
             const int L = r.left(), T = r.top();
             // The arrow heads: right-pointing at x + 25, left-pointing at x - 25 of their start.
             const QPoint rightHead = n < F ? QPoint(L + 55, T - 35) : QPoint(L - 15, T - 35);
@@ -287,7 +302,8 @@ void ProjectTest::saveAndReopen() {
         click(scheme->findChild<QPushButton*>("CNDBtn2"));
         auto* grid = findNamed<StringGrid>(scheme, "StringGrid1");
         const QStringList values{"0,5", "400", "0,3", "5", "0,75", "1,2", "14"};
-        for (int c = 0; c < 7; ++c) grid->setCell(c, 1, values[c]);
+        for (int c = 0; c < 7; ++c)
+            grid->setCell(c, 1, values[c]);
         scheme->findChild<QLineEdit*>("CNDEdit1")->setText("3;;0,9");
         // The geometry still in the grid and the inlet field are stored by the save itself.
         QVERIFY(scheme->saveProject(path));

@@ -263,7 +263,7 @@ void SchemeTest::bodies() {
     form.canvas().resize(900, 300);
     QPushButton* button = form.DrawOneFlowCylinder(644, 50);
     const QImage& img = form.canvas().image();
-    QCOMPARE(img.pixelColor(639, 40), kBlue);  // inlet head; the wall then runs over its tip
+    QCOMPARE(img.pixelColor(639, 40), kBlue);   // inlet head; the wall then runs over its tip
     QCOMPARE(img.pixelColor(644, 100), kBlack); // left wall
     QCOMPARE(img.pixelColor(679, 140), kBlack); // lower edge
     QCOMPARE(img.pixelColor(714, 165), kBlue);  // outlet tip

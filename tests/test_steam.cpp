@@ -20,15 +20,15 @@ bool closeRelative(double computed, double expected, double tolerance) {
     return std::fabs(computed - expected) <= tolerance * std::max(std::fabs(expected), 1e-300);
 }
 
-#define CHECK_REL(computed, expected, tolerance)                                                                     \
-    do {                                                                                                             \
-        const double c_ = (computed), e_ = (expected);                                                               \
-        if (!closeRelative(c_, e_, tolerance))                                                                       \
-            QFAIL(qPrintable(QStringLiteral("%1 = %2, expected %3, relative error %4")                               \
-                                 .arg(QLatin1String(#computed))                                                      \
-                                 .arg(c_, 0, 'g', 17)                                                                \
-                                 .arg(e_, 0, 'g', 17)                                                                \
-                                 .arg(std::fabs(c_ - e_) / std::fabs(e_), 0, 'g', 3)));                              \
+#define CHECK_REL(computed, expected, tolerance)                                                             \
+    do {                                                                                                     \
+        const double c_ = (computed), e_ = (expected);                                                       \
+        if (!closeRelative(c_, e_, tolerance))                                                               \
+            QFAIL(qPrintable(QStringLiteral("%1 = %2, expected %3, relative error %4")                       \
+                                 .arg(QLatin1String(#computed))                                              \
+                                 .arg(c_, 0, 'g', 17)                                                        \
+                                 .arg(e_, 0, 'g', 17)                                                        \
+                                 .arg(std::fabs(c_ - e_) / std::fabs(e_), 0, 'g', 3)));                      \
     } while (0)
 
 double quantity(const if97::Properties& s, const QString& q) {
@@ -122,8 +122,10 @@ void SteamTest::verificationTables() {
         QFAIL(qPrintable("unknown function " + function));
     // Half a unit of the last printed digit.
     const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(expected))) - (digits - 1));
-    QVERIFY2(std::fabs(computed - expected) <= 0.5 * unit * (1 + 1e-9),
-             qPrintable(QStringLiteral("computed %1, printed %2").arg(computed, 0, 'g', 15).arg(expected, 0, 'g', 15)));
+    QVERIFY2(
+        std::fabs(computed - expected) <= 0.5 * unit * (1 + 1e-9),
+        qPrintable(
+            QStringLiteral("computed %1, printed %2").arg(computed, 0, 'g', 15).arg(expected, 0, 'g', 15)));
 }
 
 void SteamTest::region5() {
@@ -160,8 +162,10 @@ void SteamTest::pythonIapws() {
     QFETCH(double, x);
     QFETCH(double, h);
     QFETCH(double, v);
-    if (x < 0) CHECK_REL(wspHPTX(p, T, 0), h, 1e-8);
-    else CHECK_REL(wspHPTX(p, T - 1e-7, x), h, 1e-8);
+    if (x < 0)
+        CHECK_REL(wspHPTX(p, T, 0), h, 1e-8);
+    else
+        CHECK_REL(wspHPTX(p, T - 1e-7, x), h, 1e-8);
     CHECK_REL(wspVPH(p, h), v, 1e-8);
 }
 
@@ -326,8 +330,10 @@ void SteamTest::leakage_data() {
     QTest::addColumn<double>("p2");
     QTest::addColumn<double>("z");
     QTest::addColumn<double>("expected");
-    const double example = 1 * 0.7 * 3.1416 * 500 * 0.5 * 1e-6 * std::sqrt(5e5 / 0.2) * std::sqrt((1 - 0.04) / 10);
-    QTest::newRow("example, about 0.269") << 1.0 << 0.7 << 500.0 << 0.5 << 0.2 << 5e5 << 1e5 << 10.0 << example;
+    const double example =
+        1 * 0.7 * 3.1416 * 500 * 0.5 * 1e-6 * std::sqrt(5e5 / 0.2) * std::sqrt((1 - 0.04) / 10);
+    QTest::newRow("example, about 0.269")
+        << 1.0 << 0.7 << 500.0 << 0.5 << 0.2 << 5e5 << 1e5 << 10.0 << example;
     QTest::newRow("no fins") << 1.0 << 0.7 << 500.0 << 0.5 << 0.2 << 5e5 << 1e5 << 0.0 << -1.0;
     QTest::newRow("v1 zero") << 1.0 << 0.7 << 500.0 << 0.5 << 0.0 << 5e5 << 1e5 << 10.0 << -1.0;
     QTest::newRow("v1 negative") << 1.0 << 0.7 << 500.0 << 0.5 << -0.2 << 5e5 << 1e5 << 10.0 << -1.0;
@@ -337,10 +343,13 @@ void SteamTest::leakage_data() {
     QTest::newRow("p2 zero") << 1.0 << 0.7 << 500.0 << 0.5 << 0.2 << 5e5 << 0.0 << 10.0
                              << 0.7 * 3.1416 * 500 * 0.5 * 1e-6 * std::sqrt(5e5 / (0.2 * 10));
     QTest::newRow("both pressures zero") << 1.0 << 0.7 << 500.0 << 0.5 << 0.2 << 0.0 << 0.0 << 10.0 << -1.0;
-    QTest::newRow("negative p2 below -p1") << 1.0 << 0.7 << 500.0 << 0.5 << 0.2 << 5e5 << -6e5 << 10.0 << -1.0;
+    QTest::newRow("negative p2 below -p1")
+        << 1.0 << 0.7 << 500.0 << 0.5 << 0.2 << 5e5 << -6e5 << 10.0 << -1.0;
     QTest::newRow("overflow") << 1e300 << 1e300 << 500.0 << 0.5 << 0.2 << 5e5 << 1e5 << 10.0 << -1.0;
-    QTest::newRow("double Z") << 1.0 << 0.7 << 500.0 << 0.5 << 0.2 << 5e5 << 1e5 << 20.0 << example / std::sqrt(2.0);
-    QTest::newRow("double clearance") << 1.0 << 0.7 << 500.0 << 1.0 << 0.2 << 5e5 << 1e5 << 10.0 << 2 * example;
+    QTest::newRow("double Z") << 1.0 << 0.7 << 500.0 << 0.5 << 0.2 << 5e5 << 1e5 << 20.0
+                              << example / std::sqrt(2.0);
+    QTest::newRow("double clearance")
+        << 1.0 << 0.7 << 500.0 << 1.0 << 0.2 << 5e5 << 1e5 << 10.0 << 2 * example;
 }
 
 void SteamTest::leakage() {
@@ -358,7 +367,8 @@ void SteamTest::leakage() {
         QCOMPARE(g, expected);
     else
         CHECK_REL(g, expected, 1e-14);
-    if (QTest::currentDataTag() == QLatin1String("example, about 0.269")) QVERIFY(std::fabs(g - 0.269) < 0.001);
+    if (QTest::currentDataTag() == QLatin1String("example, about 0.269"))
+        QVERIFY(std::fabs(g - 0.269) < 0.001);
 }
 
 QTEST_GUILESS_MAIN(SteamTest)

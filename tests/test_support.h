@@ -30,7 +30,9 @@ private:
     MessageHandler m_previous;
 };
 
-inline void pinRussianLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+inline void pinRussianLocale() {
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
 
 template <class W> W* findNamed(QObject* root, const QString& name) {
     W* w = root->findChild<W*>(name);
@@ -38,7 +40,9 @@ template <class W> W* findNamed(QObject* root, const QString& name) {
     return w;
 }
 
-inline void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+inline void click(QWidget* w) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
 
 // A fresh program: shared state back to the start, the four windows created, the wizard shown.
 inline std::unique_ptr<Application> startProgram() {

@@ -30,8 +30,12 @@ template <class W = QWidget> W* named(QObject* root, const char* name) {
     if (!w) std::fprintf(stderr, "no control %s\n", name);
     return w;
 }
-void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-void settle() { QTest::qWait(300); }
+void click(QWidget* w) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+void settle() {
+    QTest::qWait(300);
+}
 bool grab(QWidget* window, const QString& path) {
     settle();
     return QGuiApplication::primaryScreen()->grabWindow(window->winId()).save(path);
@@ -41,7 +45,8 @@ bool grab(QWidget* window, const QString& path) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
-    setMessageHandler([](MessageKind, const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
+    setMessageHandler(
+        [](MessageKind, const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
     useWindowsFontMetrics();
     Application windows;
     Form1* wizard = windows.form1.get();
@@ -50,7 +55,8 @@ int main(int argc, char* argv[]) {
     if (!grab(wizard, out.filePath("wizard.png"))) return 1;
 
     click(named(wizard, "RadioButton2"));
-    for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3"}) click(named(wizard, box));
+    for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3"})
+        click(named(wizard, box));
     named<QComboBox>(wizard, "CSDType")->setCurrentIndex(1);
     named<QComboBox>(wizard, "CVDType")->setCurrentIndex(2);
     click(named(wizard, "btForward"));
@@ -73,7 +79,8 @@ int main(int argc, char* argv[]) {
     for (int g = 0; g < 3; ++g) {
         click(named(scheme, groups[g].button));
         InletPanel* inlet = scheme->inletPanel();
-        for (int f = 1; f <= 6; ++f) inlet->field(f)->setText(groups[g].inlet[f - 1]);
+        for (int f = 1; f <= 6; ++f)
+            inlet->field(f)->setText(groups[g].inlet[f - 1]);
         for (int n = 0; n < groups[g].chambers.size(); ++n) {
             const QString name = QStringLiteral("%1Edit%2").arg(prefixes[g]).arg(n);
             scheme->findChild<QLineEdit*>(name)->setText(groups[g].chambers[n]);
@@ -85,7 +92,8 @@ int main(int argc, char* argv[]) {
         for (int n = 0; n < groups[g].chambers.size(); ++n) {
             const QString name = QStringLiteral("%1Btn%2").arg(prefixes[g]).arg(n);
             click(scheme->findChild<QPushButton*>(name));
-            for (int c = 0; c < 7; ++c) grid->setCell(c, 1, geometry[c]);
+            for (int c = 0; c < 7; ++c)
+                grid->setCell(c, 1, geometry[c]);
             click(named(scheme->geometryPanel(), "RadioButton2"));
         }
     }

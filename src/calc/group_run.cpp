@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <cmath>
+#include <vector>
 
 namespace {
 constexpr double kPa = 100000.0;
@@ -22,7 +22,8 @@ const QString& fieldName(Group group, int chamber) {
     static const QString none;
     if (chamber < 0) return none;
     auto& list = names[int(group)];
-    while (int(list.size()) <= chamber) list.push_back(controlName(group, ControlKind::Field, int(list.size())));
+    while (int(list.size()) <= chamber)
+        list.push_back(controlName(group, ControlKind::Field, int(list.size())));
     return list[chamber];
 }
 
@@ -47,7 +48,8 @@ double stateEnthalpy(State s, const QString& missing) {
 }
 
 double chamberEnthalpy(const State& s, int chamber) {
-    return stateEnthalpy(s, QStringLiteral("Необходимо задать t или x в камере ") + QString::number(chamber + 1));
+    return stateEnthalpy(s, QStringLiteral("Необходимо задать t или x в камере ") +
+                                QString::number(chamber + 1));
 }
 
 struct Chain {
@@ -149,7 +151,8 @@ void markChambers(SchemePort& scheme, const SealSide& side, int count, const QSt
             balance = std::abs(gin + gout);
         WriteResultCell(scheme, side.balanceSection(c), gridIndex, cylinder, balance, 1, +1);
         mark(C + c, pPrev < p && p > pNext);
-        if (c == count - 2) WriteResultCell(scheme, C + c + 1, gridIndex, cylinder, gout, 1, side.outerShift());
+        if (c == count - 2)
+            WriteResultCell(scheme, C + c + 1, gridIndex, cylinder, gout, 1, side.outerShift());
     }
     readPressure(scheme, group, C + count - 1, pPrev);
     readPressure(scheme, group, C + count - 2, p);
@@ -167,8 +170,8 @@ double BackChainEnthalpy(SchemePort& scheme, int a, int b, Direction direction, 
     return walk(scheme, g, backChain(g), a, b, direction);
 }
 
-void WriteResultCell(SchemePort& scheme, int section, int gridIndex, const TCylinder* group, double value, int row,
-                     int shift) {
+void WriteResultCell(SchemePort& scheme, int section, int gridIndex, const TCylinder* group, double value,
+                     int row, int shift) {
     if (!isTwoFlow(group) && !isOneFlow(group)) return;
     const int F = frontCount(group);
     if (section < F) {
@@ -197,8 +200,8 @@ struct RunValues {
     double p2 = 0, t2 = 0, x2 = 0;
 };
 
-void computeSection(SchemePort& scheme, Group group, int gridIndex, const TCylinder* cylinder, Seal seal, int k,
-                    int lo, const TSteamState& inlet, RunValues& v) {
+void computeSection(SchemePort& scheme, Group group, int gridIndex, const TCylinder* cylinder, Seal seal,
+                    int k, int lo, const TSteamState& inlet, RunValues& v) {
     const QString prefix = QLatin1String(groupPrefix(group));
     auto chain = [&](int a, int b, Direction d) {
         return seal == Seal::Front ? FrontChainEnthalpy(scheme, a, b, d, prefix)
@@ -232,7 +235,8 @@ void computeSection(SchemePort& scheme, Group group, int gridIndex, const TCylin
     const double v1 = wspVPH(pUp * kPa, h);
     const auto& seals = groupSeals(group);
     const TSealGeometry r = k < int(seals.size()) ? seals[k] : TSealGeometry{};
-    const double g = SectionLeakage(r.KY, r.MuY, r.ShaftDiameter, r.Clearance, v1, pUp * kPa, pDown * kPa, r.FinCount);
+    const double g =
+        SectionLeakage(r.KY, r.MuY, r.ShaftDiameter, r.Clearance, v1, pUp * kPa, pDown * kPa, r.FinCount);
 
     FlowMark mark = FlowMark::Tie;
     if (v.p1 > v.p2) mark = seal == Seal::Front ? FlowMark::Right : FlowMark::Left;

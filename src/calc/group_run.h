@@ -14,8 +14,8 @@ double BackChainEnthalpy(SchemePort& scheme, int a, int b, Direction direction, 
 
 // Writes a value in the three-digit format into the result cell of section n (row 0 or 1),
 // moved by `shift` columns; nothing for an object of no cylinder class.
-void WriteResultCell(SchemePort& scheme, int section, int gridIndex, const TCylinder* group, double value, int row,
-                     int shift);
+void WriteResultCell(SchemePort& scheme, int section, int gridIndex, const TCylinder* group, double value,
+                     int row, int shift);
 
 // Chamber balances and marks of a seal, from the leakages in its result grid.
 void MarkFrontChambers(SchemePort& scheme, int count, const QString& group, int gridIndex);

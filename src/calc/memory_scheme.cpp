@@ -7,7 +7,8 @@ MemoryScheme::MemoryScheme() {
     for (Group g : presentGroups(Turbine.get())) {
         const TCylinder* c = groupCylinder(Turbine.get(), g);
         const int F = std::max(frontCount(c), 0), B = std::max(backCount(c), 0);
-        for (int n = 0; n < F + B; ++n) fields[controlName(g, ControlKind::Field, n)] = QStringLiteral("0;0;0");
+        for (int n = 0; n < F + B; ++n)
+            fields[controlName(g, ControlKind::Field, n)] = QStringLiteral("0;0;0");
         columns[{Seal::Front, index}] = F > 0 ? 2 * F + 1 : 0;
         columns[{Seal::Back, index}] = B > 0 ? 2 * B + 1 : 0;
         ++index;
@@ -15,7 +16,8 @@ MemoryScheme::MemoryScheme() {
 }
 
 void MemoryScheme::setChambers(Group group, const QStringList& texts) {
-    for (int n = 0; n < texts.size(); ++n) fields[controlName(group, ControlKind::Field, n)] = texts[n];
+    for (int n = 0; n < texts.size(); ++n)
+        fields[controlName(group, ControlKind::Field, n)] = texts[n];
 }
 
 QString MemoryScheme::cell(Seal seal, int gridIndex, int column, int row) const {
@@ -24,7 +26,8 @@ QString MemoryScheme::cell(Seal seal, int gridIndex, int column, int row) const 
 
 QStringList MemoryScheme::row(Seal seal, int gridIndex, int r) const {
     QStringList out;
-    for (int c = 1; c < columns.value({seal, gridIndex}); ++c) out << cell(seal, gridIndex, c, r);
+    for (int c = 1; c < columns.value({seal, gridIndex}); ++c)
+        out << cell(seal, gridIndex, c, r);
     return out;
 }
 
@@ -33,7 +36,9 @@ QString MemoryScheme::fieldText(const QString& name) const {
     return fields.value(name);
 }
 
-int MemoryScheme::gridColumnCount(Seal seal, int gridIndex) const { return columns.value({seal, gridIndex}); }
+int MemoryScheme::gridColumnCount(Seal seal, int gridIndex) const {
+    return columns.value({seal, gridIndex});
+}
 
 QString MemoryScheme::cellText(Seal seal, int gridIndex, int column, int row) const {
     return cell(seal, gridIndex, column, row);
@@ -45,6 +50,10 @@ void MemoryScheme::setCellText(Seal seal, int gridIndex, int column, int row, co
         cells[std::make_tuple(seal, gridIndex, column, row)] = text;
 }
 
-void MemoryScheme::markSection(Seal, const QString& chamberField, FlowMark mark) { sectionMarks[chamberField] = mark; }
+void MemoryScheme::markSection(Seal, const QString& chamberField, FlowMark mark) {
+    sectionMarks[chamberField] = mark;
+}
 
-void MemoryScheme::markChamber(const QString& chamberField, ChamberMark mark) { chamberMarks[chamberField] = mark; }
+void MemoryScheme::markChamber(const QString& chamberField, ChamberMark mark) {
+    chamberMarks[chamberField] = mark;
+}

@@ -29,7 +29,7 @@ public:
     QHash<QString, QString> fields;
     QMap<std::pair<Seal, int>, int> columns;
     QMap<std::tuple<Seal, int, int, int>, QString> cells;
-    QHash<QString, FlowMark> sectionMarks;   // by the chamber field the mark stands at
+    QHash<QString, FlowMark> sectionMarks; // by the chamber field the mark stands at
     QHash<QString, ChamberMark> chamberMarks;
-    mutable QHash<QString, int> reads;       // how often each field was read
+    mutable QHash<QString, int> reads; // how often each field was read
 };

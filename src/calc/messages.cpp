@@ -26,7 +26,9 @@ MessageHandler setMessageHandler(MessageHandler h) {
     return previous;
 }
 
-void showMessage(const QString& text) { deliver(MessageKind::Information, text); }
+void showMessage(const QString& text) {
+    deliver(MessageKind::Information, text);
+}
 
 void showErrorBox(const QString& text) {
     deliver(MessageKind::Error, text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.'));

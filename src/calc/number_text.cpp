@@ -14,16 +14,20 @@ QChar decimalSeparator() {
 }
 
 namespace {
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 // Index past the spaces starting at i.
 qsizetype skipSpaces(QStringView s, qsizetype i) {
-    while (i < s.size() && s.at(i) == QLatin1Char(' ')) ++i;
+    while (i < s.size() && s.at(i) == QLatin1Char(' '))
+        ++i;
     return i;
 }
 
 qsizetype skipDigits(QStringView s, qsizetype i) {
-    while (i < s.size() && isDigit(s.at(i))) ++i;
+    while (i < s.size() && isDigit(s.at(i)))
+        ++i;
     return i;
 }
 } // namespace
@@ -54,7 +58,8 @@ std::optional<double> parseFloat(QStringView text, QChar separator) {
     std::string heap;
     std::size_t length = 0;
     auto put = [&](char c) {
-        if (length < sizeof buffer) buffer[length] = c;
+        if (length < sizeof buffer)
+            buffer[length] = c;
         else {
             if (heap.empty()) heap.assign(buffer, sizeof buffer);
             heap += c;
@@ -91,14 +96,17 @@ std::optional<double> parseFloat(QStringView text, QChar separator) {
     }
     if (skipSpaces(text, i) != text.size()) return std::nullopt;
 
-    for (qsizetype k = intStart; k < intEnd; ++k) put(char(text.at(k).unicode()));
+    for (qsizetype k = intStart; k < intEnd; ++k)
+        put(char(text.at(k).unicode()));
     if (fracEnd > fracStart) {
         put('.');
-        for (qsizetype k = fracStart; k < fracEnd; ++k) put(char(text.at(k).unicode()));
+        for (qsizetype k = fracStart; k < fracEnd; ++k)
+            put(char(text.at(k).unicode()));
     }
     if (hasExponent) {
         put('e');
-        for (qsizetype k = expStart; k < expEnd; ++k) put(char(text.at(k).unicode()));
+        for (qsizetype k = expStart; k < expEnd; ++k)
+            put(char(text.at(k).unicode()));
     }
     const char* ascii = heap.empty() ? buffer : heap.data();
     double value = 0;
@@ -119,7 +127,8 @@ std::optional<double> parseFloat(QStringView text, QChar separator) {
             }
         if (hasExponent) {
             std::string e;
-            for (qsizetype k = expStart; k < expEnd; ++k) e += char(text.at(k).unicode());
+            for (qsizetype k = expStart; k < expEnd; ++k)
+                e += char(text.at(k).unicode());
             errno = 0;
             exponent = std::strtoll(e.c_str(), nullptr, 10);
             if (errno == ERANGE) exponent = e[0] == '-' ? -(1LL << 60) : (1LL << 60);
@@ -177,7 +186,8 @@ Rounded roundSignificant(double magnitude, int digits) {
     std::string kept = mantissa.substr(0, digits);
     if (mantissa[digits] >= '5') {
         int k = digits - 1;
-        while (k >= 0 && kept[k] == '9') kept[k--] = '0';
+        while (k >= 0 && kept[k] == '9')
+            kept[k--] = '0';
         if (k >= 0) {
             ++kept[k];
         } else {
@@ -186,7 +196,8 @@ Rounded roundSignificant(double magnitude, int digits) {
             ++exp10;
         }
     }
-    while (kept.size() > 1 && kept.back() == '0') kept.pop_back();
+    while (kept.size() > 1 && kept.back() == '0')
+        kept.pop_back();
     return {kept, exp10 + 1};
 }
 } // namespace
@@ -206,7 +217,8 @@ QString formatGeneral(double value, int digits, QChar separator) {
             out += QString(-r.exponent, QLatin1Char('0'));
             out += QString::fromLatin1(r.digits.data(), n);
         } else {
-            for (int k = 0; k < r.exponent; ++k) out += QLatin1Char(k < n ? r.digits[k] : '0');
+            for (int k = 0; k < r.exponent; ++k)
+                out += QLatin1Char(k < n ? r.digits[k] : '0');
             if (n > r.exponent) {
                 out += separator;
                 out += QString::fromLatin1(r.digits.data() + r.exponent, n - r.exponent);
@@ -224,5 +236,9 @@ QString formatGeneral(double value, int digits, QChar separator) {
     return out;
 }
 
-QString formatResult(double value) { return formatGeneral(value, 3, decimalSeparator()); }
-QString formatEditor(double value) { return formatGeneral(value, 15, decimalSeparator()); }
+QString formatResult(double value) {
+    return formatGeneral(value, 3, decimalSeparator());
+}
+QString formatEditor(double value) {
+    return formatGeneral(value, 15, decimalSeparator());
+}

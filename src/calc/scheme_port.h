@@ -1,7 +1,7 @@
 #pragma once
 // What the calculation needs of the scheme: chamber texts, result cells, flow and chamber marks.
-// Messages go through the one message function (calc/messages.h). The scheme window implements it with its controls and canvas; tests and the batch
-// tool with plain containers.
+// Messages go through the one message function (calc/messages.h). The scheme window implements it with its
+// controls and canvas; tests and the batch tool with plain containers.
 #include <QString>
 
 enum class Seal { Front, Back };

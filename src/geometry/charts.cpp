@@ -7,7 +7,9 @@
 #include <QPixmap>
 
 // The pictures live in a static library, whose resources must be registered by hand.
-static void registerChartPictures() { Q_INIT_RESOURCE(charts); }
+static void registerChartPictures() {
+    Q_INIT_RESOURCE(charts);
+}
 
 ChartWindow::ChartWindow(const QString& name, const QString& caption, const QSize& outerSize,
                          const QString& picture, const QSize& pictureSize, QWidget* mainWindow)
@@ -52,5 +54,5 @@ TuyChart::TuyChart(QWidget* mainWindow)
                   QStringLiteral(":/charts/uy.png"), QSize(464, 627), mainWindow) {}
 
 TkyChart::TkyChart(QWidget* mainWindow)
-    : ChartWindow(QStringLiteral("kyChart"), QStringLiteral("ky"), QSize(523, 732), QStringLiteral(":/charts/ky.png"),
-                  QSize(512, 693), mainWindow) {}
+    : ChartWindow(QStringLiteral("kyChart"), QStringLiteral("ky"), QSize(523, 732),
+                  QStringLiteral(":/charts/ky.png"), QSize(512, 693), mainWindow) {}

@@ -24,7 +24,8 @@ TSealGeometry* sectionRecord(const QString& buttonName) {
     return &seals[n];
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int left, int top, int width) {
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int left, int top,
+                        int width) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(left, top, width, 25);
@@ -44,7 +45,8 @@ GeometryPanel::GeometryPanel(SchemePort& scheme, QWidget* parent) : QFrame(paren
     StringGrid1->setRowCount(2);
     StringGrid1->setFixedRow(true);
     const int widths[7] = {127, 198, 117, 175, 48, 45, 112};
-    for (int c = 0; c < 7; ++c) StringGrid1->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < 7; ++c)
+        StringGrid1->setColumnWidth(c, widths[c]);
     StringGrid1->setRowHeight(0, 24);
     StringGrid1->setRowHeight(1, 24);
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -86,13 +88,15 @@ void GeometryPanel::writeTitles() {
                                QStringLiteral("µy"),
                                QStringLiteral("ky"),
                                QStringLiteral("Число гребней,шт")};
-    for (int c = 0; c < 7; ++c) StringGrid1->setCell(c, 0, titles[c]);
+    for (int c = 0; c < 7; ++c)
+        StringGrid1->setCell(c, 0, titles[c]);
 }
 
 int GeometryPanel::SectionNumber(const QString& buttonName) {
     // Every trailing digit counts, so that seals of many chambers keep their numbers apart.
     qsizetype start = buttonName.size();
-    while (start > 0 && buttonName.at(start - 1).isDigit() && buttonName.at(start - 1).unicode() < 128) --start;
+    while (start > 0 && buttonName.at(start - 1).isDigit() && buttonName.at(start - 1).unicode() < 128)
+        --start;
     const QString digits = buttonName.mid(start);
     if (digits.isEmpty()) return -1;
     bool ok = false;
@@ -124,8 +128,8 @@ bool GeometryPanel::ApplyGeometry(const QString& buttonName) {
         }
         record->value(k) = *value;
     }
-    WriteResultCell(m_scheme, n, groupPosition(Turbine.get(), group) - 1,
-                    groupCylinder(Turbine.get(), group), record->FinCount, 0, 0);
+    WriteResultCell(m_scheme, n, groupPosition(Turbine.get(), group) - 1, groupCylinder(Turbine.get(), group),
+                    record->FinCount, 0, 0);
     return true;
 }
 
@@ -133,7 +137,8 @@ void GeometryPanel::LoadGeometry(const QString& buttonName) {
     const TSealGeometry* record = sectionRecord(buttonName);
     if (!record) return;
     (record->Stepped ? RadioButton1 : RadioButton2)->setChecked(true);
-    for (int k = 1; k <= 7; ++k) StringGrid1->setCell(k - 1, 1, formatEditor(record->value(k)));
+    for (int k = 1; k <= 7; ++k)
+        StringGrid1->setCell(k - 1, 1, formatEditor(record->value(k)));
 }
 
 void GeometryPanel::Button1Click() {
@@ -150,7 +155,8 @@ void GeometryPanel::Button1Click() {
 
 void GeometryPanel::Button2Click() {
     (TemplateStepped ? RadioButton1 : RadioButton2)->setChecked(true);
-    for (int i = 0; i < 7; ++i) StringGrid1->setCell(i, 1, formatEditor(GeometryTemplate[i]));
+    for (int i = 0; i < 7; ++i)
+        StringGrid1->setCell(i, 1, formatEditor(GeometryTemplate[i]));
 }
 
 void GeometryPanel::Button3Click() {

@@ -28,8 +28,9 @@ struct Pairing {
     bool front;
     double TSteamState::*value;
 };
-const Pairing kPairs[6] = {{1, true, &TSteamState::P},  {2, true, &TSteamState::T},  {3, true, &TSteamState::X},
-                           {6, false, &TSteamState::P}, {5, false, &TSteamState::T}, {4, false, &TSteamState::X}};
+const Pairing kPairs[6] = {{1, true, &TSteamState::P},  {2, true, &TSteamState::T},
+                           {3, true, &TSteamState::X},  {6, false, &TSteamState::P},
+                           {5, false, &TSteamState::T}, {4, false, &TSteamState::X}};
 } // namespace
 
 InletPanel::InletPanel(QWidget* parent) : QFrame(parent) {
@@ -50,12 +51,14 @@ InletPanel::InletPanel(QWidget* parent) : QFrame(parent) {
         m_fields[field.number - 1] = edit;
     }
     const int order[6] = {2, 1, 3, 4, 5, 6};
-    for (int i = 0; i + 1 < 6; ++i) QWidget::setTabOrder(field(order[i]), field(order[i + 1]));
+    for (int i = 0; i + 1 < 6; ++i)
+        QWidget::setTabOrder(field(order[i]), field(order[i + 1]));
 }
 
 void InletPanel::OnInsideBtnClick(const QString& buttonName) {
     StoreInletStates(m_curInsideBtnName);
-    for (QLineEdit* f : m_fields) f->setText(QStringLiteral("0"));
+    for (QLineEdit* f : m_fields)
+        f->setText(QStringLiteral("0"));
     m_curInsideBtnName = buttonName;
     ShowInletStates(m_curInsideBtnName);
 }

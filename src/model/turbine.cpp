@@ -1,6 +1,5 @@
 #include "model/turbine.h"
 
-
 std::shared_ptr<TTurbine> Turbine;
 std::shared_ptr<TTurbine> NewTurbine;
 bool SingleCylinder = false;
@@ -15,17 +14,26 @@ std::array<std::vector<bool>, 3> SectionStored;
 
 double& TSealGeometry::value(int i) {
     switch (i) {
-    case 1: return Clearance;
-    case 2: return ShaftDiameter;
-    case 3: return FinThickness;
-    case 4: return FinPitch;
-    case 5: return MuY;
-    case 6: return KY;
-    default: return FinCount;
+    case 1:
+        return Clearance;
+    case 2:
+        return ShaftDiameter;
+    case 3:
+        return FinThickness;
+    case 4:
+        return FinPitch;
+    case 5:
+        return MuY;
+    case 6:
+        return KY;
+    default:
+        return FinCount;
     }
 }
 
-double TSealGeometry::value(int i) const { return const_cast<TSealGeometry*>(this)->value(i); }
+double TSealGeometry::value(int i) const {
+    return const_cast<TSealGeometry*>(this)->value(i);
+}
 
 std::unique_ptr<TCylinder> makeCylinder(FlowType flow, int front, int back) {
     if (flow == FlowType::Double) {
@@ -47,9 +55,12 @@ FlowType flowType(const TCylinder* c) {
 
 const char* groupPrefix(Group g) {
     switch (g) {
-    case Group::CND: return "CND";
-    case Group::CSD: return "CSD";
-    default: return "CVD";
+    case Group::CND:
+        return "CND";
+    case Group::CSD:
+        return "CSD";
+    default:
+        return "CVD";
     }
 }
 
@@ -66,14 +77,18 @@ void resetSharedState() {
     BackInlet = {};
     FrontGrids.clear();
     BackGrids.clear();
-    for (auto& stored : SectionStored) stored.clear();
+    for (auto& stored : SectionStored)
+        stored.clear();
 }
 
 std::unique_ptr<TCylinder>& groupCylinder(TTurbine& turbine, Group g) {
     switch (g) {
-    case Group::CND: return turbine.CNDCylinder;
-    case Group::CSD: return turbine.CSDCylinder;
-    default: return turbine.CVDCylinder;
+    case Group::CND:
+        return turbine.CNDCylinder;
+    case Group::CSD:
+        return turbine.CSDCylinder;
+    default:
+        return turbine.CVDCylinder;
     }
 }
 
@@ -82,8 +97,12 @@ TCylinder* groupCylinder(const TTurbine* turbine, Group g) {
     return groupCylinder(const_cast<TTurbine&>(*turbine), g).get();
 }
 
-bool isTwoFlow(const TCylinder* c) { return dynamic_cast<const TTwoFlowCylinder*>(c) != nullptr; }
-bool isOneFlow(const TCylinder* c) { return dynamic_cast<const TOneFlowCylinder*>(c) != nullptr; }
+bool isTwoFlow(const TCylinder* c) {
+    return dynamic_cast<const TTwoFlowCylinder*>(c) != nullptr;
+}
+bool isOneFlow(const TCylinder* c) {
+    return dynamic_cast<const TOneFlowCylinder*>(c) != nullptr;
+}
 
 int frontCount(const TCylinder* c) {
     if (auto* two = dynamic_cast<const TTwoFlowCylinder*>(c)) return two->CamerEnd;
@@ -97,7 +116,9 @@ int backCount(const TCylinder* c) {
     return 0;
 }
 
-int sectionCount(const TCylinder* c) { return frontCount(c) + backCount(c); }
+int sectionCount(const TCylinder* c) {
+    return frontCount(c) + backCount(c);
+}
 
 std::vector<Group> presentGroups(const TTurbine* turbine) {
     std::vector<Group> groups;
@@ -118,24 +139,33 @@ int groupPosition(const TTurbine* turbine, Group g) {
 
 std::vector<TSealGeometry>& groupSeals(Group g) {
     switch (g) {
-    case Group::CND: return CNDSeals;
-    case Group::CSD: return CSDSeals;
-    default: return CVDSeals;
+    case Group::CND:
+        return CNDSeals;
+    case Group::CSD:
+        return CSDSeals;
+    default:
+        return CVDSeals;
     }
 }
 
 std::int32_t& groupCamerFront(Group g) {
     switch (g) {
-    case Group::CND: return CNDCamerFront;
-    case Group::CSD: return CSDCamerFront;
-    default: return CVDCamerFront;
+    case Group::CND:
+        return CNDCamerFront;
+    case Group::CSD:
+        return CSDCamerFront;
+    default:
+        return CVDCamerFront;
     }
 }
 
 std::int32_t& groupCamerBack(Group g) {
     switch (g) {
-    case Group::CND: return CNDCamerBack;
-    case Group::CSD: return CSDCamerBack;
-    default: return CVDCamerBack;
+    case Group::CND:
+        return CNDCamerBack;
+    case Group::CSD:
+        return CSDCamerBack;
+    default:
+        return CVDCamerBack;
     }
 }

@@ -8,13 +8,18 @@
 #include <QJsonArray>
 
 namespace {
-QJsonArray texts(const QStringList& list) { return QJsonArray::fromStringList(list); }
+QJsonArray texts(const QStringList& list) {
+    return QJsonArray::fromStringList(list);
+}
 
 QString flowName(FlowMark mark) {
     switch (mark) {
-    case FlowMark::Right: return QStringLiteral("right");
-    case FlowMark::Left: return QStringLiteral("left");
-    default: return QStringLiteral("none");
+    case FlowMark::Right:
+        return QStringLiteral("right");
+    case FlowMark::Left:
+        return QStringLiteral("left");
+    default:
+        return QStringLiteral("none");
     }
 }
 } // namespace
@@ -28,8 +33,8 @@ QJsonObject computeProject(const Project& project) {
         // As after storing its geometry: a stored section shows its fin count.
         for (int n = 0; n < int(group.stored.size()); ++n)
             if (group.stored[n])
-                WriteResultCell(scheme, n, groupPosition(Turbine.get(), g) - 1, groupCylinder(Turbine.get(), g),
-                                group.sections[n].FinCount, 0, 0);
+                WriteResultCell(scheme, n, groupPosition(Turbine.get(), g) - 1,
+                                groupCylinder(Turbine.get(), g), group.sections[n].FinCount, 0, 0);
     }
     QJsonArray messages;
     const MessageHandler previous =
@@ -44,8 +49,9 @@ QJsonObject computeProject(const Project& project) {
         QJsonArray sectionArrows, chamberArrows;
         for (int n = 0; n < chambers; ++n) {
             const QString field = controlName(g, ControlKind::Field, n);
-            sectionArrows.append(scheme.sectionMarks.contains(field) ? flowName(scheme.sectionMarks.value(field))
-                                                                      : QStringLiteral("none"));
+            sectionArrows.append(scheme.sectionMarks.contains(field)
+                                     ? flowName(scheme.sectionMarks.value(field))
+                                     : QStringLiteral("none"));
             chamberArrows.append(scheme.chamberMarks.value(field, ChamberMark::Up) == ChamberMark::Down
                                      ? QStringLiteral("down")
                                      : QStringLiteral("up"));

@@ -8,17 +8,21 @@
 
 namespace {
 const char* const kFormat = "sealcalc-project";
-const char* const kGeometryKeys[7] = {"clearance", "shaftDiameter", "finThickness", "finPitch",
-                                      "muY",       "kY",            "finCount"};
+const char* const kGeometryKeys[7] = {"clearance", "shaftDiameter", "finThickness", "finPitch", "muY",
+                                      "kY",        "finCount"};
 
 // Thrown inside the reader; becomes the error of the result.
 struct Invalid {
     QString what;
 };
 
-[[noreturn]] void fail(const QString& what) { throw Invalid{what}; }
+[[noreturn]] void fail(const QString& what) {
+    throw Invalid{what};
+}
 
-QString groupName(Group g) { return QLatin1String(groupPrefix(g)); }
+QString groupName(Group g) {
+    return QLatin1String(groupPrefix(g));
+}
 
 std::optional<Group> groupByName(const QString& name) {
     for (Group g : kGroups)
@@ -32,14 +36,18 @@ QJsonObject objectAt(const QJsonValue& v, const QString& where) {
 }
 
 double numberAt(const QJsonValue& v, const QString& where) {
-    if (!v.isDouble() || !std::isfinite(v.toDouble())) fail(QStringLiteral("%1 должно быть числом").arg(where));
+    if (!v.isDouble() || !std::isfinite(v.toDouble()))
+        fail(QStringLiteral("%1 должно быть числом").arg(where));
     return v.toDouble();
 }
 
 std::int32_t wholeAt(const QJsonValue& v, const QString& where, double lo, double hi) {
     const double d = v.isDouble() ? v.toDouble() : NAN;
     if (!(d >= lo && d <= hi) || std::floor(d) != d)
-        fail(QStringLiteral("%1 должно быть целым числом от %2 до %3").arg(where).arg(lo, 0, 'f', 0).arg(hi, 0, 'f', 0));
+        fail(QStringLiteral("%1 должно быть целым числом от %2 до %3")
+                 .arg(where)
+                 .arg(lo, 0, 'f', 0)
+                 .arg(hi, 0, 'f', 0));
     return static_cast<std::int32_t>(d);
 }
 
@@ -66,13 +74,15 @@ ProjectGroup readGroup(Group g, const QJsonValue& value) {
     else if (flow == QLatin1String("loop"))
         group.flow = FlowType::Loop;
     else
-        fail(QStringLiteral("у группы %1 неизвестный тип потока \"flow\" (нужен \"single\", \"double\" или \"loop\")")
+        fail(QStringLiteral(
+                 "у группы %1 неизвестный тип потока \"flow\" (нужен \"single\", \"double\" или \"loop\")")
                  .arg(groupName(g)));
     if (o.contains("cylinders"))
-        group.cylinders = wholeAt(o.value("cylinders"), where + QStringLiteral(": \"cylinders\""), INT32_MIN, INT32_MAX);
+        group.cylinders =
+            wholeAt(o.value("cylinders"), where + QStringLiteral(": \"cylinders\""), INT32_MIN, INT32_MAX);
     auto count = [&](const char* key) {
-        return wholeAt(o.value(QLatin1String(key)), QStringLiteral("у группы %1 число камер \"%2\"").arg(groupName(g), key),
-                       1, 100);
+        return wholeAt(o.value(QLatin1String(key)),
+                       QStringLiteral("у группы %1 число камер \"%2\"").arg(groupName(g), key), 1, 100);
     };
     if (group.flow == FlowType::Double) {
         group.front = group.back = count("end");
@@ -101,7 +111,8 @@ QJsonArray arrayFor(const QJsonValue& v, const QString& where, int limit, const 
     if (!v.isArray()) fail(QStringLiteral("%1 должно быть массивом").arg(where));
     const QJsonArray a = v.toArray();
     if (a.size() > limit)
-        fail(QStringLiteral("%1: %2 записей, а %3 в группе %4").arg(where).arg(a.size()).arg(what).arg(limit));
+        fail(
+            QStringLiteral("%1: %2 записей, а %3 в группе %4").arg(where).arg(a.size()).arg(what).arg(limit));
     return a;
 }
 
@@ -112,7 +123,8 @@ Project readProject(const QJsonObject& root) {
         fail(QStringLiteral("поддерживается только \"version\": 1"));
     Project p;
     if (root.contains("singleCylinder")) {
-        if (!root.value("singleCylinder").isBool()) fail(QStringLiteral("\"singleCylinder\" должно быть true или false"));
+        if (!root.value("singleCylinder").isBool())
+            fail(QStringLiteral("\"singleCylinder\" должно быть true или false"));
         p.singleCylinder = root.value("singleCylinder").toBool();
     }
     const QJsonObject groups = objectAt(root.value("groups"), QStringLiteral("\"groups\""));
@@ -122,7 +134,8 @@ Project readProject(const QJsonObject& root) {
         p.groups[int(*g)] = readGroup(*g, it.value());
     }
     if (p.singleCylinder && (p.groups[1].present || p.groups[2].present))
-        fail(QStringLiteral("у одноцилиндровой турбины (\"singleCylinder\": true) может быть только группа CND"));
+        fail(QStringLiteral(
+            "у одноцилиндровой турбины (\"singleCylinder\": true) может быть только группа CND"));
 
     if (root.contains("inlets")) {
         const QJsonObject inlets = objectAt(root.value("inlets"), QStringLiteral("\"inlets\""));
@@ -141,10 +154,12 @@ Project readProject(const QJsonObject& root) {
         for (auto it = chambers.begin(); it != chambers.end(); ++it) {
             ProjectGroup& group = p.groups[int(*groupByName(it.key()))];
             const QString where = QStringLiteral("\"chambers\" группы %1").arg(it.key());
-            const QJsonArray a = arrayFor(it.value(), where, group.front + group.back, QStringLiteral("камер"));
+            const QJsonArray a =
+                arrayFor(it.value(), where, group.front + group.back, QStringLiteral("камер"));
             for (int n = 0; n < a.size(); ++n) {
                 if (a[n].isNull()) continue;
-                if (!a[n].isString()) fail(QStringLiteral("%1: запись %2 должна быть строкой").arg(where).arg(n));
+                if (!a[n].isString())
+                    fail(QStringLiteral("%1: запись %2 должна быть строкой").arg(where).arg(n));
                 group.chambers[n] = a[n].toString();
             }
         }
@@ -155,19 +170,22 @@ Project readProject(const QJsonObject& root) {
         for (auto it = sections.begin(); it != sections.end(); ++it) {
             ProjectGroup& group = p.groups[int(*groupByName(it.key()))];
             const QString where = QStringLiteral("\"sections\" группы %1").arg(it.key());
-            const QJsonArray a = arrayFor(it.value(), where, group.front + group.back, QStringLiteral("секций"));
+            const QJsonArray a =
+                arrayFor(it.value(), where, group.front + group.back, QStringLiteral("секций"));
             for (int n = 0; n < a.size(); ++n) {
                 if (a[n].isNull()) continue;
                 const QString entry = QStringLiteral("%1: запись %2").arg(where).arg(n);
                 const QJsonObject o = objectAt(a[n], entry);
                 TSealGeometry& r = group.sections[n];
                 if (o.contains("stepped")) {
-                    if (!o.value("stepped").isBool()) fail(entry + QStringLiteral(": \"stepped\" должно быть true или false"));
+                    if (!o.value("stepped").isBool())
+                        fail(entry + QStringLiteral(": \"stepped\" должно быть true или false"));
                     r.Stepped = o.value("stepped").toBool();
                 }
                 for (int k = 1; k <= 7; ++k) {
                     const QLatin1String key(kGeometryKeys[k - 1]);
-                    if (o.contains(key)) r.value(k) = numberAt(o.value(key), entry + QStringLiteral(": \"%1\"").arg(key));
+                    if (o.contains(key))
+                        r.value(k) = numberAt(o.value(key), entry + QStringLiteral(": \"%1\"").arg(key));
                 }
                 group.stored[n] = true;
             }
@@ -212,14 +230,17 @@ ProjectReadResult parseProject(const QByteArray& json) {
 ProjectReadResult readProjectFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, file.errorString())};
+        return {std::nullopt,
+                QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, file.errorString())};
     if (file.size() > kMaxProjectFileSize)
         return {std::nullopt, QStringLiteral("Файл «%1» слишком велик для проекта").arg(path)};
     const QByteArray data = file.read(kMaxProjectFileSize + 1);
     if (file.error() != QFileDevice::NoError)
-        return {std::nullopt, QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(path, file.errorString())};
+        return {std::nullopt,
+                QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(path, file.errorString())};
     ProjectReadResult result = parseProject(data);
-    if (!result.project) result.error = QStringLiteral("Файл «%1» не является проектом sealcalc: %2").arg(path, result.error);
+    if (!result.project)
+        result.error = QStringLiteral("Файл «%1» не является проектом sealcalc: %2").arg(path, result.error);
     return result;
 }
 
@@ -244,7 +265,8 @@ QByteArray writeProject(const Project& p) {
         }
         groups[groupName(g)] = o;
         auto inlet = [](const TSteamState& s) { return QJsonObject{{"p", s.P}, {"t", s.T}, {"x", s.X}}; };
-        inlets[groupName(g)] = QJsonObject{{"front", inlet(group.frontInlet)}, {"back", inlet(group.backInlet)}};
+        inlets[groupName(g)] =
+            QJsonObject{{"front", inlet(group.frontInlet)}, {"back", inlet(group.backInlet)}};
         chambers[groupName(g)] = QJsonArray::fromStringList(group.chambers);
         QJsonArray records;
         int last = -1;
@@ -257,7 +279,8 @@ QByteArray writeProject(const Project& p) {
             }
             const TSealGeometry& r = group.sections[n];
             QJsonObject record{{"stepped", r.Stepped}};
-            for (int k = 1; k <= 7; ++k) record[QLatin1String(kGeometryKeys[k - 1])] = r.value(k);
+            for (int k = 1; k <= 7; ++k)
+                record[QLatin1String(kGeometryKeys[k - 1])] = r.value(k);
             records.append(record);
         }
         sections[groupName(g)] = records;

@@ -53,7 +53,8 @@ template <class ChamberText> Project projectFromModel(ChamberText chamberText) {
     project.singleCylinder = SingleCylinder;
     for (Group g : kGroups) {
         ProjectGroup group = groupFromModel(g);
-        for (int n = 0; n < group.front + group.back; ++n) group.chambers << chamberText(g, n);
+        for (int n = 0; n < group.front + group.back; ++n)
+            group.chambers << chamberText(g, n);
         project.groups[int(g)] = std::move(group);
     }
     return project;

@@ -40,5 +40,6 @@ void Canvas::fillRect(int x1, int y1, int x2, int y2) {
     if (y1 > y2) std::swap(y1, y2);
     const QRgb colour = brushColor.rgb();
     for (int y = y1; y < y2; ++y)
-        for (int x = x1; x < x2; ++x) plot(x, y, colour);
+        for (int x = x1; x < x2; ++x)
+            plot(x, y, colour);
 }

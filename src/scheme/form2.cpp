@@ -1,5 +1,6 @@
 #include "scheme/form2.h"
 
+#include "calc/control_names.h"
 #include "calc/group_run.h"
 #include "calc/messages.h"
 #include "geometry/geometry_panel.h"
@@ -7,19 +8,17 @@
 #include "geometry/string_grid.h"
 #include "geometry/virtual_keys.h"
 #include "model/turbine.h"
-#include "calc/control_names.h"
 #include "project/project_file.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMenuBar>
-#include <QSaveFile>
-
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -67,9 +66,13 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     qApp->installEventFilter(this);
 }
 
-Form2::~Form2() { qApp->removeEventFilter(this); }
+Form2::~Form2() {
+    qApp->removeEventFilter(this);
+}
 
-void Form2::setChartWindows(QDialog* uy, QDialog* ky) { m_geometry->setChartWindows(uy, ky); }
+void Form2::setChartWindows(QDialog* uy, QDialog* ky) {
+    m_geometry->setChartWindows(uy, ky);
+}
 
 void Form2::showScheme() {
     if (!isVisible()) {
@@ -143,11 +146,12 @@ bool Form2::saveProject(const QString& path) {
     runGuarded([&] {
         m_inlet->StoreInletStates(m_inlet->currentGroupButton());
         if (m_geometry->isVisible() && !m_geometry->ApplyGeometry(m_geometry->CurBtnName())) return;
-        const Project project =
-            projectFromModel([this](Group g, int n) { return fieldText(controlName(g, ControlKind::Field, n)); });
+        const Project project = projectFromModel(
+            [this](Group g, int n) { return fieldText(controlName(g, ControlKind::Field, n)); });
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(writeProject(project)) < 0 || !file.commit()) {
-            ::showMessage(QStringLiteral("Не удалось сохранить проект в файл «%1»: %2").arg(path, file.errorString()));
+            ::showMessage(
+                QStringLiteral("Не удалось сохранить проект в файл «%1»: %2").arg(path, file.errorString()));
             return;
         }
         saved = true;
@@ -163,8 +167,8 @@ void Form2::showProject(const Project& project) {
                 field->setText(group.chambers[n]);
         for (int n = 0; n < int(group.stored.size()); ++n)
             if (group.stored[n])
-                WriteResultCell(*this, n, groupPosition(Turbine.get(), g) - 1, groupCylinder(Turbine.get(), g),
-                                group.sections[n].FinCount, 0, 0);
+                WriteResultCell(*this, n, groupPosition(Turbine.get(), g) - 1,
+                                groupCylinder(Turbine.get(), g), group.sections[n].FinCount, 0, 0);
     }
 }
 

@@ -16,7 +16,9 @@ constexpr int kButtonHeight = 25;
 constexpr int kFieldHeight = 21;
 constexpr int kRowPitch = 210;
 
-int rowTop(int position) { return 50 + kRowPitch * (position - 1); }
+int rowTop(int position) {
+    return 50 + kRowPitch * (position - 1);
+}
 } // namespace
 
 void Form2::FormActivate() {
@@ -69,7 +71,10 @@ void Form2::buildRow(int position, int Xc) {
                                                                  : DrawLoopCylinder(Xc, Yg);
     groupButton->setObjectName(controlName(group, ControlKind::Button));
     // The middle letter of the ЦCД caption is the Latin C, as the program always showed it.
-    const QString captions[3] = {SingleCylinder ? QString() : QStringLiteral("ЦНД"), QStringLiteral("Ц" "C" "Д"),
+    const QString captions[3] = {SingleCylinder ? QString() : QStringLiteral("ЦНД"),
+                                 QStringLiteral("Ц"
+                                                "C"
+                                                "Д"),
                                  QStringLiteral("ЦВД")};
     groupButton->setText(captions[int(group)]);
 
@@ -157,7 +162,8 @@ void Form2::BuildScheme() {
     m_canvas.brushColor = Qt::white;
     m_picture->setMinimumSize(width, height);
 
-    for (int k = 1; k <= count; ++k) buildRow(k, Xc);
+    for (int k = 1; k <= count; ++k)
+        buildRow(k, Xc);
     m_built = true;
     m_picture->update();
 }

@@ -36,8 +36,16 @@ template <std::size_t N> constexpr std::array<Weighted, N> weigh(const Term (&t)
     std::array<Weighted, N> w{};
     for (std::size_t k = 0; k < N; ++k) {
         const double I = t[k].I, J = t[k].J, n = t[k].n;
-        w[k] = {t[k].I,        t[k].J,    n, n * I, n * J, n * I * (I - 1), n * J * (J - 1), n * I * J,
-                n * J * (J - 1) * (J - 2), n * I * J * (J - 1)};
+        w[k] = {t[k].I,
+                t[k].J,
+                n,
+                n * I,
+                n * J,
+                n * I * (I - 1),
+                n * J * (J - 1),
+                n * I * J,
+                n * J * (J - 1) * (J - 2),
+                n * I * J * (J - 1)};
     }
     return w;
 }
@@ -45,7 +53,17 @@ template <std::size_t N> constexpr std::array<Weighted, N> weigh(const Term (&t)
 template <const auto& Table> inline constexpr auto kWeighted = weigh(Table);
 
 // Which sums a caller needs; the rest are not computed.
-enum SumSet : unsigned { S0 = 1, SI = 2, SJ = 4, SII = 8, SJJ = 16, SIJ = 32, SJJJ = 64, SIJJ = 128, All = 255 };
+enum SumSet : unsigned {
+    S0 = 1,
+    SI = 2,
+    SJ = 4,
+    SII = 8,
+    SJJ = 16,
+    SIJ = 32,
+    SJJJ = 64,
+    SIJJ = 128,
+    All = 255
+};
 
 // x^(2^k) and x^-(2^k) for k = 0 .. 6: every power a series needs is a product of a few of
 // these, chosen at compile time, so equal powers in different terms are the same expression.
@@ -68,7 +86,8 @@ template <int E> inline double power(const Squares& s) {
     double r = 1;
     [&]<std::size_t... K>(std::index_sequence<K...>) {
         ((r = (m >> K) & 1 ? r * base[K] : r), ...);
-    }(std::make_index_sequence<7>{});
+    }
+    (std::make_index_sequence<7>{});
     return r;
 }
 
@@ -94,7 +113,9 @@ template <const auto& Table, unsigned Need = All> Sums series(double x, double y
 }
 
 // Sum of n x^I y^J over a table.
-template <const auto& Table> double sum(double x, double y) { return series<Table, S0>(x, y).s0; }
+template <const auto& Table> double sum(double x, double y) {
+    return series<Table, S0>(x, y).s0;
+}
 
 // Regions 2 and 5: ideal part in tau alone plus a residual part in pi and (tau - shift).
 template <const auto& Ideal, const auto& Residual>
@@ -117,7 +138,8 @@ PointPT gibbsIdealPlusResidual(double p, double T, double Tstar, double shift) {
     return s;
 }
 
-template <const auto& Ideal, const auto& Residual> double enthalpyIdealPlusResidual(double T, double pi, double Tstar, double shift) {
+template <const auto& Ideal, const auto& Residual>
+double enthalpyIdealPlusResidual(double T, double pi, double Tstar, double shift) {
     const double tau = Tstar / T, y = tau - shift;
     return R * T * tau * (series<Ideal, SJ>(1.0, tau).sJ / tau + series<Residual, SJ>(pi, y).sJ / y);
 }
@@ -134,9 +156,9 @@ double rhoLiquidAux(double T) {
 double rhoVapourAux(double T) {
     const double t = std::max(1 - T / Tc, 0.0);
     const double s = std::pow(t, 1.0 / 6);
-    return rhoc * std::exp(-2.03150240 * std::pow(s, 2) - 2.68302940 * std::pow(s, 4) - 5.38626492 * std::pow(s, 8) -
-                           17.2991605 * std::pow(s, 18) - 44.7586581 * std::pow(s, 37) -
-                           63.9201063 * std::pow(s, 71));
+    return rhoc * std::exp(-2.03150240 * std::pow(s, 2) - 2.68302940 * std::pow(s, 4) -
+                           5.38626492 * std::pow(s, 8) - 17.2991605 * std::pow(s, 18) -
+                           44.7586581 * std::pow(s, 37) - 63.9201063 * std::pow(s, 71));
 }
 
 constexpr double kRegion3N1 = 0.10658070028513e1;
@@ -252,11 +274,17 @@ double region1Enthalpy(double p, double T) {
     return R * T * tau * series<kRegion1, SJ>(7.1 - p / 16.53, tau - 1.222).sJ / (tau - 1.222);
 }
 
-double region2Enthalpy(double p, double T) { return enthalpyIdealPlusResidual<kRegion2Ideal, kRegion2Res>(T, p, 540, 0.5); }
+double region2Enthalpy(double p, double T) {
+    return enthalpyIdealPlusResidual<kRegion2Ideal, kRegion2Res>(T, p, 540, 0.5);
+}
 
-PointPT region2(double p, double T) { return gibbsIdealPlusResidual<kRegion2Ideal, kRegion2Res>(p, T, 540, 0.5); }
+PointPT region2(double p, double T) {
+    return gibbsIdealPlusResidual<kRegion2Ideal, kRegion2Res>(p, T, 540, 0.5);
+}
 
-PointPT region5(double p, double T) { return gibbsIdealPlusResidual<kRegion5Ideal, kRegion5Res>(p, T, 1000, 0); }
+PointPT region5(double p, double T) {
+    return gibbsIdealPlusResidual<kRegion5Ideal, kRegion5Res>(p, T, 1000, 0);
+}
 
 Point3 region3(double rho, double T) {
     const double delta = rho / rhoc, tau = Tc / T;
@@ -297,17 +325,26 @@ double TSat(double p) {
     return (s - std::sqrt(s * s - 4 * (n[9] + n[10] * D))) / 2;
 }
 
-double pB23(double T) { return 0.34805185628969e3 - 0.11671859879975e1 * T + 0.10192970039326e-2 * T * T; }
-
-double TB23(double p) { return 0.57254459862746e3 + std::sqrt((p - 0.13918839778870e2) / 0.10192970039326e-2); }
-
-double h3ab(double p) {
-    return 0.201464004206875e4 + 3.74696550136983 * p - 0.0219921901054187 * p * p + 0.875131686009950e-4 * p * p * p;
+double pB23(double T) {
+    return 0.34805185628969e3 - 0.11671859879975e1 * T + 0.10192970039326e-2 * T * T;
 }
 
-double p2bc(double h) { return 905.84278514723 - 0.67955786399241 * h + 1.2809002730136e-4 * h * h; }
+double TB23(double p) {
+    return 0.57254459862746e3 + std::sqrt((p - 0.13918839778870e2) / 0.10192970039326e-2);
+}
 
-double T1ph(double p, double h) { return sum<kBackward1TPH>(p, h / 2500 + 1); }
+double h3ab(double p) {
+    return 0.201464004206875e4 + 3.74696550136983 * p - 0.0219921901054187 * p * p +
+           0.875131686009950e-4 * p * p * p;
+}
+
+double p2bc(double h) {
+    return 905.84278514723 - 0.67955786399241 * h + 1.2809002730136e-4 * h * h;
+}
+
+double T1ph(double p, double h) {
+    return sum<kBackward1TPH>(p, h / 2500 + 1);
+}
 
 double T2ph(double p, double h) {
     if (p <= 4) return sum<kBackward2aTPH>(p, h / 2000 - 2.1);
@@ -376,8 +413,9 @@ double rho3(double p, double T, bool liquid) {
     for (int i = 0; i < 200; ++i) {
         const bool towardLoop = liquid == above;
         if (!towardLoop && (outer == kRhoMin || outer == kRhoMax)) break;
-        const double next = towardLoop ? inner - sign * step
-                                       : std::clamp(outer + sign * step * (1 << std::min(i, 20)), kRhoMin, kRhoMax);
+        const double next = towardLoop
+                                ? inner - sign * step
+                                : std::clamp(outer + sign * step * (1 << std::min(i, 20)), kRhoMin, kRhoMax);
         if (towardLoop && (liquid ? next <= rhoc : next >= rhoc)) break;
         const bool nextAbove = region3(next, T).p > p;
         if (nextAbove != above) {
@@ -413,7 +451,9 @@ Saturation saturation(double p) {
 
 namespace {
 // The region-3 density of a single-phase state at (p, T).
-double rho3Single(double p, double T) { return rho3(p, T, T >= Tc || p >= pSat(T)); }
+double rho3Single(double p, double T) {
+    return rho3(p, T, T >= Tc || p >= pSat(T));
+}
 } // namespace
 
 double hPT(double p, double T) {
@@ -454,7 +494,9 @@ StatePH refine(Forward f, double p, double h, double T, double Tmin, double Tmax
 }
 } // namespace
 
-StatePH region1PH(double p, double h) { return refine(region1, p, h, T1ph(p, h), T273, T623); }
+StatePH region1PH(double p, double h) {
+    return refine(region1, p, h, T1ph(p, h), T273, T623);
+}
 StatePH region2PH(double p, double h) {
     const double T0 = std::clamp(T2ph(p, h), T273, T1073);
     return refine(region2, p, h, T0, T273, T1073);

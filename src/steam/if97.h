@@ -5,10 +5,10 @@
 
 namespace if97 {
 
-inline constexpr double R = 0.461526;      // kJ/(kg K)
-inline constexpr double Tc = 647.096;      // K
-inline constexpr double pc = 22.064;       // MPa
-inline constexpr double rhoc = 322.0;      // kg/m³
+inline constexpr double R = 0.461526;         // kJ/(kg K)
+inline constexpr double Tc = 647.096;         // K
+inline constexpr double pc = 22.064;          // MPa
+inline constexpr double rhoc = 322.0;         // kg/m³
 inline constexpr double pTriple = 611.213e-6; // MPa, the lowest saturation pressure taken
 inline constexpr double T623 = 623.15;
 inline constexpr double T1073 = 1073.15;
@@ -55,9 +55,9 @@ double TB23(double p);
 double h3ab(double p);
 double p2bc(double h);
 
-double T1ph(double p, double h);  // backward, region 1
-double T2ph(double p, double h);  // backward, region 2 (2a, 2b, 2c)
-double T3ph(double p, double h);  // backward, region 3 (3a, 3b)
+double T1ph(double p, double h); // backward, region 1
+double T2ph(double p, double h); // backward, region 2 (2a, 2b, 2c)
+double T3ph(double p, double h); // backward, region 3 (3a, 3b)
 double v3ph(double p, double h);
 
 // Density of region 3 at (p, T) on the branch of `liquid`; NaN when not found.

@@ -15,7 +15,9 @@ constexpr double kAboveAnySaturatedVapour = 2804;
 constexpr double kBelowRegion5 = 3500;
 constexpr double kAboveColdestLiquid = 100;
 
-bool hasSaturation(double p) { return p >= pTriple && p < pc; }
+bool hasSaturation(double p) {
+    return p >= pTriple && p < pc;
+}
 
 // The vapour state of enthalpy h at p (region 2 or 5), h being above the dome or beyond B23.
 double singlePhaseVolume(double p, double h) {

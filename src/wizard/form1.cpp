@@ -9,9 +9,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileDialog>
-#include <QShortcut>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -63,8 +63,10 @@ void Form1::buildPage1(QWidget* page) {
     RadioButton1->setText(QStringLiteral("Одноцилиндровая"));
     RadioButton2 = make<QRadioButton>(page, "RadioButton2", 16, 72, 121, 17);
     RadioButton2->setText(QStringLiteral("Многоцилиндровая"));
-    connect(RadioButton1, &QRadioButton::clicked, this, [this] { runGuarded([this] { RadioButton1Click(); }); });
-    connect(RadioButton2, &QRadioButton::clicked, this, [this] { runGuarded([this] { RadioButton2Click(); }); });
+    connect(RadioButton1, &QRadioButton::clicked, this,
+            [this] { runGuarded([this] { RadioButton1Click(); }); });
+    connect(RadioButton2, &QRadioButton::clicked, this,
+            [this] { runGuarded([this] { RadioButton2Click(); }); });
 
     Panel1 = make<QFrame>(page, "Panel1", 8, 112, 161, 89);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -101,8 +103,9 @@ void Form1::buildPage1(QWidget* page) {
 }
 
 void Form1::openProjectDialog() {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть проект"), QString(),
-                                                      QStringLiteral("Проекты sealcalc (*.json);;Все файлы (*)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Открыть проект"), QString(),
+                                     QStringLiteral("Проекты sealcalc (*.json);;Все файлы (*)"));
     if (!path.isEmpty()) openProject(path);
 }
 
@@ -176,7 +179,8 @@ Form1::GroupPage Form1::buildGroupPage(const QString& prefix) {
     page.end = edits[3];
     // Only the fields that "Вперед" enables matter; these are the states of pages never shown.
     const bool isCnd = prefix == QLatin1String("CND");
-    for (QLineEdit* e : edits) e->setEnabled(!isCnd);
+    for (QLineEdit* e : edits)
+        e->setEnabled(!isCnd);
     page.front->setEnabled(false);
     return page;
 }
@@ -211,7 +215,9 @@ void Form1::closeEvent(QCloseEvent* event) {
     if (event->isAccepted()) emit closed();
 }
 
-void Form1::checkBoxClick(int group, bool checked) { m_types[group]->setEnabled(checked); }
+void Form1::checkBoxClick(int group, bool checked) {
+    m_types[group]->setEnabled(checked);
+}
 
 void Form1::RadioButton1Click() {
     Panel1->show();
@@ -230,27 +236,30 @@ void Form1::RadioButton2Click() {
     btForward->setEnabled(true);
     m_checkBoxes[0]->setChecked(false);
     m_checkBoxes[0]->setEnabled(true);
-    for (int g = 0; g < 3; ++g) m_checkBoxes[g]->show();
+    for (int g = 0; g < 3; ++g)
+        m_checkBoxes[g]->show();
     m_types[1]->show();
     m_types[2]->show();
 }
 
 void Form1::btForwardClick() {
     NewTurbine = std::make_shared<TTurbine>();
-    for (int g = 0; g < 3; ++g) PageControl2->setTabVisible(g, false);
+    for (int g = 0; g < 3; ++g)
+        PageControl2->setTabVisible(g, false);
 
     std::array<bool, 3> chosen{};
     if (RadioButton1->isChecked()) {
         chosen[0] = m_checkBoxes[0]->isChecked();
     } else if (RadioButton2->isChecked()) {
-        for (int g = 0; g < 3; ++g) chosen[g] = m_checkBoxes[g]->isChecked();
+        for (int g = 0; g < 3; ++g)
+            chosen[g] = m_checkBoxes[g]->isChecked();
     }
     int firstShown = -1;
     for (int g = 0; g < 3; ++g) {
         if (!chosen[g]) continue;
         const int item = m_types[g]->currentIndex();
         const bool two = item == 1;
-        groupCylinder(*NewTurbine, kGroups[g]) = makeCylinder(item == 1 ? FlowType::Double
+        groupCylinder(*NewTurbine, kGroups[g]) = makeCylinder(item == 1   ? FlowType::Double
                                                               : item == 2 ? FlowType::Loop
                                                                           : FlowType::Single);
         const GroupPage& page = m_pages[g];

@@ -1,7 +1,7 @@
 #include "wizard/application.h"
+#include "wizard/fonts.h"
 #include "wizard/form1.h"
 #include "wizard/message_boxes.h"
-#include "wizard/fonts.h"
 
 #include "calc/messages.h"
 

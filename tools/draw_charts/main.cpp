@@ -12,14 +12,17 @@
 
 namespace {
 struct Axes {
-    QRectF plot;             // pixels
-    double x0, x1, y0, y1;   // values
+    QRectF plot;           // pixels
+    double x0, x1, y0, y1; // values
     QPointF map(double x, double y) const {
-        return {plot.left() + (x - x0) / (x1 - x0) * plot.width(), plot.bottom() - (y - y0) / (y1 - y0) * plot.height()};
+        return {plot.left() + (x - x0) / (x1 - x0) * plot.width(),
+                plot.bottom() - (y - y0) / (y1 - y0) * plot.height()};
     }
 };
 
-QString decimal(double v, int places) { return QString::number(v, 'f', places).replace('.', ','); }
+QString decimal(double v, int places) {
+    return QString::number(v, 'f', places).replace('.', ',');
+}
 
 void drawCurve(QPainter& p, const Axes& a, const std::function<double(double)>& f, double from, double to,
                const QColor& colour, double width = 2.2) {
@@ -50,7 +53,8 @@ void hatch(QPainter& p, const QRectF& r) {
     p.save();
     p.setClipRect(r);
     p.setPen(QPen(Qt::black, 0.8));
-    for (double x = r.left() - r.height(); x < r.right(); x += 4) p.drawLine(QPointF(x, r.bottom()), QPointF(x + r.height(), r.top()));
+    for (double x = r.left() - r.height(); x < r.right(); x += 4)
+        p.drawLine(QPointF(x, r.bottom()), QPointF(x + r.height(), r.top()));
     p.restore();
 }
 
@@ -59,7 +63,8 @@ void hatchPath(QPainter& p, const QPainterPath& path) {
     p.setClipPath(path);
     const QRectF r = path.boundingRect();
     p.setPen(QPen(Qt::black, 0.8));
-    for (double x = r.left() - r.height(); x < r.right(); x += 4) p.drawLine(QPointF(x, r.bottom()), QPointF(x + r.height(), r.top()));
+    for (double x = r.left() - r.height(); x < r.right(); x += 4)
+        p.drawLine(QPointF(x, r.bottom()), QPointF(x + r.height(), r.top()));
     p.restore();
     p.setPen(QPen(Qt::black, 1.2));
     p.setBrush(Qt::NoBrush);
@@ -74,23 +79,43 @@ void finSketch(QPainter& p, const QPointF& origin, int number, const QColor& col
     QPainterPath fin;
     switch (number) {
     case 1: // one side straight, the other slanted
-        fin.moveTo(l - 8, top); fin.lineTo(r, top); fin.lineTo(r, tipY); fin.lineTo(l, tipY); fin.closeSubpath();
+        fin.moveTo(l - 8, top);
+        fin.lineTo(r, top);
+        fin.lineTo(r, tipY);
+        fin.lineTo(l, tipY);
+        fin.closeSubpath();
         break;
     case 2: // the mirror of 1
-        fin.moveTo(l, top); fin.lineTo(r + 8, top); fin.lineTo(r, tipY); fin.lineTo(l, tipY); fin.closeSubpath();
+        fin.moveTo(l, top);
+        fin.lineTo(r + 8, top);
+        fin.lineTo(r, tipY);
+        fin.lineTo(l, tipY);
+        fin.closeSubpath();
         break;
     case 3: // one bevelled corner
-        fin.moveTo(l, top); fin.lineTo(r, top); fin.lineTo(r, tipY - 5); fin.lineTo(r - 5, tipY); fin.lineTo(l, tipY); fin.closeSubpath();
+        fin.moveTo(l, top);
+        fin.lineTo(r, top);
+        fin.lineTo(r, tipY - 5);
+        fin.lineTo(r - 5, tipY);
+        fin.lineTo(l, tipY);
+        fin.closeSubpath();
         break;
     case 4: // rounded corners
         fin.addRoundedRect(QRectF(l, top - 6, w, tipY - top + 6), 4, 4);
         break;
     case 5: // fully rounded tip
-        fin.moveTo(l, top); fin.lineTo(r, top); fin.lineTo(r, tipY - w / 2);
-        fin.arcTo(QRectF(l, tipY - w, w, w), 0, -180); fin.closeSubpath();
+        fin.moveTo(l, top);
+        fin.lineTo(r, top);
+        fin.lineTo(r, tipY - w / 2);
+        fin.arcTo(QRectF(l, tipY - w, w, w), 0, -180);
+        fin.closeSubpath();
         break;
     case 6: // tapered on both sides
-        fin.moveTo(l - 7, top); fin.lineTo(r + 7, top); fin.lineTo(r, tipY); fin.lineTo(l, tipY); fin.closeSubpath();
+        fin.moveTo(l - 7, top);
+        fin.lineTo(r + 7, top);
+        fin.lineTo(r, tipY);
+        fin.lineTo(l, tipY);
+        fin.closeSubpath();
         break;
     default: // plain rectangle
         fin.addRect(QRectF(l, top, w, tipY - top));
@@ -131,7 +156,8 @@ void axisLabels(QPainter& p, const Axes& a, double xStep, int xPlaces, double yS
     }
     for (double y = a.y0; y <= a.y1 + 1e-9; y += yStep) {
         const QPointF pt = a.map(a.x0, y);
-        p.drawText(QRectF(pt.x() - 42, pt.y() - 7, 36, 14), Qt::AlignRight | Qt::AlignVCenter, decimal(y, yPlaces));
+        p.drawText(QRectF(pt.x() - 42, pt.y() - 7, 36, 14), Qt::AlignRight | Qt::AlignVCenter,
+                   decimal(y, yPlaces));
     }
 }
 
@@ -159,9 +185,10 @@ QImage drawUy() {
         QColor colour;
         double x0, y0, x1, y1;
     };
-    const Curve curves[] = {{1, QColor(220, 0, 0), 1.0, 0.74, 3.3, 0.685},   {2, QColor(0, 0, 230), 0.7, 0.81, 3.3, 0.74},
-                            {3, QColor(0, 150, 0), 0.3, 0.80, 1.2, 0.74},    {4, QColor(0, 170, 230), 0.2, 0.99, 1.2, 0.95},
-                            {5, QColor(230, 200, 0), 0.2, 0.985, 1.2, 0.955}, {6, QColor(150, 0, 200), 0.7, 0.805, 3.3, 0.745}};
+    const Curve curves[] = {
+        {1, QColor(220, 0, 0), 1.0, 0.74, 3.3, 0.685},    {2, QColor(0, 0, 230), 0.7, 0.81, 3.3, 0.74},
+        {3, QColor(0, 150, 0), 0.3, 0.80, 1.2, 0.74},     {4, QColor(0, 170, 230), 0.2, 0.99, 1.2, 0.95},
+        {5, QColor(230, 200, 0), 0.2, 0.985, 1.2, 0.955}, {6, QColor(150, 0, 200), 0.7, 0.805, 3.3, 0.745}};
     // The grid lies only under the curves, in steps: each column up to its highest curve.
     auto highest = [&](double x) {
         double top = 0.68;
@@ -183,7 +210,8 @@ QImage drawUy() {
     p.drawLine(a.map(0, 0.65), a.map(0, 1.0));
     axisLabels(p, a, 1, 0, 0.05, 2);
 
-    for (const Curve& c : curves) drawCurve(p, a, falling(c.x0, c.y0, c.x1, c.y1), c.x0, c.x1, c.colour);
+    for (const Curve& c : curves)
+        drawCurve(p, a, falling(c.x0, c.y0, c.x1, c.y1), c.x0, c.x1, c.colour);
     auto seven = [](double x) { return x < 4 ? falling(0.3, 0.79, 4, 0.68, 1.8)(x) : 0.68; };
     drawCurve(p, a, seven, 0.3, 7, Qt::black);
     // Numbers at the start of each curve.
@@ -223,8 +251,10 @@ QImage drawKy() {
     p.setRenderHint(QPainter::Antialiasing);
     const Axes a{QRectF(62, 30, 372, 612), 0, 0.1, 1.0, 2.6};
     p.setPen(QPen(QColor(150, 150, 150), 0.8));
-    for (double x = 0; x <= 0.1 + 1e-9; x += 0.02) p.drawLine(a.map(x, 1.0), a.map(x, 2.6));
-    for (double y = 1.0; y <= 2.6 + 1e-9; y += 0.2) p.drawLine(a.map(0, y), a.map(0.1, y));
+    for (double x = 0; x <= 0.1 + 1e-9; x += 0.02)
+        p.drawLine(a.map(x, 1.0), a.map(x, 2.6));
+    for (double y = 1.0; y <= 2.6 + 1e-9; y += 0.2)
+        p.drawLine(a.map(0, y), a.map(0.1, y));
     p.setPen(QPen(Qt::black, 1.5));
     p.drawLine(a.map(0, 1.0), a.map(0.1, 1.0));
     p.drawLine(a.map(0, 1.0), a.map(0, 2.6));
