@@ -105,7 +105,8 @@ int GeometryPanel::SectionNumber(const QString& buttonName) {
 }
 
 void GeometryPanel::OnBtnClick(const QString& buttonName) {
-    if (isVisible() && !ApplyGeometry(m_curBtnName)) return;
+    // The panel's own state, not whether the window happens to be on the screen.
+    if (!isHidden() && !ApplyGeometry(m_curBtnName)) return;
     m_curBtnName = buttonName;
     show();
     LoadGeometry(m_curBtnName);

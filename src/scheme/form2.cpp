@@ -145,7 +145,7 @@ bool Form2::saveProject(const QString& path) {
     bool saved = false;
     runGuarded([&] {
         m_inlet->StoreInletStates(m_inlet->currentGroupButton());
-        if (m_geometry->isVisible() && !m_geometry->ApplyGeometry(m_geometry->CurBtnName())) return;
+        if (!m_geometry->isHidden() && !m_geometry->ApplyGeometry(m_geometry->CurBtnName())) return;
         const Project project = projectFromModel(
             [this](Group g, int n) { return fieldText(controlName(g, ControlKind::Field, n)); });
         QSaveFile file(path);
