@@ -137,60 +137,48 @@ Project readProject(const QJsonObject& root) {
         fail(QStringLiteral(
             "у одноцилиндровой турбины (\"singleCylinder\": true) может быть только группа CND"));
 
-    if (root.contains("inlets")) {
-        const QJsonObject inlets = objectAt(root.value("inlets"), QStringLiteral("\"inlets\""));
-        checkGroupKeys(inlets, p, QStringLiteral("inlets"));
-        for (auto it = inlets.begin(); it != inlets.end(); ++it) {
-            ProjectGroup& group = p.groups[int(*groupByName(it.key()))];
-            const QString where = QStringLiteral("\"inlets\" группы %1").arg(it.key());
-            const QJsonObject o = objectAt(it.value(), where);
-            group.frontInlet = readInlet(o.value("front"), where + QStringLiteral(", \"front\""));
-            group.backInlet = readInlet(o.value("back"), where + QStringLiteral(", \"back\""));
+    // The optional per-group parts: each names only groups the file has.
+    auto eachGroup = [&](const char* part, const auto& read) {
+        if (!root.contains(QLatin1String(part))) return;
+        const QJsonObject o = objectAt(root.value(QLatin1String(part)), QStringLiteral("\"%1\"").arg(part));
+        checkGroupKeys(o, p, QLatin1String(part));
+        for (auto it = o.begin(); it != o.end(); ++it)
+            read(p.groups[int(*groupByName(it.key()))], it.value(),
+                 QStringLiteral("\"%1\" группы %2").arg(part, it.key()));
+    };
+    eachGroup("inlets", [](ProjectGroup& group, const QJsonValue& v, const QString& where) {
+        const QJsonObject o = objectAt(v, where);
+        group.frontInlet = readInlet(o.value("front"), where + QStringLiteral(", \"front\""));
+        group.backInlet = readInlet(o.value("back"), where + QStringLiteral(", \"back\""));
+    });
+    eachGroup("chambers", [](ProjectGroup& group, const QJsonValue& v, const QString& where) {
+        const QJsonArray a = arrayFor(v, where, group.front + group.back, QStringLiteral("камер"));
+        for (int n = 0; n < a.size(); ++n) {
+            if (a[n].isNull()) continue;
+            if (!a[n].isString()) fail(QStringLiteral("%1: запись %2 должна быть строкой").arg(where).arg(n));
+            group.chambers[n] = a[n].toString();
         }
-    }
-    if (root.contains("chambers")) {
-        const QJsonObject chambers = objectAt(root.value("chambers"), QStringLiteral("\"chambers\""));
-        checkGroupKeys(chambers, p, QStringLiteral("chambers"));
-        for (auto it = chambers.begin(); it != chambers.end(); ++it) {
-            ProjectGroup& group = p.groups[int(*groupByName(it.key()))];
-            const QString where = QStringLiteral("\"chambers\" группы %1").arg(it.key());
-            const QJsonArray a =
-                arrayFor(it.value(), where, group.front + group.back, QStringLiteral("камер"));
-            for (int n = 0; n < a.size(); ++n) {
-                if (a[n].isNull()) continue;
-                if (!a[n].isString())
-                    fail(QStringLiteral("%1: запись %2 должна быть строкой").arg(where).arg(n));
-                group.chambers[n] = a[n].toString();
+    });
+    eachGroup("sections", [](ProjectGroup& group, const QJsonValue& v, const QString& where) {
+        const QJsonArray a = arrayFor(v, where, group.front + group.back, QStringLiteral("секций"));
+        for (int n = 0; n < a.size(); ++n) {
+            if (a[n].isNull()) continue;
+            const QString entry = QStringLiteral("%1: запись %2").arg(where).arg(n);
+            const QJsonObject o = objectAt(a[n], entry);
+            TSealGeometry& r = group.sections[n];
+            if (o.contains("stepped")) {
+                if (!o.value("stepped").isBool())
+                    fail(entry + QStringLiteral(": \"stepped\" должно быть true или false"));
+                r.Stepped = o.value("stepped").toBool();
             }
-        }
-    }
-    if (root.contains("sections")) {
-        const QJsonObject sections = objectAt(root.value("sections"), QStringLiteral("\"sections\""));
-        checkGroupKeys(sections, p, QStringLiteral("sections"));
-        for (auto it = sections.begin(); it != sections.end(); ++it) {
-            ProjectGroup& group = p.groups[int(*groupByName(it.key()))];
-            const QString where = QStringLiteral("\"sections\" группы %1").arg(it.key());
-            const QJsonArray a =
-                arrayFor(it.value(), where, group.front + group.back, QStringLiteral("секций"));
-            for (int n = 0; n < a.size(); ++n) {
-                if (a[n].isNull()) continue;
-                const QString entry = QStringLiteral("%1: запись %2").arg(where).arg(n);
-                const QJsonObject o = objectAt(a[n], entry);
-                TSealGeometry& r = group.sections[n];
-                if (o.contains("stepped")) {
-                    if (!o.value("stepped").isBool())
-                        fail(entry + QStringLiteral(": \"stepped\" должно быть true или false"));
-                    r.Stepped = o.value("stepped").toBool();
-                }
-                for (int k = 1; k <= 7; ++k) {
-                    const QLatin1String key(kGeometryKeys[k - 1]);
-                    if (o.contains(key))
-                        r.value(k) = numberAt(o.value(key), entry + QStringLiteral(": \"%1\"").arg(key));
-                }
-                group.stored[n] = true;
+            for (int k = 1; k <= 7; ++k) {
+                const QLatin1String key(kGeometryKeys[k - 1]);
+                if (o.contains(key))
+                    r.value(k) = numberAt(o.value(key), entry + QStringLiteral(": \"%1\"").arg(key));
             }
+            group.stored[n] = true;
         }
-    }
+    });
     return p;
 }
 
