@@ -161,17 +161,22 @@ void axisLabels(QPainter& p, const Axes& a, double xStep, int xPlaces, double yS
     }
 }
 
-void subscriptLabel(QPainter& p, const QPointF& at, const QString& main, const QString& sub) {
+// An axis title in italics: main text, an optional subscript, optional text after it.
+void axisTitle(QPainter& p, const QPointF& at, int size, const QString& main, const QString& sub = {},
+               const QString& tail = {}) {
     QFont f(QStringLiteral("DejaVu Serif"));
-    f.setPixelSize(18);
+    f.setPixelSize(size);
     f.setItalic(true);
     p.setFont(f);
     p.setPen(Qt::black);
     p.drawText(at, main);
     const double w = QFontMetricsF(f).horizontalAdvance(main);
-    f.setPixelSize(12);
+    QFont small = f;
+    small.setPixelSize(size * 2 / 3);
+    p.setFont(small);
+    p.drawText(at + QPointF(w, size * 5 / 18), sub);
     p.setFont(f);
-    p.drawText(at + QPointF(w, 5), sub);
+    p.drawText(at + QPointF(w + QFontMetricsF(small).horizontalAdvance(sub), 0), tail);
 }
 
 QImage drawUy() {
@@ -234,13 +239,8 @@ QImage drawUy() {
         const int row = i / 4, col = i % 4;
         finSketch(p, QPointF(200 + col * 62, 50 + row * 84), i + 1, colours[i]);
     }
-    subscriptLabel(p, QPointF(14, 18), QStringLiteral("μ"), QStringLiteral("y"));
-    QFont f(QStringLiteral("DejaVu Serif"));
-    f.setPixelSize(17);
-    f.setItalic(true);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    p.drawText(QPointF(400, 618), QStringLiteral("δ/Δ"));
+    axisTitle(p, QPointF(14, 18), 18, QStringLiteral("μ"), QStringLiteral("y"));
+    axisTitle(p, QPointF(400, 618), 17, QStringLiteral("δ/Δ"));
     return img;
 }
 
@@ -280,20 +280,8 @@ QImage drawKy() {
     p.setFont(lf);
     p.setPen(QColor(220, 0, 0));
     p.drawText(a.map(0.1, 1.0) + QPointF(6, 5), QStringLiteral("Z=1"));
-    subscriptLabel(p, QPointF(16, 24), QStringLiteral("k"), QStringLiteral("y"));
-    QFont f(QStringLiteral("DejaVu Serif"));
-    f.setPixelSize(17);
-    f.setItalic(true);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    p.drawText(QPointF(440, 684), QStringLiteral("δ"));
-    const double w = QFontMetricsF(f).horizontalAdvance(QStringLiteral("δ"));
-    f.setPixelSize(11);
-    p.setFont(f);
-    p.drawText(QPointF(440 + w, 688), QStringLiteral("y"));
-    f.setPixelSize(17);
-    p.setFont(f);
-    p.drawText(QPointF(440 + w + 7, 684), QStringLiteral("/s"));
+    axisTitle(p, QPointF(16, 24), 18, QStringLiteral("k"), QStringLiteral("y"));
+    axisTitle(p, QPointF(440, 684), 17, QStringLiteral("δ"), QStringLiteral("y"), QStringLiteral("/s"));
     return img;
 }
 } // namespace
