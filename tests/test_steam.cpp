@@ -70,7 +70,7 @@ void SteamTest::verificationTables_data() {
     QTest::addColumn<double>("b");
     QTest::addColumn<double>("expected");
     QTest::addColumn<int>("digits");
-    QFile file(QStringLiteral(SEALCALC_DATA_DIR "/if97_verification.json"));
+    QFile file(QStringLiteral(SEALCALC_TEST_DIR "/data/if97_verification.json"));
     QVERIFY2(file.open(QIODevice::ReadOnly), "the verification values are missing");
     const QJsonArray records = QJsonDocument::fromJson(file.readAll()).object().value("records").toArray();
     QVERIFY(records.size() > 80);
