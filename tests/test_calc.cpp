@@ -10,6 +10,8 @@
 
 #include <QLocale>
 #include <QtTest>
+#include <cstring>
+#include <random>
 
 namespace {
 class Messages {
@@ -64,6 +66,7 @@ private slots:
     void floats();
     void general_data();
     void general();
+    void generalReadsBack();
     void conversionErrors();
     void chamberText_data();
     void chamberText();
@@ -163,6 +166,36 @@ void CalcTest::general_data() {
     QTest::newRow("editor 15 digits") << 123456789012345.0 << 15 << "123456789012345";
     QTest::newRow("editor 1e15") << 1e15 << 15 << "1E15";
     QTest::newRow("editor 450") << 450.0 << 15 << "450";
+    // Near the largest double the rounded text must still read back.
+    QTest::newRow("largest double") << std::numeric_limits<double>::max() << 3 << "1,79E308";
+    QTest::newRow("largest double, editor")
+        << std::numeric_limits<double>::max() << 15 << "1,79769313486231E308";
+    QTest::newRow("1.795e308 would round past it") << 1.795e308 << 3 << "1,79E308";
+    QTest::newRow("1.794e308 rounds down") << 1.794e308 << 3 << "1,79E308";
+    QTest::newRow("-1.795e308") << -1.795e308 << 3 << "-1,79E308";
+    QTest::newRow("1.5e308 rounds as usual") << 1.506e308 << 3 << "1,51E308";
+    QTest::newRow("infinity is no value") << std::numeric_limits<double>::infinity() << 3 << "-1";
+    QTest::newRow("-infinity is no value") << -std::numeric_limits<double>::infinity() << 3 << "-1";
+    QTest::newRow("NaN is no value") << std::numeric_limits<double>::quiet_NaN() << 15 << "-1";
+}
+
+void CalcTest::generalReadsBack() {
+    // Every finite normal double, written with 3 or 15 digits, reads back to a value that is
+    // written the same way.
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 50000; ++i) {
+        double value;
+        do {
+            const std::uint64_t bits = random();
+            std::memcpy(&value, &bits, sizeof value);
+        } while (!std::isnormal(value));
+        for (int digits : {3, 15}) {
+            const QString text = formatGeneral(value, digits, QLatin1Char(','));
+            const auto back = parseFloat(text, QLatin1Char(','));
+            QVERIFY2(back && std::isfinite(*back), qPrintable(text));
+            QCOMPARE(formatGeneral(*back, digits, QLatin1Char(',')), text);
+        }
+    }
 }
 
 void CalcTest::general() {
@@ -304,6 +337,9 @@ void CalcTest::balances_data() {
                                      << QStringList{"0,2", "0,2", "0", "-1", "0", "0,5"} << "UUU";
     QTest::newRow("outermost -1") << QStringList{"5", "3"} << QStringList{"0,5", "-1"}
                                   << QStringList{"-1", "-1", "0", "0,5"} << "UU";
+    QTest::newRow("sum past the largest double")
+        << QStringList{"12", "1"} << QStringList{"1,7E308", "1,7E308"}
+        << QStringList{"1,7E308", "1,7E308", "-1", "1,7E308"} << "DU";
     QTest::newRow("read back from 3 digits") << QStringList{"5", "3"} << QStringList{"1,23E-5", "1E-5"}
                                              << QStringList{"1E-5", "1E-5", "2,3E-6", "1,23E-5"} << "UU";
 }

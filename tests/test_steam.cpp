@@ -55,6 +55,9 @@ private slots:
     void roundTrips();
     void region3SaturationIsEqualGibbs();
     void sweepRoundTrips();
+    void boundaryStatesInvert_data();
+    void boundaryStatesInvert();
+    void boundaryB23AndDome();
     void boundariesAreContinuous_data();
     void boundariesAreContinuous();
     void badInput_data();
@@ -255,6 +258,132 @@ void SteamTest::sweepRoundTrips() {
         if (p >= 611.657e-6) QVERIFY(if97::region1Enthalpy(p, 273.15) < 100);
         if (p < 22.064) QVERIFY(if97::saturation(p).hV < 2804);
     }
+}
+
+namespace {
+// The volume of (p, T, x) from the basic equation of the region that holds there, chosen here by
+// the region limits of the standard (Fig. 1 of IAPWS-IF97), independently of the inverse.
+double volumeOfState(double pPa, double T, double x) {
+    using namespace if97;
+    const double p = pPa / 1e6;
+    if (x > 0 && p >= pTriple && p < pc && T <= TSat(p) + 1e-6) {
+        const Saturation s = saturation(p);
+        return s.vL + x * (s.vV - s.vL);
+    }
+    return vPT(p, T);
+}
+
+enum class Sweep { Pressure, Temperature };
+} // namespace
+
+void SteamTest::boundaryStatesInvert_data() {
+    // Each row is a line of states on or beside a region boundary: `count` states with p (Pa)
+    // log-spaced or T spaced evenly between the limits, the other held at `fixed`. The forward
+    // function must accept every state in range and the inverse must give its volume back.
+    QTest::addColumn<int>("sweep");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<double>("fixed");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<bool>("checkVolume"); // false where two regions' enthalpies overlap
+    const int P = int(Sweep::Pressure);
+    QTest::newRow("273.15 K liquid, whole range") << P << 611.213 << 100e6 << 273.15 << 0.0 << true;
+    QTest::newRow("273.15 K vapour below the triple point") << P << 100.0 << 611.213 << 273.15 << 0.0 << true;
+    QTest::newRow("273.15 K, dryness 1 near the triple point")
+        << P << 611.213 << 711.213 << 273.15 << 1.0 << true;
+    QTest::newRow("273.16 K just above the triple point") << P << 611.213 << 711.213 << 273.16 << 0.0 << true;
+    QTest::newRow("1073.15 K, regions 2 and 5") << P << 1e3 << 100e6 << 1073.15 << 0.0 << true;
+    QTest::newRow("1073.15 K + 1e-9 K") << P << 1e3 << 50e6 << 1073.15 + 1e-9 << 0.0 << false;
+    QTest::newRow("1073.15 K + 0.02 K") << P << 1e3 << 50e6 << 1073.15 + 0.02 << 0.0 << false;
+    QTest::newRow("1073.15 K + 0.05 K") << P << 1e3 << 50e6 << 1073.15 + 0.05 << 0.0 << true;
+    QTest::newRow("1073.15 K - 0.02 K") << P << 1e3 << 100e6 << 1073.15 - 0.02 << 0.0 << false;
+    QTest::newRow("623.15 K above 16.529 MPa") << P << 16.529e6 << 100e6 << 623.15 << 0.0 << true;
+    QTest::newRow("623.15 K + 1e-9 K") << P << 16.53e6 << 100e6 << 623.15 + 1e-9 << 0.0 << false;
+    QTest::newRow("623.15 K + 0.1 K") << P << 16.53e6 << 100e6 << 623.15 + 0.1 << 0.0 << true;
+    QTest::newRow("critical isotherm +-4e-8 K, p +-1e-8 MPa, below")
+        << P << 22.06399999e6 << 22.06400001e6 << 647.096 - 4e-8 << 0.0 << true;
+    QTest::newRow("critical isotherm") << P << 22.06399999e6 << 22.06400001e6 << 647.096 << 0.0 << true;
+    QTest::newRow("critical isotherm, above")
+        << P << 22.06399999e6 << 22.06400001e6 << 647.096 + 4e-8 << 0.0 << true;
+    QTest::newRow("critical pressure, dryness given")
+        << int(Sweep::Temperature) << 647.0 << 647.2 << 22.064e6 << 0.5 << true;
+    QTest::newRow("critical pressure, T near Tc")
+        << int(Sweep::Temperature) << 647.096 - 4e-8 << 647.096 + 4e-8 << 22.064e6 << 0.0 << true;
+}
+
+void SteamTest::boundaryStatesInvert() {
+    QFETCH(int, sweep);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(double, fixed);
+    QFETCH(double, x);
+    QFETCH(bool, checkVolume);
+    const int count = 4000;
+    int rejected = 0, noVolume = 0, off = 0;
+    QString first;
+    for (int i = 0; i <= count; ++i) {
+        const double u = double(i) / count;
+        const double p = sweep == int(Sweep::Pressure) ? from * std::pow(to / from, u) : fixed;
+        const double T = sweep == int(Sweep::Pressure) ? fixed : from + (to - from) * u;
+        const double h = wspHPTX(p, T, x);
+        const double v = wspVPH(p, h);
+        QString fault;
+        if (!std::isfinite(h))
+            ++rejected, fault = QStringLiteral("h is NaN");
+        else if (!std::isfinite(v))
+            ++noVolume, fault = QStringLiteral("v is NaN");
+        else if (checkVolume && !closeRelative(v, volumeOfState(p, T, x), 2e-9))
+            ++off, fault = QStringLiteral("v = %1, expected %2")
+                               .arg(v, 0, 'g', 17)
+                               .arg(volumeOfState(p, T, x), 0, 'g', 17);
+        if (!fault.isEmpty() && first.isEmpty())
+            first =
+                QStringLiteral("p = %1 Pa, T = %2 K: %3").arg(p, 0, 'g', 17).arg(T, 0, 'g', 17).arg(fault);
+    }
+    QVERIFY2(rejected + noVolume + off == 0,
+             qPrintable(QStringLiteral("%1 rejected, %2 without volume, %3 off; first: %4")
+                            .arg(rejected)
+                            .arg(noVolume)
+                            .arg(off)
+                            .arg(first)));
+}
+
+void SteamTest::boundaryB23AndDome() {
+    // B23: the line itself is region 2; just beside it both regions must invert.
+    int faults = 0;
+    QString first;
+    auto fail = [&](double p, double T, const QString& what) {
+        if (faults++ == 0)
+            first =
+                QStringLiteral("p = %1 MPa, T = %2 K: %3").arg(p, 0, 'g', 17).arg(T, 0, 'g', 17).arg(what);
+    };
+    // At 623.15 K itself the line meets region 1, which holds there.
+    for (int i = 1; i < 4000; ++i) { // up to 863.15 K, where the line reaches 100 MPa
+        const double T = 623.15 + 240.0 * i / 4000;
+        const double p = if97::pB23(T);
+        for (double pPa : {std::nextafter(p * 1e6, 0.0), p * 1e6, std::nextafter(p * 1e6, 1e9)}) {
+            const double q = pPa / 1e6; // the pressure the library works with
+            const double v = wspVPH(pPa, wspHPTX(pPa, T, 0));
+            if (!std::isfinite(v))
+                fail(q, T, QStringLiteral("v is NaN"));
+            else if (q <= p && !closeRelative(v, if97::region2(q, T).v, 1e-9))
+                fail(q, T,
+                     QStringLiteral("v = %1, region 2 gives %2")
+                         .arg(v, 0, 'g', 17)
+                         .arg(if97::region2(q, T).v, 0, 'g', 17));
+        }
+    }
+    // Wet steam just above 16.529 MPa, where saturation is in region 3.
+    for (int i = 0; i <= 2000; ++i) {
+        const double p = 16.5292 + 0.5 * i / 2000;
+        for (double x : {1e-4, 0.01, 0.5, 0.9}) {
+            const double v = wspVPH(p * 1e6, wspHPTX(p * 1e6, 600, x));
+            const if97::Saturation s = if97::saturation(p);
+            if (!closeRelative(v, s.vL + x * (s.vV - s.vL), 1e-9))
+                fail(p, s.T, QStringLiteral("wet, x = %1").arg(x));
+        }
+    }
+    QVERIFY2(faults == 0, qPrintable(QStringLiteral("%1 faults; first: %2").arg(faults).arg(first)));
 }
 
 void SteamTest::boundariesAreContinuous_data() {

@@ -149,6 +149,8 @@ void markChambers(SchemePort& scheme, const SealSide& side, int count, const QSt
             balance = std::abs(gin - gout);
         else
             balance = std::abs(gin + gout);
+        // Two huge leakages can add up past the largest double: that is no value either.
+        if (!std::isfinite(balance)) balance = -1;
         WriteResultCell(scheme, side.balanceSection(c), gridIndex, cylinder, balance, 1, +1);
         mark(C + c, pPrev < p && p > pNext);
         if (c == count - 2)

@@ -158,7 +158,7 @@ struct Rounded {
     int exponent;
 };
 
-Rounded roundSignificant(double magnitude, int digits) {
+Rounded roundSignificant(double magnitude, int digits, bool truncate) {
     // printf gives correctly rounded digits; with extra places the only doubtful case is a
     // printed tail of exactly 5000..., which may hide a value just below the tie.
     char buffer[1200];
@@ -184,7 +184,7 @@ Rounded roundSignificant(double magnitude, int digits) {
         parse(buffer, mantissa, exp10);
     }
     std::string kept = mantissa.substr(0, digits);
-    if (mantissa[digits] >= '5') {
+    if (!truncate && mantissa[digits] >= '5') {
         int k = digits - 1;
         while (k >= 0 && kept[k] == '9')
             kept[k--] = '0';
@@ -200,13 +200,8 @@ Rounded roundSignificant(double magnitude, int digits) {
         kept.pop_back();
     return {kept, exp10 + 1};
 }
-} // namespace
 
-QString formatGeneral(double value, int digits, QChar separator) {
-    if (std::isnan(value)) return QStringLiteral("NAN");
-    if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (value == 0) return QStringLiteral("0");
-    const Rounded r = roundSignificant(std::fabs(value), digits);
+QString formatRounded(double value, const Rounded& r, int digits, QChar separator) {
     const int n = int(r.digits.size());
     QString out;
     if (value < 0) out += QLatin1Char('-');
@@ -234,6 +229,18 @@ QString formatGeneral(double value, int digits, QChar separator) {
         out += QString::number(r.exponent - 1);
     }
     return out;
+}
+} // namespace
+
+QString formatGeneral(double value, int digits, QChar separator) {
+    // −1 is the cells' mark for "no value"; a text like "INF" is not a number at all.
+    if (!std::isfinite(value)) return QStringLiteral("-1");
+    if (value == 0) return QStringLiteral("0");
+    const QString rounded =
+        formatRounded(value, roundSignificant(std::fabs(value), digits, false), digits, separator);
+    // Rounding up near the largest double can pass it: "1,8E308" would not read back.
+    if (std::fabs(value) < 1e308 || parseFloat(rounded, separator)) return rounded;
+    return formatRounded(value, roundSignificant(std::fabs(value), digits, true), digits, separator);
 }
 
 QString formatResult(double value) {

@@ -385,8 +385,25 @@ double solveDensity(double p, double T, double lo, double hi, double rho) {
 constexpr double kRhoMin = 1, kRhoMax = 800;
 } // namespace
 
+namespace {
+double rho3OnBranch(double p, double T, bool liquid);
+
+// Any root of p3(rho, T) = p: close to the critical point the equation's own isotherm has no
+// loop, so the branch asked for may not exist while the state does.
+double rho3AnyRoot(double p, double T) {
+    if (!(region3(kRhoMin, T).p < p && region3(kRhoMax, T).p > p)) return kNaN;
+    return solveDensity(p, T, kRhoMin, kRhoMax, std::clamp(p * 1000 / (R * T) * 2, 50.0, 700.0));
+}
+} // namespace
+
 double rho3(double p, double T, bool liquid) {
-    if (T >= Tc) return solveDensity(p, T, kRhoMin, kRhoMax, std::clamp(p * 1000 / (R * T) * 2, 50.0, 700.0));
+    if (T >= Tc) return rho3AnyRoot(p, T);
+    const double rho = rho3OnBranch(p, T, liquid);
+    return std::isnan(rho) ? rho3AnyRoot(p, T) : rho;
+}
+
+namespace {
+double rho3OnBranch(double p, double T, bool liquid) {
     // Below the critical temperature the isotherm has a loop between the two branches. Start on
     // the branch from the auxiliary saturated density and step away from the loop until the
     // root is bracketed on the rising part of that branch.
@@ -429,6 +446,7 @@ double rho3(double p, double T, bool liquid) {
     }
     return kNaN;
 }
+} // namespace
 
 Saturation saturation(double p) {
     Saturation s;
@@ -480,7 +498,7 @@ StatePH refine(Forward f, double p, double h, double T, double Tmin, double Tmax
     for (int iteration = 0; iteration < 12; ++iteration) {
         const PointPT s = f(p, T);
         const double dT1 = (h - s.h) / s.cp;
-        if (std::fabs(dT1) <= 0.05) {
+        if (std::fabs(dT1) <= 0.01) {
             const double dT = dT1 - 0.5 * s.dcpdT * dT1 * dT1 / s.cp;
             const double Tn = T + dT;
             if (!(Tn >= Tmin - 1e-6 && Tn <= Tmax + 1e-6)) return {kNaN, kNaN};
@@ -497,13 +515,17 @@ StatePH refine(Forward f, double p, double h, double T, double Tmin, double Tmax
 StatePH region1PH(double p, double h) {
     return refine(region1, p, h, T1ph(p, h), T273, T623);
 }
+// Regions 2 and 5 may each be carried a little past 1073.15 K: their enthalpies there differ by
+// up to 0.1 kJ/kg (about 0.04 K), and an enthalpy in that gap belongs to one of them.
+constexpr double kRegion25Overlap = 0.05;
+
 StatePH region2PH(double p, double h) {
     const double T0 = std::clamp(T2ph(p, h), T273, T1073);
-    return refine(region2, p, h, T0, T273, T1073);
+    return refine(region2, p, h, T0, T273, T1073 + kRegion25Overlap);
 }
 StatePH region5PH(double p, double h) {
     const PointPT b = region5(p, T1073);
-    return refine(region5, p, h, T1073 + (h - b.h) / b.cp, T1073, T2273);
+    return refine(region5, p, h, T1073 + (h - b.h) / b.cp, T1073 - kRegion25Overlap, T2273);
 }
 
 StatePH region3PH(double p, double h) {

@@ -14,17 +14,48 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kAboveAnySaturatedVapour = 2804;
 constexpr double kBelowRegion5 = 3500;
 constexpr double kAboveColdestLiquid = 100;
+// An enthalpy that wspHPTX produced on a region boundary comes back here a few units in the last
+// place off (J/kg to kJ/kg, and the boundary itself evaluated again); it still belongs to the
+// boundary. 1e-9 kJ/kg is a temperature step of about 1e-10 K.
+constexpr double kBoundarySlack = 1e-9;
+// Regions 2 and 5 do not meet exactly at 1073.15 K: their enthalpies there differ by up to
+// 0.1 kJ/kg. Only an enthalpy this close to h2(p, 1073.15 K) needs the region-5 value as well.
+constexpr double kRegion25Band = 0.2;
+// B23 is evaluated forward as p(T) and backward as T(p); the two agree to about 1e-10 K, which
+// is 2e-9 kJ/kg where cp is large.
+constexpr double kB23Slack = 1e-7;
 
 bool hasSaturation(double p) {
     return p >= pTriple && p < pc;
 }
 
+bool colderThan273(double p, double h, double (*enthalpy)(double, double)) {
+    return h < enthalpy(p, T273) - kBoundarySlack;
+}
+
+// At 1073.15 K the forward functions take region 2, above it region 5. Where h5 < h2 at the
+// boundary an enthalpy between them belongs to both: the boundary state itself stays in region 2,
+// the rest goes to the region-5 state just above 1073.15 K. Where h2 < h5 no state has an
+// enthalpy between them; each half of the gap goes to the nearer region.
+bool inRegion5(double p, double h) {
+    const double h2 = region2Enthalpy(p, T1073);
+    if (h <= h2 - kRegion25Band) return false;
+    if (h >= h2 + kRegion25Band) return true;
+    if (std::fabs(h - h2) <= kBoundarySlack) return false;
+    const double h5 = region5(p, T1073).h;
+    return h5 < h2 ? h > h5 : h > (h2 + h5) / 2;
+}
+
 // The vapour state of enthalpy h at p (region 2 or 5), h being above the dome or beyond B23.
 double singlePhaseVolume(double p, double h) {
     // Below the triple-point pressure there is no liquid: vapour colder than 273.15 K is ice.
-    if (p < pTriple && h < region2Enthalpy(p, T273)) return kNaN;
-    if (h <= kBelowRegion5 || p > 50 || h <= region2Enthalpy(p, T1073)) return region2PH(p, h).v;
+    if (p < pTriple && colderThan273(p, h, region2Enthalpy)) return kNaN;
+    if (h <= kBelowRegion5 || p > 50 || !inRegion5(p, h)) return region2PH(p, h).v;
     return region5PH(p, h).v;
+}
+
+double wetVolume(const Saturation& s, double h) {
+    return s.vL + (h - s.hL) / (s.hV - s.hL) * (s.vV - s.vL);
 }
 } // namespace
 
@@ -60,29 +91,31 @@ double wspVPH(double p, double h) {
             if (hk > vap.h) return singlePhaseVolume(pM, hk);
             const PhaseHV liq = region1HV(pM, Ts);
             if (hk < liq.h) return region1PH(pM, hk).v;
-            return liq.v + (hk - liq.h) / (vap.h - liq.h) * (vap.v - liq.v);
+            return wetVolume({Ts, liq.h, vap.h, liq.v, vap.v}, hk);
         }
         const PhaseHV liq = region1HV(pM, Ts);
         if (hk < liq.h) {
-            if (hk < kAboveColdestLiquid && hk < region1Enthalpy(pM, T273)) return kNaN;
+            if (hk < kAboveColdestLiquid && colderThan273(pM, hk, region1Enthalpy)) return kNaN;
             return region1PH(pM, hk).v;
         }
         const PhaseHV vap = region2HV(pM, Ts);
         if (hk > vap.h) return singlePhaseVolume(pM, hk);
-        return liq.v + (hk - liq.h) / (vap.h - liq.h) * (vap.v - liq.v);
+        return wetVolume({Ts, liq.h, vap.h, liq.v, vap.v}, hk);
     }
 
-    // Above 16.529 MPa: region 1 below 623.15 K, region 2 beyond the B23 line, region 3 between.
+    // Above 16.529 MPa: region 1 up to 623.15 K (the boundary included), region 2 from the B23
+    // line on (the line included), region 3 or the dome between. Where two regions' enthalpies
+    // overlap at a boundary, the enthalpy goes to the hotter state.
     const double h1max = region1Enthalpy(pM, T623);
-    if (hk < h1max) {
-        if (hk < kAboveColdestLiquid && hk < region1Enthalpy(pM, T273)) return kNaN;
+    if (hk <= h1max + kBoundarySlack) {
+        if (hk < kAboveColdestLiquid && colderThan273(pM, hk, region1Enthalpy)) return kNaN;
         return region1PH(pM, hk).v;
     }
     const double h2min = region2Enthalpy(pM, TB23(pM));
-    if (hk > h2min) return singlePhaseVolume(pM, hk);
+    if (hk >= h2min - kB23Slack) return singlePhaseVolume(pM, hk);
     if (pM < pc) {
         const Saturation s = saturation(pM);
-        if (hk >= s.hL && hk <= s.hV) return s.vL + (hk - s.hL) / (s.hV - s.hL) * (s.vV - s.vL);
+        if (hk >= s.hL && hk <= s.hV) return wetVolume(s, hk);
     }
     return region3PH(pM, hk).v;
 }
