@@ -1,19 +1,25 @@
 // The inlet and geometry panels, the template and the charts through the real windows, and
 // one whole job from the wizard to F5.
+#include "calc/control_names.h"
 #include "calc/leakage.h"
 #include "calc/number_text.h"
 #include "geometry/charts.h"
 #include "geometry/geometry_panel.h"
 #include "geometry/inlet_panel.h"
 #include "geometry/string_grid.h"
+#include "project/batch.h"
+#include "project/project_file.h"
 #include "scheme/form2.h"
 #include "steam/wsp.h"
 #include "test_support.h"
 #include "wizard/form1.h"
+#include "wizard/message_boxes.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -38,6 +44,8 @@ private slots:
     void charts();
     void onlyF5Computes_data();
     void onlyF5Computes();
+    void f5OnceWithRealBoxes_data();
+    void f5OnceWithRealBoxes();
     void endToEnd();
 
 private:
@@ -369,6 +377,62 @@ void GeometryTest::onlyF5Computes() {
     const qsizetype oneRun = messages->texts.size() - afterKey;
     QVERIFY(oneRun > 0);
     QCOMPARE(afterKey, computes ? oneRun : 0);
+}
+
+void GeometryTest::f5OnceWithRealBoxes_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("chamber field") << "chamber";
+    QTest::newRow("open result-cell editor") << "cell";
+    QTest::newRow("inlet panel field") << "inlet";
+    QTest::newRow("open geometry-cell editor") << "geometry";
+}
+
+void GeometryTest::f5OnceWithRealBoxes() {
+    QFETCH(QString, focus);
+    startScheme(2, 3);
+    field("CNDEdit1")->setText("abc;1;1"); // one bad text more: an error box among the others
+    QWidget* target = nullptr;
+    if (focus == "chamber") {
+        target = field("CNDEdit1");
+    } else if (focus == "cell") {
+        auto* grid = static_cast<StringGrid*>(FrontGrids[0]);
+        grid->setCurrentCell(1, 2);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_7); // opens an editor holding "7"
+    } else if (focus == "inlet") {
+        click(button("CSDBtn"));
+        target = scheme()->inletPanel()->field(2);
+    } else {
+        click(button("CNDBtn1"));
+        grid()->setCurrentCell(1, 3);
+        grid()->setFocus();
+        QTest::keyClick(grid(), Qt::Key_4);
+    }
+    if (!target) target = QApplication::focusWidget();
+    QVERIFY(target);
+    target->setFocus();
+
+    // What the batch tool shows for the same project: the number of boxes one run raises.
+    const Project project = projectFromModel(
+        [this](Group g, int n) { return field(controlName(g, ControlKind::Field, n))->text(); });
+    messages.reset(); // the real boxes, not the collector
+    installMessageBoxes();
+    int boxes = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isVisible()) {
+            ++boxes;
+            box->accept();
+        }
+    });
+    closer.start(0);
+    QTest::keyClick(target, Qt::Key_F5);
+    closer.stop();
+    setMessageHandler({});
+    const int expected = int(computeProject(project).value("messages").toArray().size());
+    QVERIFY(expected > 10);
+    QCOMPARE(boxes, expected);
 }
 
 void GeometryTest::endToEnd() {

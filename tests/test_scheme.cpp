@@ -35,6 +35,8 @@ private slots:
     void layout_data();
     void layout();
     void grids();
+    void resultColumnsUnderItems_data();
+    void resultColumnsUnderItems();
     void numberingOfTwoGroups();
     void singleCylinderCaption();
     void builtOnce();
@@ -107,7 +109,6 @@ void SchemeTest::grids() {
     QCOMPARE(back->columnCount(), 3);
     for (StringGrid* g : {front, back}) {
         QCOMPARE(g->rowCount(), 2);
-        QCOMPARE(g->columnWidth(1), 39);
         QCOMPARE(g->cell(0, 0), QString("Z,шт."));
         QCOMPARE(g->cell(0, 1), QString("G,кг/c"));
         QVERIFY(!(g->item(0, 0)->flags() & Qt::ItemIsEditable));
@@ -121,6 +122,44 @@ void SchemeTest::grids() {
     auto* geometry = findNamed<StringGrid>(form.get(), "StringGrid1");
     QCOMPARE(geometry->cell(0, 0), QString("Радиальный зазор,мм"));
     QCOMPARE(geometry->cell(6, 0), QString("Число гребней,шт"));
+}
+
+void SchemeTest::resultColumnsUnderItems_data() {
+    QTest::addColumn<int>("chambers");
+    for (int n : {1, 2, 15, 100})
+        QTest::addRow("%d chambers", n) << n;
+}
+
+void SchemeTest::resultColumnsUnderItems() {
+    // Every data column stands under its own item: front grid, left to right, chamber F-1,
+    // section F-1, ..., chamber 0, section 0; back grid section F, chamber F, ...
+    QFETCH(int, chambers);
+    const int F = chambers;
+    Turbine = std::make_shared<TTurbine>();
+    Turbine->CNDCylinder = cylinder(0, F, F);
+    auto form = buildScheme(1288);
+    QWidget* picture = form->picture();
+    auto cellCentre = [&](QWidget* grid, int column) {
+        auto* g = static_cast<StringGrid*>(grid);
+        const QRect r = g->visualRect(g->model()->index(1, column));
+        return g->viewport()->mapTo(picture, r.center()).x();
+    };
+    auto itemCentre = [&](bool section, int n) {
+        QWidget* w = findNamed<QWidget>(picture, QString(section ? "CNDBtn%1" : "CNDEdit%1").arg(n));
+        return w->geometry().center().x();
+    };
+    for (int c = 1; c <= 2 * F; ++c) {
+        const bool frontSection = c % 2 == 0;
+        const int frontItem = frontSection ? F - c / 2 : F - (c + 1) / 2;
+        const int frontOff = cellCentre(FrontGrids[0], c) - itemCentre(frontSection, frontItem);
+        QVERIFY2(std::abs(frontOff) <= 1,
+                 qPrintable(QString("front column %1: %2 px off").arg(c).arg(frontOff)));
+        const bool backSection = c % 2 == 1;
+        const int backItem = F + (c - 1) / 2;
+        const int backOff = cellCentre(BackGrids[0], c) - itemCentre(backSection, backItem);
+        QVERIFY2(std::abs(backOff) <= 1,
+                 qPrintable(QString("back column %1: %2 px off").arg(c).arg(backOff)));
+    }
 }
 
 void SchemeTest::numberingOfTwoGroups() {

@@ -95,20 +95,16 @@ void Form2::showEvent(QShowEvent* event) {
 }
 
 bool Form2::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) {
-        if (event->type() == QEvent::KeyRelease) m_lastKey = {};
-        return false;
-    }
+    if (event->type() != QEvent::KeyPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this) return false;
-    // A key event not taken by its target travels up to the parents: act on it once. The same
-    // object may carry a later key (a modifier's press, then the key's), so compare its contents.
     const auto* key = static_cast<QKeyEvent*>(event);
-    const SeenKey seen{event, key->key(), int(key->modifiers()), key->timestamp()};
-    if (seen == m_lastKey) return false;
-    m_lastKey = seen;
-    FormKeyDown(virtualKey(key->key()), key->modifiers());
-    return false;
+    const int code = virtualKey(key->key());
+    if (code != kVirtualKeyF5) return false; // no other key does anything here
+    FormKeyDown(code, key->modifiers());
+    // Taken here, at its first receiver: a key that went on to the parents would run again, and
+    // the run's message boxes may have closed (and deleted) a cell editor it was meant for.
+    return true;
 }
 
 void Form2::FormKeyDown(int key, Qt::KeyboardModifiers) {

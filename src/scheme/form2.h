@@ -93,11 +93,4 @@ private:
     GeometryPanel* m_geometry = nullptr;
     InletPanel* m_inlet = nullptr;
     bool m_built = false;
-    struct SeenKey {
-        const QEvent* event = nullptr;
-        int key = 0, modifiers = 0;
-        quint64 timestamp = 0;
-        bool operator==(const SeenKey&) const = default;
-    };
-    SeenKey m_lastKey;
 };

@@ -44,13 +44,17 @@ StringGrid* Form2::createResultGrid(int left, int top, int chambers) {
     grid->move(left, top);
     grid->setRowCount(2);
     grid->setColumnCount(2 * chambers + 1);
-    grid->horizontalHeader()->setDefaultSectionSize(39);
+    // The old grid's 39-pixel columns took 40 with their grid line; here the line is inside the
+    // column. Column 0 gives up the frame's width, so every data column starts at the left edge
+    // of its item's 40-pixel place.
+    grid->horizontalHeader()->setDefaultSectionSize(40);
+    grid->setColumnWidth(0, 40 - grid->frameWidth());
     grid->setFixedColumn(true);
     grid->setCell(0, 0, QStringLiteral("Z,шт."));
     grid->setCell(0, 1, QStringLiteral("G,кг/c"));
     grid->resize(80 * chambers + 60, 24 * 2 + 10);
     grid->setShowGrid(true);
-    // Three significant digits must fit a 39-pixel column.
+    // Three significant digits must fit a column.
     QFont font = grid->font();
     font.setPixelSize(9);
     grid->setFont(font);
