@@ -16,6 +16,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray kExample = R"({
@@ -83,6 +86,9 @@ private slots:
     void roundTrip();
     void brokenFiles_data();
     void brokenFiles();
+    void onlyRegularFilesAreOpened();
+    void batchOutputFailure();
+    void saveOnFullDisk();
     void batchTool();
     void windowMatchesBatch();
     void saveAndReopen();
@@ -170,6 +176,28 @@ void ProjectTest::brokenFiles_data() {
     QByteArray big = head + groups + R"("chambers": {"CND": [")";
     big += QByteArray(10 * 1024 * 1024, 'x') + R"("]}})";
     QTest::newRow("10 MB chamber text is taken") << big << "";
+    // What Qt's own reader lets through.
+    QTest::newRow("raw control character in a string")
+        << head + "\n" + groups + "\"chambers\": {\"CND\": [\"5;\x01\"]}}"
+        << "в строке 2, столбце 87: управляющий символ";
+    QTest::newRow("raw NUL in a string")
+        << head + groups + "\"chambers\": {\"CND\": [\"5" + QByteArray(1, '\0') + "\"]}}"
+        << "управляющий символ";
+    QTest::newRow("duplicated version")
+        << QByteArray("{\"format\": \"sealcalc-project\",\n\"version\": 2, \"version\": 1, \"groups\": {}}")
+        << "в строке 2, столбце 15: ключ \"version\" повторяется";
+    QTest::newRow("duplicated key, escaped") << head + "\"groups\": {}, \"gr\\u006fups\": {}}"
+                                             << "ключ \"groups\" повторяется";
+    QTest::newRow("duplicated group")
+        << head + R"("groups": {"CND": {"flow": "single", "front": 1, "back": 1}, "CND": {}}})"
+        << "ключ \"CND\" повторяется";
+    QTest::newRow("same key in two objects is fine")
+        << head + groups + R"("inlets": {"CND": {"front": {"p": 1}, "back": {"p": 1}}}})"
+        << "";
+    QTest::newRow("huge unknown group is quoted short")
+        << head + "\"groups\": {\"" + QByteArray(1 << 20, 'G') + "\": {}}}"
+        << "\"" + QString(80, 'G') + "…\"";
+    QTest::newRow("parse errors in Russian") << QByteArray("{\"a\": tru}") << "недопустимое значение";
 }
 
 void ProjectTest::brokenFiles() {
@@ -181,7 +209,71 @@ void ProjectTest::brokenFiles() {
         return;
     }
     QVERIFY(!r.project);
-    QVERIFY2(r.error.contains(error), qPrintable(r.error));
+    QVERIFY2(r.error.contains(error), qPrintable(r.error.left(300)));
+    QVERIFY2(r.error.size() < 400, "a message quotes the file whole");
+}
+
+void ProjectTest::onlyRegularFilesAreOpened() {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.json");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    for (const QString& path : {fifo, dir.path(), QStringLiteral("/dev/zero")}) {
+        const ProjectReadResult r = readProjectFile(path); // a FIFO would wait here for ever
+        QVERIFY(!r.project);
+        QVERIFY2(r.error.startsWith("Не удалось открыть файл «" + path + "»: "), qPrintable(r.error));
+    }
+    QProcess batch;
+    batch.start(QStringLiteral(SEALCALC_BATCH), {fifo});
+    QVERIFY(batch.waitForFinished(20000));
+    QCOMPARE(batch.exitCode(), 2);
+    QCOMPARE(batch.readAllStandardError().count('\n'), 1);
+}
+
+void ProjectTest::batchOutputFailure() {
+    QTemporaryDir dir;
+    QProcess batch;
+    batch.setStandardOutputFile(QStringLiteral("/dev/full"));
+    batch.start(QStringLiteral(SEALCALC_BATCH), {writeFile(dir, "good.json", kExample)});
+    QVERIFY(batch.waitForFinished(60000));
+    QCOMPARE(batch.exitCode(), 2);
+    const QByteArray err = batch.readAllStandardError();
+    QCOMPARE(err.count('\n'), 1);
+    QVERIFY2(QString::fromUtf8(err).contains("не удалось записать"), err.constData());
+}
+
+void ProjectTest::saveOnFullDisk() {
+    // A file system with no room left: the save fails, says why, and the old file stays whole.
+    if (::geteuid() != 0) QSKIP("mounting a small tmpfs needs root");
+    QTemporaryDir dir;
+    const QByteArray mountPoint = QFile::encodeName(dir.path());
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=16k") != 0)
+        QSKIP("this machine does not allow mounting a tmpfs");
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount(path.constData()); }
+    } unmount{mountPoint};
+    const QString path = dir.filePath("turbine.json");
+    const QByteArray old = kExample;
+    writeFile(dir, "turbine.json", old);
+    // Fill what is left.
+    QFile filler(dir.filePath("filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(1024, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(path));
+    QVERIFY(!app->form2->saveProject(path));
+    QCOMPARE(messages.texts.size(), 1);
+    QCOMPARE(messages.texts.first(), "Не удалось сохранить проект в файл «" + path + "»: на диске нет места");
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary file left
 }
 
 void ProjectTest::batchTool() {

@@ -24,7 +24,8 @@ const char* const kHelp =
     "pressures), chamberArrows[n] the mark over chamber n.\n"
     "\n"
     "Exit status: 0 after a run (messages are results, not failures); 2 when the file cannot be\n"
-    "read or is not a valid project, with one line on standard error.\n";
+    "read, is not a regular file or not a valid project, or the results cannot be written, with\n"
+    "one line on standard error.\n";
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -44,6 +45,12 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QJsonObject result = computeProject(*read.project);
-    std::fputs(QJsonDocument(result).toJson(QJsonDocument::Indented).constData(), stdout);
+    const QByteArray text = QJsonDocument(result).toJson(QJsonDocument::Indented);
+    // A full disk or a closed pipe must not pass for a result.
+    if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) != size_t(text.size()) ||
+        std::fflush(stdout) != 0) {
+        std::fputs("sealcalc-batch: не удалось записать результаты в стандартный вывод\n", stderr);
+        return 2;
+    }
     return 0;
 }

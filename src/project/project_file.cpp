@@ -1,9 +1,12 @@
 #include "project/project_file.h"
 
+#include "project/file_io.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -18,6 +21,13 @@ struct Invalid {
 
 [[noreturn]] void fail(const QString& what) {
     throw Invalid{what};
+}
+
+// A name from the file, as a message quotes it: a huge key must not make a huge message.
+QString quoted(const QString& name) {
+    constexpr int kLongest = 80;
+    return QLatin1Char('"') + (name.size() > kLongest ? name.left(kLongest) + QChar(0x2026) : name) +
+           QLatin1Char('"');
 }
 
 QString groupName(Group g) {
@@ -55,7 +65,7 @@ std::int32_t wholeAt(const QJsonValue& v, const QString& where, double lo, doubl
 void checkGroupKeys(const QJsonObject& o, const Project& p, const QString& section) {
     for (auto it = o.begin(); it != o.end(); ++it) {
         const auto g = groupByName(it.key());
-        if (!g) fail(QStringLiteral("в \"%1\" неизвестная группа \"%2\"").arg(section, it.key()));
+        if (!g) fail(QStringLiteral("в \"%1\" неизвестная группа %2").arg(section, quoted(it.key())));
         if (!p.groups[int(*g)].present)
             fail(QStringLiteral("в \"%1\" есть группа %2, которой нет в \"groups\"").arg(section, it.key()));
     }
@@ -130,7 +140,7 @@ Project readProject(const QJsonObject& root) {
     const QJsonObject groups = objectAt(root.value("groups"), QStringLiteral("\"groups\""));
     for (auto it = groups.begin(); it != groups.end(); ++it) {
         const auto g = groupByName(it.key());
-        if (!g) fail(QStringLiteral("неизвестная группа \"%1\" (нужны CND, CSD, CVD)").arg(it.key()));
+        if (!g) fail(QStringLiteral("неизвестная группа %1 (нужны CND, CSD, CVD)").arg(quoted(it.key())));
         p.groups[int(*g)] = readGroup(*g, it.value());
     }
     if (p.singleCylinder && (p.groups[1].present || p.groups[2].present))
@@ -182,6 +192,87 @@ Project readProject(const QJsonObject& root) {
     return p;
 }
 
+// What QJsonDocument does not refuse: raw control characters inside strings and a key given twice
+// in one object (Qt would keep the last value silently). The text is already known to be valid
+// JSON otherwise. Returns the offset of the fault and what it is.
+struct StrictFault {
+    int offset;
+    QString what;
+};
+
+std::optional<StrictFault> checkStrict(const QByteArray& text) {
+    struct Frame {
+        bool object;
+        bool expectKey;
+        QSet<QString> keys;
+    };
+    std::vector<Frame> stack;
+    const int n = int(text.size());
+    for (int i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c == '{' || c == '[') {
+            stack.push_back({c == '{', c == '{', {}});
+        } else if (c == '}' || c == ']') {
+            if (!stack.empty()) stack.pop_back();
+        } else if (c == ',') {
+            if (!stack.empty() && stack.back().object) stack.back().expectKey = true;
+        } else if (c == '"') {
+            const int start = i;
+            QByteArray raw;
+            for (++i; i < n && text[i] != '"'; ++i) {
+                if (static_cast<unsigned char>(text[i]) < 0x20)
+                    return StrictFault{i, QStringLiteral("управляющий символ внутри строки")};
+                if (text[i] == '\\' && i + 1 < n) raw += text[i++];
+                raw += text[i];
+            }
+            if (!stack.empty() && stack.back().object && stack.back().expectKey) {
+                stack.back().expectKey = false;
+                // The key as JSON means it, escapes decoded.
+                const QString key = QJsonDocument::fromJson("[\"" + raw + "\"]").array().first().toString();
+                if (stack.back().keys.contains(key))
+                    return StrictFault{start, QStringLiteral("ключ %1 повторяется").arg(quoted(key))};
+                stack.back().keys.insert(key);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QString russianParseError(QJsonParseError::ParseError error) {
+    switch (error) {
+    case QJsonParseError::UnterminatedObject:
+        return QStringLiteral("объект не закрыт");
+    case QJsonParseError::MissingNameSeparator:
+        return QStringLiteral("нет двоеточия после имени");
+    case QJsonParseError::UnterminatedArray:
+        return QStringLiteral("массив не закрыт");
+    case QJsonParseError::MissingValueSeparator:
+        return QStringLiteral("нет запятой между значениями");
+    case QJsonParseError::IllegalValue:
+        return QStringLiteral("недопустимое значение");
+    case QJsonParseError::TerminationByNumber:
+        return QStringLiteral("текст оборван на числе");
+    case QJsonParseError::IllegalNumber:
+        return QStringLiteral("недопустимое число");
+    case QJsonParseError::IllegalEscapeSequence:
+        return QStringLiteral("недопустимая escape-последовательность");
+    case QJsonParseError::IllegalUTF8String:
+        return QStringLiteral("недопустимая последовательность UTF-8");
+    case QJsonParseError::UnterminatedString:
+        return QStringLiteral("строка не закрыта");
+    case QJsonParseError::MissingObject:
+        return QStringLiteral("ожидался объект");
+    case QJsonParseError::DeepNesting:
+        return QStringLiteral("слишком глубокая вложенность");
+    case QJsonParseError::DocumentTooLarge:
+        return QStringLiteral("документ слишком велик");
+    case QJsonParseError::GarbageAtEnd:
+        return QStringLiteral("лишний текст после конца документа");
+    default:
+        return QStringLiteral("ошибка разбора");
+    }
+}
+
 // Line and column (from 1) of a character offset into the text.
 std::pair<int, int> lineAndColumn(const QByteArray& text, int offset) {
     int line = 1, column = 1;
@@ -200,13 +291,14 @@ std::pair<int, int> lineAndColumn(const QByteArray& text, int offset) {
 ProjectReadResult parseProject(const QByteArray& json) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError) {
-        const auto [line, column] = lineAndColumn(json, error.offset);
-        return {std::nullopt, QStringLiteral("ошибка в JSON в строке %1, столбце %2: %3")
-                                  .arg(line)
-                                  .arg(column)
-                                  .arg(error.errorString())};
-    }
+    auto faultAt = [&](int offset, const QString& what) {
+        const auto [line, column] = lineAndColumn(json, offset);
+        return ProjectReadResult{
+            std::nullopt,
+            QStringLiteral("ошибка в JSON в строке %1, столбце %2: %3").arg(line).arg(column).arg(what)};
+    };
+    if (error.error != QJsonParseError::NoError) return faultAt(error.offset, russianParseError(error.error));
+    if (const auto fault = checkStrict(json)) return faultAt(fault->offset, fault->what);
     if (!doc.isObject()) return {std::nullopt, QStringLiteral("файл должен содержать объект JSON")};
     try {
         return {readProject(doc.object()), QString()};
@@ -216,16 +308,18 @@ ProjectReadResult parseProject(const QByteArray& json) {
 }
 
 ProjectReadResult readProjectFile(const QString& path) {
+    if (const auto reason = notARegularFile(path))
+        return {std::nullopt, QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, *reason)};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {std::nullopt,
-                QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, file.errorString())};
+                QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, russianFileError(file))};
     if (file.size() > kMaxProjectFileSize)
         return {std::nullopt, QStringLiteral("Файл «%1» слишком велик для проекта").arg(path)};
     const QByteArray data = file.read(kMaxProjectFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         return {std::nullopt,
-                QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(path, file.errorString())};
+                QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(path, russianFileError(file))};
     ProjectReadResult result = parseProject(data);
     if (!result.project)
         result.error = QStringLiteral("Файл «%1» не является проектом sealcalc: %2").arg(path, result.error);

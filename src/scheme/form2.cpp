@@ -8,6 +8,7 @@
 #include "geometry/string_grid.h"
 #include "geometry/virtual_keys.h"
 #include "model/turbine.h"
+#include "project/file_io.h"
 #include "project/project_file.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -144,10 +144,8 @@ bool Form2::saveProject(const QString& path) {
         if (!m_geometry->isHidden() && !m_geometry->ApplyGeometry(m_geometry->CurBtnName())) return;
         const Project project = projectFromModel(
             [this](Group g, int n) { return fieldText(controlName(g, ControlKind::Field, n)); });
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(writeProject(project)) < 0 || !file.commit()) {
-            ::showMessage(
-                QStringLiteral("Не удалось сохранить проект в файл «%1»: %2").arg(path, file.errorString()));
+        if (const auto failure = writeFileAtomically(path, writeProject(project))) {
+            ::showMessage(QStringLiteral("Не удалось сохранить проект в файл «%1»: %2").arg(path, *failure));
             return;
         }
         saved = true;
