@@ -31,6 +31,7 @@ private slots:
     void init();
     void cleanup();
     void inletPanelLayout();
+    void geometryPanelLooks();
     void inletPanel();
     void inletPanelBadField();
     void geometryFirstClickAndStore_data();
@@ -96,6 +97,43 @@ void GeometryTest::startScheme(int front, int back) {
     click(findNamed<QWidget>(wizard, "btFinish"));
     QVERIFY(scheme()->isBuilt());
     QVERIFY(QTest::qWaitForWindowExposed(scheme()));
+}
+
+void GeometryTest::geometryPanelLooks() {
+    startScheme();
+    click(button("CNDBtn0"));
+    GeometryPanel* panel = scheme()->geometryPanel();
+    // The radio captions fit, and the first radio button stands below the frame's top line.
+    for (QRadioButton* r : {radio("RadioButton1"), radio("RadioButton2")}) {
+        QVERIFY(r->sizeHint().width() <= r->width());
+        QCOMPARE(r->parentWidget(), static_cast<QWidget*>(panel));
+    }
+    QCOMPARE(radio("RadioButton1")->geometry(), QRect(904, 16, 113, 17));
+    auto* frame = findNamed<QWidget>(panel, "RadioGroup1");
+    const QImage picture = frame->grab().toImage();
+    int line = -1; // the first row drawn all along the right end of the frame, beyond the caption
+    for (int y = 0; y < picture.height() && line < 0; ++y) {
+        bool drawn = true;
+        for (int x = picture.width() - 12; x < picture.width() - 4; ++x)
+            drawn = drawn && qGray(picture.pixel(x, y)) < 235;
+        if (drawn) line = y;
+    }
+    QVERIFY(line >= 0);
+    QVERIFY2(frame->y() + line < radio("RadioButton1")->y(),
+             qPrintable(QString("frame line at %1").arg(line)));
+
+    // Column widths are dragged at the grid lines of the title row.
+    StringGrid* g = grid();
+    const int before = g->columnWidth(1);
+    const QPoint edge(g->columnViewportPosition(1) + before, g->rowViewportPosition(0) + 10);
+    QTest::mousePress(g->viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(g->viewport(), edge + QPoint(-40, 0));
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, edge + QPoint(-40, 0));
+    QCOMPARE(g->columnWidth(1), before - 40);
+    // In the value row a press only selects a cell.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                      QPoint(edge.x() - 40, g->rowViewportPosition(1) + 10));
+    QCOMPARE(g->columnWidth(1), before - 40);
 }
 
 void GeometryTest::inletPanelLayout() {

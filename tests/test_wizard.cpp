@@ -28,6 +28,7 @@ private slots:
     void finishAgainAfterBuild();
     void noGroups();
     void closingTheWizardEndsTheProgram();
+    void captionsFit();
 
 private:
     QWidget* w(const QString& name) { return findNamed<QWidget>(app->form1.get(), name); }
@@ -283,3 +284,19 @@ void WizardTest::closingTheWizardEndsTheProgram() {
 
 QTEST_MAIN(WizardTest)
 #include "test_wizard.moc"
+
+void WizardTest::captionsFit() {
+    // Every caption is whole inside the size its control is given, whatever font stands in.
+    for (const char* name : {"RadioButton1", "RadioButton2", "CheckBox1", "CheckBox2", "CheckBox3", "CNDType",
+                             "CSDType", "CVDType"}) {
+        QWidget* control = w(name);
+        QVERIFY2(control->sizeHint().width() <= control->width(),
+                 qPrintable(QString("%1 needs %2 px, has %3")
+                                .arg(name)
+                                .arg(control->sizeHint().width())
+                                .arg(control->width())));
+    }
+    auto* types = findNamed<QComboBox>(app->form1.get(), "CNDType");
+    for (int i = 0; i < types->count(); ++i)
+        QVERIFY(types->fontMetrics().horizontalAdvance(types->itemText(i)) < types->width() - 16);
+}

@@ -4,6 +4,7 @@
 #include "calc/group_run.h"
 #include "calc/messages.h"
 #include "calc/number_text.h"
+#include "geometry/fit_text.h"
 #include "geometry/string_grid.h"
 #include "model/turbine.h"
 
@@ -52,11 +53,18 @@ GeometryPanel::GeometryPanel(SchemePort& scheme, QWidget* parent) : QFrame(paren
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setWordWrap(true);
-    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    StringGrid1->setColumnSizing(true);
+    StringGrid1->viewport()->setMouseTracking(true);
 
     auto* frame = new QGroupBox(QStringLiteral("Выбор уплотнения"), this);
     frame->setObjectName(QStringLiteral("RadioGroup1"));
     frame->setGeometry(888, 0, 145, 81);
+    // The frame line runs through the middle of the caption, as in the old panel: drawn below
+    // the caption it would cross the first radio button, which stands 16 pixels down.
+    frame->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); margin-top: 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px;"
+        " top: -1px; padding: 0px 2px; }"));
     RadioButton1 = new QRadioButton(QStringLiteral("Ступенчатое"), this);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
     RadioButton1->setGeometry(904, 16, 113, 17);
@@ -64,6 +72,8 @@ GeometryPanel::GeometryPanel(SchemePort& scheme, QWidget* parent) : QFrame(paren
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     RadioButton2->setGeometry(904, 40, 113, 17);
     RadioButton1->setChecked(true);
+    fitTextToWidth(RadioButton1);
+    fitTextToWidth(RadioButton2);
 
     auto* b1 = makeButton(this, "Button1", QStringLiteral("Сохранить шаблон"), 1040, 0, 105);
     auto* b2 = makeButton(this, "Button2", QStringLiteral("Загрузить шаблон"), 1040, 32, 105);

@@ -1,6 +1,7 @@
 #include "geometry/string_grid.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 
 StringGrid::StringGrid(QWidget* parent) : QTableWidget(parent) {
     horizontalHeader()->hide();
@@ -58,4 +59,49 @@ void StringGrid::commitEditor() {
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+int StringGrid::sizingColumnAt(QPoint pos) const {
+    if (!m_fixedRow || rowAt(pos.y()) != 0) return -1;
+    constexpr int kGrip = 3;
+    for (int c = 0; c < columnCount(); ++c) {
+        const int right = columnViewportPosition(c) + columnWidth(c);
+        if (std::abs(pos.x() - right) <= kGrip) return c;
+    }
+    return -1;
+}
+
+bool StringGrid::viewportEvent(QEvent* event) {
+    if (!m_columnSizing) return QTableWidget::viewportEvent(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        const int c = e->button() == Qt::LeftButton ? sizingColumnAt(e->position().toPoint()) : -1;
+        if (c < 0) break;
+        m_sizingColumn = c;
+        m_sizingStartX = e->position().toPoint().x();
+        m_sizingStartWidth = columnWidth(c);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        if (m_sizingColumn >= 0) {
+            setColumnWidth(m_sizingColumn,
+                           std::max(4, m_sizingStartWidth + e->position().toPoint().x() - m_sizingStartX));
+            return true;
+        }
+        if (sizingColumnAt(e->position().toPoint()) >= 0)
+            viewport()->setCursor(Qt::SplitHCursor);
+        else
+            viewport()->unsetCursor();
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (m_sizingColumn < 0) break;
+        m_sizingColumn = -1;
+        return true;
+    default:
+        break;
+    }
+    return QTableWidget::viewportEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include "calc/messages.h"
 #include "calc/number_text.h"
+#include "geometry/fit_text.h"
 #include "model/turbine.h"
 #include "project/project_file.h"
 #include "scheme/form2.h"
@@ -54,6 +55,12 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
 
     buildPage1(sheet1);
     buildPage2(sheet2);
+    for (QWidget* control : std::initializer_list<QWidget*>{RadioButton1, RadioButton2})
+        fitTextToWidth(control);
+    for (int g = 0; g < 3; ++g) {
+        fitTextToWidth(m_checkBoxes[g]);
+        fitTextToWidth(m_types[g]);
+    }
 }
 
 void Form1::buildPage1(QWidget* page) {
