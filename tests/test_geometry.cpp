@@ -406,7 +406,19 @@ void GeometryTest::onlyF5Computes() {
     startScheme();
     // From a chamber field, which keeps the key: F5 reaches the window all the same.
     QLineEdit* chamber = field("CNDEdit0");
+    // The window sees the key first and does not take it: the focused control gets it as well.
+    struct KeySpy : QObject {
+        int key = 0, presses = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            presses += e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == key;
+            return false;
+        }
+    } spy;
+    spy.key = key;
+    chamber->installEventFilter(&spy);
     QTest::keyClick(chamber, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(spy.presses, 1);
+    chamber->removeEventFilter(&spy);
     QCOMPARE(!static_cast<StringGrid*>(FrontGrids[0])->cell(4, 1).isEmpty(), computes);
     QCOMPARE(field("CNDEdit0")->text(), QString(key == Qt::Key_T ? "0;0;0t" : "0;0;0"));
     // One press, one run: the messages of a run show once, not once per parent the key visits.

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -95,16 +96,28 @@ void Form2::showEvent(QShowEvent* event) {
 }
 
 bool Form2::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return false;
+    const bool override = event->type() == QEvent::ShortcutOverride;
+    if (!override && event->type() != QEvent::KeyPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const int code = virtualKey(key->key());
     if (code != kVirtualKeyF5) return false; // no other key does anything here
+    // Every press is announced by a shortcut override first; the press itself then travels from
+    // the focused control up through its parents. Acting on the first delivery after the
+    // announcement runs the calculation once per press, however many parents the key visits
+    // and whatever the run's message boxes do meanwhile.
+    if (override) {
+        m_f5Announced = true;
+        return false;
+    }
+    if (!m_f5Announced) return false;
+    m_f5Announced = false;
+    const QPointer<QObject> receiver(watched);
     FormKeyDown(code, key->modifiers());
-    // Taken here, at its first receiver: a key that went on to the parents would run again, and
-    // the run's message boxes may have closed (and deleted) a cell editor it was meant for.
-    return true;
+    // The key goes on to the focused control, unless a message box's focus change closed and
+    // deleted it meanwhile (a cell editor): then there is nothing left to deliver it to.
+    return receiver.isNull();
 }
 
 void Form2::FormKeyDown(int key, Qt::KeyboardModifiers) {

@@ -93,4 +93,5 @@ private:
     GeometryPanel* m_geometry = nullptr;
     InletPanel* m_inlet = nullptr;
     bool m_built = false;
+    bool m_f5Announced = false;
 };
