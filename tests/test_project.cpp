@@ -9,6 +9,7 @@
 #include "test_support.h"
 #include "wizard/form1.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -90,6 +91,8 @@ private slots:
     void batchOutputFailure();
     void saveOnFullDisk();
     void batchTool();
+    void goldenProjects_data();
+    void goldenProjects();
     void windowMatchesBatch();
     void saveAndReopen();
 };
@@ -314,6 +317,57 @@ void ProjectTest::batchTool() {
     run({"--help"}, code, out, err);
     QCOMPARE(code, 0);
     QVERIFY(out.contains("sectionArrows") && out.contains("Exit status"));
+}
+
+void ProjectTest::goldenProjects_data() {
+    QTest::addColumn<QString>("project");
+    const QDir examples(QStringLiteral(SEALCALC_EXAMPLES_DIR));
+    const QStringList names = examples.entryList({"*.json"}, QDir::Files, QDir::Name);
+    int count = 0;
+    for (const QString& name : names) {
+        if (name.endsWith(".expected.json")) continue;
+        QTest::newRow(qPrintable(name)) << examples.filePath(name);
+        ++count;
+    }
+    QVERIFY(count >= 4);
+}
+
+void ProjectTest::goldenProjects() {
+    // Every cell, arrow and message of the batch run against the expected output that
+    // tools/gen_golden.py worked out with its own calculation and python3-iapws.
+    QFETCH(QString, project);
+    QFile expectedFile(QString(project).replace(".json", ".expected.json"));
+    QVERIFY2(expectedFile.open(QIODevice::ReadOnly), "no expected output beside the example");
+    const QJsonObject expected = QJsonDocument::fromJson(expectedFile.readAll()).object();
+    QProcess batch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "ru_RU.UTF-8");
+    batch.setProcessEnvironment(env);
+    batch.start(QStringLiteral(SEALCALC_BATCH), {project});
+    QVERIFY(batch.waitForFinished(60000));
+    QCOMPARE(batch.exitCode(), 0);
+    const QJsonObject actual = QJsonDocument::fromJson(batch.readAllStandardOutput()).object();
+    QCOMPARE(strings(actual.value("messages")), strings(expected.value("messages")));
+    const QJsonArray want = expected.value("groups").toArray(), got = actual.value("groups").toArray();
+    QCOMPARE(got.size(), want.size());
+    for (int k = 0; k < want.size(); ++k) {
+        const QJsonObject w = want[k].toObject(), g = got[k].toObject();
+        const QString group = w.value("group").toString();
+        QCOMPARE(g.value("group").toString(), group);
+        QCOMPARE(g.value("gridIndex").toInt(), w.value("gridIndex").toInt());
+        for (const char* seal : {"front", "back"})
+            for (const char* row : {"Z", "G"}) {
+                const QStringList a = strings(g.value(seal).toObject().value(row));
+                const QStringList e = strings(w.value(seal).toObject().value(row));
+                QVERIFY2(a == e, qPrintable(QString("%1 %2 %3: %4, expected %5")
+                                                .arg(group, seal, row, a.join(" | "), e.join(" | "))));
+            }
+        for (const char* marks : {"sectionArrows", "chamberArrows"})
+            QVERIFY2(strings(g.value(marks)) == strings(w.value(marks)),
+                     qPrintable(QString("%1 %2: %3, expected %4")
+                                    .arg(group, marks, strings(g.value(marks)).join(" "),
+                                         strings(w.value(marks)).join(" "))));
+    }
 }
 
 void ProjectTest::windowMatchesBatch() {

@@ -1,0 +1,368 @@
+#!/usr/bin/python3
+"""Writes examples/NAME.expected.json for every examples/NAME.json: what `sealcalc-batch` must print
+for the project, worked out here without the program's code.
+
+A second calculation, written from the method's description (chamber texts, the leakage formula,
+the walks along a seal, the group run, the result cells and the chamber balances), with water
+and steam properties from Debian's python3-iapws 1.5.2 (IAPWS-IF97 regions 1, 2 and 4, so every
+state of the examples stays below 16.5 MPa and 800 °C). The inverse v(p, h) is solved here by
+bisection on the package's forward equations, not taken from its backward equations.
+
+Run with Debian's own python3, from the repository root:  /usr/bin/python3 tools/gen_golden.py
+The decimal separator of the output is the comma (the tests run the tool under ru_RU).
+
+Choices the method leaves open, made as the program makes them:
+- a seal of one chamber: its innermost section, when the chamber is upstream, takes the chamber's
+  own state; its balance shows the section's leakage in the chamber's cell and marks the chamber
+  with the downward arrow when its pressure is above the inlet pressure;
+- a state of neither temperature nor dryness gives h = 0, for which v(p, 0) does not exist
+  (colder than 0 °C) and the section's leakage is -1, as is any leakage that is not finite;
+- a given temperature together with a dryness is wet steam of that dryness when the temperature
+  is not above the saturation temperature (the examples avoid such states).
+"""
+import json
+import math
+import pathlib
+import re
+from decimal import Decimal, ROUND_HALF_UP
+
+from iapws import iapws97 as m
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+GROUPS = ["CND", "CSD", "CVD"]
+SEP = ","
+
+# ---- water and steam (p in MPa, T in K, h in kJ/kg; the program's units are Pa and J/kg)
+
+P_TRIPLE = 611.213e-6
+
+
+def tsat(p):
+    return m._TSat_P(p)
+
+
+def h_pt(p, T):
+    if T <= 623.15 and p >= m._PSat_T(T):
+        return m._Region1(T, p)["h"]
+    return m._Region2(T, p)["h"]
+
+
+def v_pt(p, T):
+    if T <= 623.15 and p >= m._PSat_T(T):
+        return m._Region1(T, p)["v"]
+    return m._Region2(T, p)["v"]
+
+
+def solve_t(f, h, lo, hi):
+    """T in [lo, hi] with f(T) = h, f rising."""
+    if not (f(lo) <= h <= f(hi)):
+        return None
+    for _ in range(200):
+        mid = (lo + hi) / 2
+        if f(mid) < h:
+            lo = mid
+        else:
+            hi = mid
+        if hi - lo < 1e-13 * hi:
+            break
+    return (lo + hi) / 2
+
+
+def wsp_tsp(p_pa):
+    return tsat(p_pa / 1e6)
+
+
+def wsp_hptx(p_pa, T, x):
+    p = p_pa / 1e6
+    assert p < 16.5, "the examples stay below 16.5 MPa"
+    if x > 0 and P_TRIPLE <= p and T <= tsat(p) + 1e-6:
+        Ts = tsat(p)
+        hl, hv = m._Region1(Ts, p)["h"], m._Region2(Ts, p)["h"]
+        return (hl + x * (hv - hl)) * 1000
+    return h_pt(p, T) * 1000
+
+
+def wsp_vph(p_pa, h_j):
+    p, h = p_pa / 1e6, h_j / 1000
+    Ts = tsat(p)
+    liquid, vapour = m._Region1(Ts, p), m._Region2(Ts, p)
+    if liquid["h"] <= h <= vapour["h"]:
+        x = (h - liquid["h"]) / (vapour["h"] - liquid["h"])
+        return liquid["v"] + x * (vapour["v"] - liquid["v"])
+    if h < liquid["h"]:
+        T = solve_t(lambda t: m._Region1(t, p)["h"], h, 273.15, Ts)
+        return math.nan if T is None else m._Region1(T, p)["v"]
+    T = solve_t(lambda t: m._Region2(t, p)["h"], h, Ts, 1073.15)
+    return math.nan if T is None else m._Region2(T, p)["v"]
+
+
+# ---- the leakage formula
+
+def section_leakage(ky, mu, d, delta, v1, p1, p2, z):
+    if not (v1 > 0) or not (z > 0):
+        return -1.0
+    a = math.sqrt(p1 / v1)
+    b = ky * mu * 3.1416 * d * delta * 1e-6
+    r = p2 / p1
+    c = math.sqrt((1 - r * r) / z)
+    g = a * b * c
+    return g if math.isfinite(g) else -1.0
+
+
+# ---- number texts
+
+NUMBER = re.compile(r"^ *[+-]?[0-9]+(,[0-9]+)?([eE][+-]?[0-9]+)? *$")
+
+
+def parse_float(text):
+    """The strict decimal grammar with the comma; None when it is not a number."""
+    if not NUMBER.match(text):
+        return None
+    value = float(text.strip().replace(",", "."))
+    return None if math.isinf(value) else value
+
+
+def format_result(value):
+    """The general format with three significant digits, ties away from zero."""
+    if not math.isfinite(value):
+        return "-1"
+    if value == 0:
+        return "0"
+    d = Decimal(abs(value))
+    exp = d.adjusted()  # value = d1.d2d3... x 10^exp
+    q = d.scaleb(-exp).quantize(Decimal("1.00"), rounding=ROUND_HALF_UP)
+    if q >= 10:
+        q, exp = (q / 10).quantize(Decimal("1.00"), rounding=ROUND_HALF_UP), exp + 1
+    digits = str(q).replace(".", "").rstrip("0") or "0"
+    E = exp + 1
+    sign = "-" if value < 0 else ""
+    if -3 <= E <= 3:
+        if E <= 0:
+            return sign + "0" + SEP + "0" * (-E) + digits
+        whole = (digits + "0" * E)[:E]
+        rest = digits[E:]
+        return sign + whole + (SEP + rest if rest else "")
+    return sign + digits[0] + (SEP + digits[1:] if len(digits) > 1 else "") + "E" + str(E - 1)
+
+
+# ---- one F5 over a project
+
+class Run:
+    def __init__(self, project):
+        self.project = project
+        self.messages = []
+
+    def message(self, text):
+        self.messages.append(text)
+
+    def read_chamber_state(self, text, p, t, x):
+        if text == "":
+            return p, t, x
+        values = [p, t, x]
+        pos = 0
+        for i in range(3):
+            end = text.find(";", pos)
+            if end < 0:
+                part, pos = text[pos:], len(text)
+            else:
+                part, pos = text[pos:end], end + 1
+            part = part.replace(".", ",", 1)
+            if part == "":
+                values[i] = 0.0
+                continue
+            number = parse_float(part)
+            if number is None:
+                self.message("Ошибка ввода данных")
+            else:
+                values[i] = number
+        return tuple(values)
+
+
+def compute(project):
+    run = Run(project)
+    present = [g for g in GROUPS if g in project["groups"]]
+    results = []
+    for position, name in enumerate(present):
+        results.append(compute_group(run, project, name, position))
+    return {"groups": results, "messages": run.messages}
+
+
+def compute_group(run, project, name, grid):
+    spec = project["groups"][name]
+    if spec["flow"] == "double":
+        F = B = spec["end"]
+    else:
+        F, B = spec["front"], spec["back"]
+    texts = project.get("chambers", {}).get(name, [])
+    texts = [t if t is not None else "0;0;0" for t in texts] + ["0;0;0"] * (F + B - len(texts))
+    records = project.get("sections", {}).get(name, [])
+    geometry = [r if r else {} for r in records] + [{}] * (F + B - len(records))
+    inlets = project.get("inlets", {}).get(name, {})
+
+    def inlet(side):
+        s = inlets.get(side) or {}
+        return s.get("p", 0.0), s.get("t", 0.0), s.get("x", 0.0)
+
+    front_inlet, back_inlet = inlet("front"), inlet("back")
+    front_row = [""] * (2 * F + 1)  # G row, column 0 unused
+    back_row = [""] * (2 * B + 1)
+    z_front = [""] * (2 * F + 1)
+    z_back = [""] * (2 * B + 1)
+    arrows = ["none"] * (F + B)
+    marks = ["up"] * (F + B)
+
+    def write(section, value, row, shift):
+        text = format_result(value)
+        if section < F:
+            (z_front if row == 0 else front_row)[2 * F - 2 * section + shift] = text
+        else:
+            (z_back if row == 0 else back_row)[2 * (section - F) + 1 + shift] = text
+
+    for n, r in enumerate(records):
+        if r:
+            write(n, float(r.get("finCount", 0)), 0, 0)
+
+    def read(k, p=0.0, t=0.0, x=0.0):
+        return run.read_chamber_state(texts[k], p, t, x)
+
+    def take(state, missing):
+        p, t, x = state
+        if t == 0 and x == 0:
+            run.message(missing)
+            return 0.0
+        if t == 0:
+            t = wsp_tsp(p * 1e5) - 273.15
+        return wsp_hptx(p * 1e5, t + 273.15, x)
+
+    def take_chamber(k, state):
+        return take(state, "Необходимо задать t или x в камере " + str(k + 1))
+
+    def walk(a, b, outward, lo, hi, inlet_state, inlet_message):
+        if a < lo or a > hi:  # one chamber: its own state
+            return take_chamber(b, read(b))
+        while True:
+            sa, sb = read(a), read(b)
+            if not outward:
+                if sa[0] < sb[0] and b > lo:
+                    a, b = b, b - 1
+                    continue
+                if b > lo or sa[0] > sb[0]:
+                    return take_chamber(a, sa)
+                if sb[0] < inlet_state[0]:
+                    return take(inlet_state, inlet_message)
+                return take_chamber(b, sb)
+            if sa[0] < sb[0] and b < hi:
+                a, b = b, b + 1
+                continue
+            if sa[0] < sb[0]:
+                return take_chamber(b, sb)
+            return take_chamber(a, sa)
+
+    work = {"p1": 0.0, "t1": 0.0, "x1": 0.0, "p2": 0.0, "t2": 0.0, "x2": 0.0}
+
+    def section(k, lo, hi, inlet_state, inlet_message, front):
+        w = work
+        w["p1"], w["t1"], w["x1"] = read(k, w["p1"], w["t1"], w["x1"])
+        if k > lo:
+            w["p2"], w["t2"], w["x2"] = read(k - 1, w["p2"], w["t2"], w["x2"])
+        else:
+            w["p2"], w["t2"], w["x2"] = inlet_state
+        p1, p2 = w["p1"], w["p2"]
+        if k > lo:
+            outer_up = p1 >= p2
+            h = walk(k, k - 1, outer_up, lo, hi, inlet_state, inlet_message)
+        elif p1 > p2:
+            outer_up = True
+            h = walk(lo + 1, lo, True, lo, hi, inlet_state, inlet_message)
+        else:
+            outer_up = False
+            t2, x2 = w["t2"], w["x2"]
+            if t2 == 0 and x2 == 0:
+                run.message("Необходимо ввести t и x перед передним уплотнением")
+            if t2 == 0 and x2 != 0:
+                t2 = wsp_tsp(p2 * 1e5) - 273.15
+            h = wsp_hptx(p2 * 1e5, t2 + 273.15, x2)
+        p_up, p_down = (p1, p2) if outer_up else (p2, p1)
+        v1 = wsp_vph(p_up * 1e5, h)
+        r = geometry[k]
+        g = section_leakage(r.get("kY", 0.0), r.get("muY", 0.0), r.get("shaftDiameter", 0.0),
+                            r.get("clearance", 0.0), v1, p_up * 1e5, p_down * 1e5, r.get("finCount", 0.0))
+        if p1 > p2:
+            arrows[k] = "right" if front else "left"
+        elif p1 < p2:
+            arrows[k] = "left" if front else "right"
+        else:
+            arrows[k] = "none"
+        write(k, g, 1, 0)
+
+    def balance(count, first, inlet_p, front):
+        row = front_row if front else back_row
+
+        def leak(c):  # section first + c, as its cell reads back
+            column = 2 * count - 2 * c if front else 2 * c + 1
+            return parse_float(row[column])
+
+        def pressure(k, p):
+            return read(k, p, 0.0, 0.0)[0]
+
+        chamber_shift = 1  # balance of chamber first + c goes one column toward the outside
+        outer_shift = -1 if front else 1
+        if count == 1:
+            write(first, leak(0), 1, outer_shift)
+            p = pressure(first, 0.0)
+            marks[first] = "down" if p > inlet_p else "up"
+            return
+        p_prev = p = p_next = 0.0
+        for c in range(count - 1):
+            if c == 0:
+                p_prev = inlet_p
+            else:
+                p_prev = pressure(first + c - 1, p_prev)
+            p = pressure(first + c, p)
+            p_next = pressure(first + c + 1, p_next)
+            gin, gout = leak(c), leak(c + 1)
+            if gin == -1 or gout == -1:
+                value = 0.0
+            elif (p_prev < p < p_next) or (p_prev > p > p_next):
+                value = abs(gin - gout)
+            else:
+                value = abs(gin + gout)
+            write(first + c + 1 if front else first + c, value, 1, chamber_shift)
+            marks[first + c] = "down" if (p_prev < p and p > p_next) else "up"
+            if c == count - 2:
+                write(first + c + 1, gout, 1, outer_shift)
+        p_prev = pressure(first + count - 1, p_prev)
+        p = pressure(first + count - 2, p)
+        marks[first + count - 1] = "down" if p_prev > p else "up"
+
+    front_msg = "Необходимо задать t или x перед передним уплотнением"
+    back_msg = "Необходимо задать t или x перед передним уплотнением справа"
+    for k in range(F - 1, -1, -1):
+        section(k, 0, F - 1, front_inlet, front_msg, True)
+    balance(F, 0, front_inlet[0], True)
+    for k in range(F + B - 1, F - 1, -1):
+        section(k, F, F + B - 1, back_inlet, back_msg, False)
+    balance(B, F, back_inlet[0], False)
+    return {
+        "group": name,
+        "gridIndex": grid,
+        "front": {"Z": z_front[1:], "G": front_row[1:]},
+        "back": {"Z": z_back[1:], "G": back_row[1:]},
+        "sectionArrows": arrows,
+        "chamberArrows": marks,
+    }
+
+
+def main():
+    for path in sorted((ROOT / "examples").glob("*.json")):
+        if path.name.endswith(".expected.json"):
+            continue
+        project = json.loads(path.read_text(encoding="utf-8"))
+        expected = compute(project)
+        out = path.with_name(path.stem + ".expected.json")
+        out.write_text(json.dumps(expected, ensure_ascii=False, indent=2) + "\n", encoding="utf-8")
+        print("wrote", out.relative_to(ROOT))
+
+
+if __name__ == "__main__":
+    main()
