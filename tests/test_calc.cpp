@@ -12,15 +12,20 @@
 #include <QtTest>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 
 namespace {
 class Messages {
 public:
     Messages() {
-        m_previous = setMessageHandler([this](MessageKind, const QString& t) { texts << t; });
+        m_previous = setMessageHandler([this](MessageKind kind, const QString& t) {
+            texts << t;
+            kinds << kind;
+        });
     }
     ~Messages() { setMessageHandler(m_previous); }
     QStringList texts;
+    QList<MessageKind> kinds;
 
 private:
     MessageHandler m_previous;
@@ -68,6 +73,7 @@ private slots:
     void general();
     void generalReadsBack();
     void conversionErrors();
+    void guardShowsAnyError();
     void chamberText_data();
     void chamberText();
     void chamberTextUnderPointLocale();
@@ -205,6 +211,15 @@ void CalcTest::general() {
     QCOMPARE(formatGeneral(value, digits, QLatin1Char(',')), text);
 }
 
+void CalcTest::guardShowsAnyError() {
+    // Whatever escapes an event handler ends it with the standard error box, never the event loop.
+    Messages m;
+    runGuarded([] { throw std::runtime_error("disk on fire"); });
+    runGuarded([] { textToInteger("abc"); });
+    QCOMPARE(m.texts, (QStringList{"disk on fire.", "'abc' is not a valid integer value."}));
+    QCOMPARE(m.kinds, (QList<MessageKind>{MessageKind::Error, MessageKind::Error}));
+}
+
 void CalcTest::conversionErrors() {
     try {
         textToFloat("0.95");
@@ -337,6 +352,17 @@ void CalcTest::balances_data() {
                                      << QStringList{"0,2", "0,2", "0", "-1", "0", "0,5"} << "UUU";
     QTest::newRow("outermost -1") << QStringList{"5", "3"} << QStringList{"0,5", "-1"}
                                   << QStringList{"-1", "-1", "0", "0,5"} << "UU";
+    // Pressure ties never make a maximum: the arrow stays up.
+    QTest::newRow("one chamber above the inlet")
+        << QStringList{"12"} << QStringList{"0,5"} << QStringList{"0,5", "0,5"} << "D";
+    QTest::newRow("one chamber at the inlet pressure")
+        << QStringList{"10"} << QStringList{"0,5"} << QStringList{"0,5", "0,5"} << "U";
+    QTest::newRow("outermost at its neighbour's pressure")
+        << QStringList{"3", "5", "5"} << QStringList{"0,5", "0,3", "0,2"}
+        << QStringList{"0,2", "0,2", "0,5", "0,3", "0,8", "0,5"} << "UUU";
+    QTest::newRow("outermost above its neighbour")
+        << QStringList{"3", "5", "6"} << QStringList{"0,5", "0,3", "0,2"}
+        << QStringList{"0,2", "0,2", "0,1", "0,3", "0,8", "0,5"} << "UUD";
     QTest::newRow("sum past the largest double")
         << QStringList{"12", "1"} << QStringList{"1,7E308", "1,7E308"}
         << QStringList{"1,7E308", "1,7E308", "-1", "1,7E308"} << "DU";

@@ -48,6 +48,7 @@ private slots:
     void f5OnceWithRealBoxes_data();
     void f5OnceWithRealBoxes();
     void endToEnd();
+    void tieErasesTheArrow();
 
 private:
     // Wizard: CND and CSD single-flow with the given chamber counts; the scheme built.
@@ -548,6 +549,27 @@ void GeometryTest::endToEnd() {
     inlet->field(1)->setText("20");
     QTest::keyClick(scheme(), Qt::Key_F5, Qt::ShiftModifier);
     QCOMPARE(front->cell(4, 1), formatResult(g0));
+}
+
+void GeometryTest::tieErasesTheArrow() {
+    // A section whose two sides come to the same pressure loses the arrow of the run before.
+    startScheme(2, 2);
+    const QImage& img = scheme()->canvas().image();
+    const QRect front = field("CNDEdit1")->geometry(), back = field("CNDEdit3")->geometry();
+    const QPoint frontShaft(front.left() + 50, front.top() - 30),
+        backShaft(back.left() - 20, back.top() - 30);
+    field("CNDEdit0")->setText("5;300");
+    field("CNDEdit1")->setText("3;250");
+    field("CNDEdit2")->setText("5;300");
+    field("CNDEdit3")->setText("3;250");
+    QTest::keyClick(field("CNDEdit0"), Qt::Key_F5);
+    QCOMPARE(img.pixelColor(frontShaft), QColor(Qt::black));
+    QCOMPARE(img.pixelColor(backShaft), QColor(Qt::black));
+    field("CNDEdit1")->setText("5;250");
+    field("CNDEdit3")->setText("5;250");
+    QTest::keyClick(field("CNDEdit0"), Qt::Key_F5);
+    QCOMPARE(img.pixelColor(frontShaft), QColor(Qt::white));
+    QCOMPARE(img.pixelColor(backShaft), QColor(Qt::white));
 }
 
 QTEST_MAIN(GeometryTest)

@@ -9,7 +9,9 @@
 #include "test_support.h"
 #include "wizard/form1.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +88,7 @@ private slots:
     void cleanup() { resetSharedState(); }
     void readsWithDefaults();
     void roundTrip();
+    void everyFieldRoundTrip();
     void brokenFiles_data();
     void brokenFiles();
     void onlyRegularFilesAreOpened();
@@ -95,6 +99,8 @@ private slots:
     void goldenProjects();
     void windowMatchesBatch();
     void saveAndReopen();
+    void openShowsTheProjectsCounts();
+    void saveAndOpenByKeys();
 };
 
 void ProjectTest::readsWithDefaults() {
@@ -114,6 +120,103 @@ void ProjectTest::readsWithDefaults() {
     QVERIFY(p.groups[0].stored[0] && !p.groups[0].stored[1]);
     QCOMPARE(p.groups[0].sections[0].KY, 1.2);
     QCOMPARE(p.groups[0].sections[1].FinCount, 0.0);
+}
+
+namespace {
+// Every field away from its default, each value different from the others.
+const QByteArray kEveryField = R"({
+  "format": "sealcalc-project", "version": 1, "singleCylinder": false,
+  "groups": {
+    "CND": { "flow": "loop", "cylinders": 3, "front": 2, "back": 3 },
+    "CSD": { "flow": "double", "cylinders": 2, "end": 4 },
+    "CVD": { "flow": "single", "cylinders": 5, "front": 3, "back": 2 }
+  },
+  "inlets": {
+    "CND": { "front": { "p": 1.5, "t": 140, "x": 0.5 }, "back": { "p": 1.25, "t": 130, "x": 0.25 } },
+    "CSD": { "front": { "p": 22, "t": 510, "x": 0.75 }, "back": { "p": 3.5, "t": 250, "x": 0.125 } },
+    "CVD": { "front": { "p": 130, "t": 545, "x": 0.875 }, "back": { "p": 36, "t": 333, "x": 0.625 } }
+  },
+  "chambers": {
+    "CND": [ "a1", "a2", "a3", "a4", "a5" ],
+    "CSD": [ "b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8" ],
+    "CVD": [ "c1", "c2", "c3", "c4", "c5" ]
+  },
+  "sections": {
+    "CND": [ {"stepped": true, "clearance": 1.5, "shaftDiameter": 2.5, "finThickness": 3.5, "finPitch": 4.5, "muY": 5.5, "kY": 6.5, "finCount": 7.5},
+             null,
+             {"stepped": false, "clearance": 11, "shaftDiameter": 12, "finThickness": 13, "finPitch": 14, "muY": 15, "kY": 16, "finCount": 17} ],
+    "CSD": [ null, {"stepped": true, "clearance": 21, "shaftDiameter": 22, "finThickness": 23, "finPitch": 24, "muY": 25, "kY": 26, "finCount": 27} ],
+    "CVD": [ {"stepped": true, "clearance": 31, "shaftDiameter": 32, "finThickness": 33, "finPitch": 34, "muY": 35, "kY": 36, "finCount": 37},
+             {"stepped": true, "clearance": 41, "shaftDiameter": 42, "finThickness": 43, "finPitch": 44, "muY": 45, "kY": 46, "finCount": 47},
+             {"stepped": false, "clearance": 51, "shaftDiameter": 52, "finThickness": 53, "finPitch": 54, "muY": 55, "kY": 56, "finCount": 57},
+             {"stepped": true, "clearance": 61, "shaftDiameter": 62, "finThickness": 63, "finPitch": 64, "muY": 65, "kY": 66, "finCount": 67},
+             {"stepped": true, "clearance": 71, "shaftDiameter": 72, "finThickness": 73, "finPitch": 74, "muY": 75, "kY": 76, "finCount": 77} ]
+  }
+})";
+
+// The fixture's values, written out by hand: what a reader must find in it.
+void checkEveryField(const Project& p) {
+    QCOMPARE(p.singleCylinder, false);
+    const FlowType flows[3] = {FlowType::Loop, FlowType::Double, FlowType::Single};
+    const int cylinders[3] = {3, 2, 5}, fronts[3] = {2, 4, 3}, backs[3] = {3, 4, 2};
+    const double inlets[3][6] = {{1.5, 140, 0.5, 1.25, 130, 0.25},
+                                 {22, 510, 0.75, 3.5, 250, 0.125},
+                                 {130, 545, 0.875, 36, 333, 0.625}};
+    const char letters[3] = {'a', 'b', 'c'};
+    for (int g = 0; g < 3; ++g) {
+        const ProjectGroup& group = p.groups[g];
+        QVERIFY(group.present);
+        QCOMPARE(group.flow, flows[g]);
+        QCOMPARE(group.cylinders, cylinders[g]);
+        QCOMPARE(group.front, fronts[g]);
+        QCOMPARE(group.back, backs[g]);
+        const TSteamState& f = group.frontInlet;
+        const TSteamState& b = group.backInlet;
+        QCOMPARE((QList<double>{f.P, f.T, f.X, b.P, b.T, b.X}),
+                 (QList<double>{inlets[g][0], inlets[g][1], inlets[g][2], inlets[g][3], inlets[g][4],
+                                inlets[g][5]}));
+        QCOMPARE(group.chambers.size(), fronts[g] + backs[g]);
+        for (int n = 0; n < group.chambers.size(); ++n)
+            QCOMPARE(group.chambers[n], QString("%1%2").arg(letters[g]).arg(n + 1));
+    }
+    // Stored sections: value k (1 .. 7) of the i-th stored record is base[i] + k.
+    const std::vector<std::pair<int, int>> stored{{0, 0}, {0, 2}, {1, 1}, {2, 0},
+                                                  {2, 1}, {2, 2}, {2, 3}, {2, 4}};
+    const double base[8] = {0.5, 10, 20, 30, 40, 50, 60, 70};
+    const bool stepped[8] = {true, false, true, true, true, false, true, true};
+    int unstored = 0;
+    for (int g = 0; g < 3; ++g)
+        for (int n = 0; n < int(p.groups[g].stored.size()); ++n) {
+            const auto it = std::find(stored.begin(), stored.end(), std::pair{g, n});
+            if (it == stored.end()) {
+                QVERIFY(!p.groups[g].stored[n]);
+                ++unstored;
+                continue;
+            }
+            const int i = int(it - stored.begin());
+            const TSealGeometry& r = p.groups[g].sections[n];
+            QVERIFY(p.groups[g].stored[n]);
+            QCOMPARE(r.Stepped, stepped[i]);
+            for (int k = 1; k <= 7; ++k)
+                QCOMPARE(r.value(k), base[i] + k);
+        }
+    QCOMPARE(unstored, 3 + 7 + 0); // of 5, 8 and 5 sections
+}
+} // namespace
+
+void ProjectTest::everyFieldRoundTrip() {
+    // Read, write, read again: every field comes back, compared with the values written by hand.
+    const ProjectReadResult first = parseProject(kEveryField);
+    QVERIFY2(first.project, qPrintable(first.error));
+    checkEveryField(*first.project);
+    const ProjectReadResult again = parseProject(writeProject(*first.project));
+    QVERIFY2(again.project, qPrintable(again.error));
+    checkEveryField(*again.project);
+    // A single-cylinder turbine keeps its flag.
+    Project single;
+    single.singleCylinder = true;
+    single.groups[0] = first.project->groups[0];
+    QVERIFY(parseProject(writeProject(single)).project->singleCylinder);
 }
 
 void ProjectTest::roundTrip() {
@@ -147,6 +250,10 @@ void ProjectTest::brokenFiles_data() {
     QTest::newRow("negative count") << head +
                                            R"("groups": {"CND": {"flow": "single", "front": -2, "back": 2}}})"
                                     << "\"front\" должно быть целым числом от 1 до 100";
+    QTest::newRow("zero count") << head + R"("groups": {"CND": {"flow": "single", "front": 2, "back": 0}}})"
+                                << "\"back\" должно быть целым числом от 1 до 100";
+    QTest::newRow("zero end") << head + R"("groups": {"CND": {"flow": "double", "end": 0}}})"
+                              << "\"end\" должно быть целым числом от 1 до 100";
     QTest::newRow("fractional count") << head + R"("groups": {"CND": {"flow": "double", "end": 2.5}}})"
                                       << "\"end\" должно быть целым";
     QTest::newRow("huge count") << head +
@@ -483,6 +590,64 @@ void ProjectTest::saveAndReopen() {
     a.open(QIODevice::ReadOnly);
     b.open(QIODevice::ReadOnly);
     QCOMPARE(QString::fromUtf8(b.readAll()), QString::fromUtf8(a.readAll()));
+}
+
+void ProjectTest::openShowsTheProjectsCounts() {
+    // The wizard shows what the project holds, not its own defaults.
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/three-double-flow.json")));
+    QCOMPARE(findNamed<QLineEdit>(app->form1.get(), "EditCamerEndCND")->text(), QString("3"));
+    QCOMPARE(findNamed<QLineEdit>(app->form1.get(), "EditCamerEndCSD")->text(), QString("3"));
+    QCOMPARE(findNamed<QLineEdit>(app->form1.get(), "EditCamerEndCVD")->text(), QString("4"));
+    QCOMPARE(findNamed<QLineEdit>(app->form1.get(), "EditCylindCountCND")->text(), QString("2"));
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void ProjectTest::saveAndOpenByKeys() {
+    // Ctrl+S in the scheme window and Ctrl+O in the wizard, through Qt's own file dialogs: a name
+    // typed without a suffix gets ".json".
+    QTemporaryDir dir;
+    auto answer = [](const QString& path) {
+        QTimer::singleShot(0, [path] {
+            for (int i = 0; i < 200; ++i) {
+                if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                    dialog->selectFile(path);
+                    QMetaObject::invokeMethod(dialog, "accept"); // protected in QFileDialog
+                    return;
+                }
+                QTest::qWait(10);
+            }
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close(); // never hang
+        });
+    };
+    {
+        auto app = startProgram();
+        MessageCollector messages;
+        app->form1->show();
+        QVERIFY(app->form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/two-groups.json")));
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        QApplication::setActiveWindow(app->form2.get());
+        QVERIFY(QTest::qWaitForWindowActive(app->form2.get()));
+        answer(dir.filePath("by-key"));
+        QTest::keyClick(app->form2.get(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY2(QFile::exists(dir.filePath("by-key.json")), qPrintable(messages.texts.join('\n')));
+        QVERIFY(messages.texts.isEmpty());
+    }
+    resetSharedState();
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app->form1.get()));
+    QApplication::setActiveWindow(app->form1.get());
+    QVERIFY(QTest::qWaitForWindowActive(app->form1.get()));
+    answer(dir.filePath("by-key.json"));
+    QTest::keyClick(app->form1.get(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(app->form2->isBuilt());
+    QCOMPARE(Turbine->CNDCylinder->CylindCount, 2);
+    QCOMPARE(app->form2->findChild<QLineEdit*>("CVDEdit3")->text(), QString("1,2;;0,98"));
+    QVERIFY(messages.texts.isEmpty());
 }
 
 QTEST_MAIN(ProjectTest)

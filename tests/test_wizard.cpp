@@ -29,6 +29,8 @@ private slots:
     void noGroups();
     void closingTheWizardEndsTheProgram();
     void captionsFit();
+    void countArrows_data();
+    void countArrows();
 
 private:
     QWidget* w(const QString& name) { return findNamed<QWidget>(app->form1.get(), name); }
@@ -299,4 +301,43 @@ void WizardTest::captionsFit() {
     auto* types = findNamed<QComboBox>(app->form1.get(), "CNDType");
     for (int i = 0; i < types->count(); ++i)
         QVERIFY(types->fontMetrics().horizontalAdvance(types->itemText(i)) < types->width() - 16);
+}
+
+void WizardTest::countArrows_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("steps"); // positive: clicks on the up arrow, negative: on the down arrow
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("chambers up to 15") << "EditCamerFrontCSD"
+                                       << "13" << 5 << "15";
+    QTest::newRow("chambers down to 2") << "EditCamerBackCSD"
+                                        << "4" << -5 << "2";
+    QTest::newRow("end count up to 15") << "EditCamerEndCVD"
+                                        << "14" << 3 << "15";
+    QTest::newRow("typed number taken up") << "EditCamerFrontCSD"
+                                           << "7" << 1 << "8";
+    QTest::newRow("typed beyond the range") << "EditCamerFrontCSD"
+                                            << "40" << -1 << "14";
+    QTest::newRow("cylinders up to 100") << "EditCylindCountCSD"
+                                         << "99" << 3 << "100";
+    QTest::newRow("cylinders down to 1") << "EditCylindCountCSD"
+                                         << "2" << -3 << "1";
+}
+
+void WizardTest::countArrows() {
+    QFETCH(QString, field);
+    QFETCH(QString, start);
+    QFETCH(int, steps);
+    QFETCH(QString, shown);
+    chooseMulti(false, true, true, 0, 0, 1);
+    click(w("btForward"));
+    auto* pages = findNamed<QTabWidget>(app->form1.get(), "PageControl2");
+    pages->setCurrentIndex(field.endsWith("CSD") ? 1 : 2);
+    edit(field)->setText(start);
+    QWidget* arrows = w("UpDown" + field);
+    QVERIFY(arrows && arrows->isVisible() && arrows->isEnabled());
+    QWidget* button = findNamed<QWidget>(arrows, steps > 0 ? "up" : "down");
+    for (int i = 0; i < std::abs(steps); ++i)
+        click(button);
+    QCOMPARE(edit(field)->text(), shown);
 }

@@ -9,11 +9,14 @@
 
 UpDown::UpDown(QLineEdit* buddy, int min, int max, QWidget* parent)
     : QWidget(parent), m_buddy(buddy), m_min(min), m_max(max), m_position(min) {
+    setObjectName(QStringLiteral("UpDown") + buddy->objectName());
     if (auto v = parseInteger(buddy->text())) m_position = std::clamp(*v, min, max);
     const QRect g = buddy->geometry();
     setGeometry(g.right() + 1, g.top(), 16, g.height());
     auto* up = new QToolButton(this);
     auto* down = new QToolButton(this);
+    up->setObjectName(QStringLiteral("up"));
+    down->setObjectName(QStringLiteral("down"));
     up->setArrowType(Qt::UpArrow);
     down->setArrowType(Qt::DownArrow);
     up->setGeometry(0, 0, 16, g.height() / 2);
