@@ -73,6 +73,9 @@ private slots:
     void general();
     void generalReadsBack();
     void conversionErrors();
+    void criticalModel_data();
+    void criticalModel();
+    void criticalModelExampleAndLimits();
     void guardShowsAnyError();
     void chamberText_data();
     void chamberText();
@@ -218,6 +221,61 @@ void CalcTest::guardShowsAnyError() {
     runGuarded([] { textToInteger("abc"); });
     QCOMPARE(m.texts, (QStringList{"disk on fire.", "'abc' is not a valid integer value."}));
     QCOMPARE(m.kinds, (QList<MessageKind>{MessageKind::Error, MessageKind::Error}));
+}
+
+void CalcTest::criticalModel_data() {
+    // ky 1, µy 0.7, d 500 mm, δ 0.5 mm, v1 0.2 m³/kg, p1 5 bar; p2 on both sides of the critical
+    // ratio 0.85 / sqrt(Z + 1.5) (0.538, 0.310, 0.132). Expected values by hand:
+    // method a·b·sqrt((1 - ε²) / Z), choked a·b / sqrt(Z + 1.5), a = sqrt(p1 / v1),
+    // b = ky µy 3.1416 d δ 1e-6.
+    QTest::addColumn<double>("Z");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<double>("method");
+    QTest::addColumn<double>("critical");
+    QTest::addColumn<bool>("choked");
+    QTest::addRow("Z 1, p2/p1 0.25, choked") << 1.0 << 0.25 << 0.841675294242 << 0.54978 << true;
+    QTest::addRow("Z 1, p2/p1 0.53, choked") << 1.0 << 0.53 << 0.737146122903 << 0.54978 << true;
+    QTest::addRow("Z 1, p2/p1 0.55") << 1.0 << 0.55 << 0.725990683065 << 0.725990683065 << false;
+    QTest::addRow("Z 1, p2/p1 0.9") << 1.0 << 0.9 << 0.378909716146 << 0.378909716146 << false;
+    QTest::addRow("Z 6, p2/p1 0.15, choked") << 6.0 << 0.15 << 0.350866333945 << 0.317415630995 << true;
+    QTest::addRow("Z 6, p2/p1 0.3, choked") << 6.0 << 0.3 << 0.338535340378 << 0.317415630995 << true;
+    QTest::addRow("Z 6, p2/p1 0.32") << 6.0 << 0.32 << 0.336220924545 << 0.336220924545 << false;
+    QTest::addRow("Z 6, p2/p1 0.9") << 6.0 << 0.9 << 0.154689243857 << 0.154689243857 << false;
+    QTest::addRow("Z 40, p2/p1 0.06, choked") << 40.0 << 0.06 << 0.137197375937 << 0.134938193884 << true;
+    QTest::addRow("Z 40, p2/p1 0.13, choked") << 40.0 << 0.13 << 0.136278640885 << 0.134938193884 << true;
+    QTest::addRow("Z 40, p2/p1 0.135") << 40.0 << 0.135 << 0.136186773281 << 0.136186773281 << false;
+    QTest::addRow("Z 40, p2/p1 0.9") << 40.0 << 0.9 << 0.0599108865295 << 0.0599108865295 << false;
+}
+
+void CalcTest::criticalModel() {
+    QFETCH(double, Z);
+    QFETCH(double, ratio);
+    QFETCH(double, method);
+    QFETCH(double, critical);
+    QFETCH(bool, choked);
+    const double p1 = 5e5, p2 = ratio * p1;
+    const SectionFlow m = sectionFlow(LeakageModel::Method, 1, 0.7, 500, 0.5, 0.2, p1, p2, Z);
+    const SectionFlow c = sectionFlow(LeakageModel::Critical, 1, 0.7, 500, 0.5, 0.2, p1, p2, Z);
+    QVERIFY(std::fabs(m.g / method - 1) < 1e-11);
+    QVERIFY(std::fabs(c.g / critical - 1) < 1e-11);
+    QVERIFY(!m.choked);
+    QCOMPARE(c.choked, choked);
+    QCOMPARE(SectionLeakage(1, 0.7, 500, 0.5, 0.2, p1, p2, Z), m.g); // the method's function is the method
+}
+
+void CalcTest::criticalModelExampleAndLimits() {
+    // The method's worked example: 0.269 by the method, about 0.256 choked (ε 0.2 < 0.2507).
+    QCOMPARE(formatResult(sectionFlow(LeakageModel::Method, 1, 0.7, 500, 0.5, 0.2, 5e5, 1e5, 10).g),
+             QString("0,269"));
+    QCOMPARE(formatResult(sectionFlow(LeakageModel::Critical, 1, 0.7, 500, 0.5, 0.2, 5e5, 1e5, 10).g),
+             QString("0,256"));
+    for (LeakageModel model : {LeakageModel::Method, LeakageModel::Critical}) {
+        QCOMPARE(sectionFlow(model, 1, 0.7, 500, 0.5, 0, 5e5, 0, 10).g, -1.0);  // no volume
+        QCOMPARE(sectionFlow(model, 1, 0.7, 500, 0.5, 0.2, 5e5, 0, 0).g, -1.0); // no fins
+        QCOMPARE(sectionFlow(model, 1, 0.7, 500, 0.5, 0.2, 0, 0, 10).g, -1.0);  // no pressure
+        QVERIFY(!sectionFlow(model, 1, 0.7, 500, 0.5, 0.2, 0, 0, 10).choked);
+        QCOMPARE(sectionFlow(model, 1e300, 1e300, 500, 0.5, 0.2, 5e5, 0, 10).g, -1.0); // not finite
+    }
 }
 
 void CalcTest::conversionErrors() {

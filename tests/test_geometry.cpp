@@ -32,6 +32,8 @@ private slots:
     void cleanup();
     void inletPanelLayout();
     void geometryPanelLooks();
+    void kyFromChart_data();
+    void kyFromChart();
     void inletPanel();
     void inletPanelBadField();
     void geometryFirstClickAndStore_data();
@@ -135,6 +137,79 @@ void GeometryTest::geometryPanelLooks() {
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                       QPoint(edge.x() - 40, g->rowViewportPosition(1) + 10));
     QCOMPARE(g->columnWidth(1), before - 40);
+}
+
+void GeometryTest::kyFromChart_data() {
+    // ky = sqrt(Z / (Z - (Z - 1) κ)), κ = 1 - 1 / (1 + 16 δ / s)², worked out by hand and rounded to
+    // two decimals: δ 0.5, s 5, Z 10: κ = 0.852071, ky = 2.0711.
+    QTest::addColumn<bool>("straight");
+    QTest::addColumn<QString>("clearance");
+    QTest::addColumn<QString>("pitch");
+    QTest::addColumn<QString>("fins");
+    QTest::addColumn<QString>("ky");      // the ky cell afterwards
+    QTest::addColumn<QString>("message"); // the panel's message, if any
+    QTest::newRow("δ 0.5, s 5, Z 10") << true << "0,5"
+                                      << "5"
+                                      << "10"
+                                      << "2,07"
+                                      << "";
+    QTest::newRow("δ 0.3, s 6, Z 4") << true << "0,3"
+                                     << "6"
+                                     << "4"
+                                     << "1,44"
+                                     << "";
+    QTest::newRow("δ 0.45, s 5, Z 12") << true << "0,45"
+                                       << "5"
+                                       << "12"
+                                       << "2,05"
+                                       << "";
+    QTest::newRow("one fin") << true << "1"
+                             << "4"
+                             << "1"
+                             << "1"
+                             << "";
+    QTest::newRow("stepped") << false << "0,5"
+                             << "5"
+                             << "10"
+                             << "1"
+                             << "";
+    QTest::newRow("bad clearance") << true << "abc"
+                                   << "5"
+                                   << "10"
+                                   << "1,3"
+                                   << "Ошибка ввода данных: abc";
+    QTest::newRow("point instead of comma") << true << "0.5"
+                                            << "5"
+                                            << "10"
+                                            << "1,3"
+                                            << "Ошибка ввода данных: 0.5";
+    QTest::newRow("no fin count") << true << "0,5"
+                                  << "5"
+                                  << ""
+                                  << "1,3"
+                                  << "Ошибка ввода данных: ";
+    QTest::newRow("zero pitch") << true << "0,5"
+                                << "0"
+                                << "10"
+                                << "1,3"
+                                << "Ошибка ввода данных: 0";
+}
+
+void GeometryTest::kyFromChart() {
+    QFETCH(bool, straight);
+    QFETCH(QString, clearance);
+    QFETCH(QString, pitch);
+    QFETCH(QString, fins);
+    QFETCH(QString, ky);
+    QFETCH(QString, message);
+    startScheme();
+    click(button("CNDBtn0"));
+    typeGeometry({clearance, "500", "0,3", pitch, "0,7", "1,3", fins});
+    click(radio(straight ? "RadioButton2" : "RadioButton1"));
+    click(findNamed<QPushButton>(scheme()->geometryPanel(), "btKyFromChart"));
+    QCOMPARE(grid()->cell(5, 1), ky);
+    QCOMPARE(messages->texts, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(CNDSeals[0].KY, 0.0); // only typed: stored at the next click
 }
 
 void GeometryTest::inletPanelLayout() {

@@ -9,6 +9,7 @@
 #include "test_support.h"
 #include "wizard/form1.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -101,6 +102,7 @@ private slots:
     void saveAndReopen();
     void openShowsTheProjectsCounts();
     void saveAndOpenByKeys();
+    void leakageModelInTheWindow();
 };
 
 void ProjectTest::readsWithDefaults() {
@@ -120,12 +122,13 @@ void ProjectTest::readsWithDefaults() {
     QVERIFY(p.groups[0].stored[0] && !p.groups[0].stored[1]);
     QCOMPARE(p.groups[0].sections[0].KY, 1.2);
     QCOMPARE(p.groups[0].sections[1].FinCount, 0.0);
+    QCOMPARE(p.leakageModel, LeakageModel::Method); // no key: the method
 }
 
 namespace {
 // Every field away from its default, each value different from the others.
 const QByteArray kEveryField = R"({
-  "format": "sealcalc-project", "version": 1, "singleCylinder": false,
+  "format": "sealcalc-project", "version": 1, "singleCylinder": false, "leakageModel": "critical",
   "groups": {
     "CND": { "flow": "loop", "cylinders": 3, "front": 2, "back": 3 },
     "CSD": { "flow": "double", "cylinders": 2, "end": 4 },
@@ -157,6 +160,7 @@ const QByteArray kEveryField = R"({
 // The fixture's values, written out by hand: what a reader must find in it.
 void checkEveryField(const Project& p) {
     QCOMPARE(p.singleCylinder, false);
+    QCOMPARE(p.leakageModel, LeakageModel::Critical);
     const FlowType flows[3] = {FlowType::Loop, FlowType::Double, FlowType::Single};
     const int cylinders[3] = {3, 2, 5}, fronts[3] = {2, 4, 3}, backs[3] = {3, 4, 2};
     const double inlets[3][6] = {{1.5, 140, 0.5, 1.25, 130, 0.25},
@@ -307,6 +311,8 @@ void ProjectTest::brokenFiles_data() {
     QTest::newRow("huge unknown group is quoted short")
         << head + "\"groups\": {\"" + QByteArray(1 << 20, 'G') + "\": {}}}"
         << "\"" + QString(80, 'G') + "…\"";
+    QTest::newRow("unknown leakage model") << head + R"("leakageModel": "fast", "groups": {}})"
+                                           << "\"leakageModel\" должно быть \"method\" или \"critical\"";
     QTest::newRow("parse errors in Russian") << QByteArray("{\"a\": tru}") << "недопустимое значение";
 }
 
@@ -428,12 +434,18 @@ void ProjectTest::batchTool() {
 
 void ProjectTest::goldenProjects_data() {
     QTest::addColumn<QString>("project");
+    QTest::addColumn<QString>("model");  // the batch tool's --model, or none
+    QTest::addColumn<QString>("suffix"); // of the expected output beside the project
     const QDir examples(QStringLiteral(SEALCALC_EXAMPLES_DIR));
     const QStringList names = examples.entryList({"*.json"}, QDir::Files, QDir::Name);
     int count = 0;
     for (const QString& name : names) {
-        if (name.endsWith(".expected.json")) continue;
-        QTest::newRow(qPrintable(name)) << examples.filePath(name);
+        if (name.endsWith("expected.json")) continue;
+        QTest::newRow(qPrintable(name)) << examples.filePath(name) << QString() << QString(".expected.json");
+        const QString method = QString(name).replace(".json", ".method.expected.json");
+        if (QFile::exists(examples.filePath(method)))
+            QTest::newRow(qPrintable(name + " --model method"))
+                << examples.filePath(name) << QString("method") << QString(".method.expected.json");
         ++count;
     }
     QVERIFY(count >= 4);
@@ -443,14 +455,17 @@ void ProjectTest::goldenProjects() {
     // Every cell, arrow and message of the batch run against the expected output that
     // tools/gen_golden.py worked out with its own calculation and python3-iapws.
     QFETCH(QString, project);
-    QFile expectedFile(QString(project).replace(".json", ".expected.json"));
+    QFETCH(QString, model);
+    QFETCH(QString, suffix);
+    QFile expectedFile(QString(project).replace(".json", suffix));
     QVERIFY2(expectedFile.open(QIODevice::ReadOnly), "no expected output beside the example");
     const QJsonObject expected = QJsonDocument::fromJson(expectedFile.readAll()).object();
     QProcess batch;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "ru_RU.UTF-8");
     batch.setProcessEnvironment(env);
-    batch.start(QStringLiteral(SEALCALC_BATCH), {project});
+    batch.start(QStringLiteral(SEALCALC_BATCH),
+                model.isEmpty() ? QStringList{project} : QStringList{"--model", model, project});
     QVERIFY(batch.waitForFinished(60000));
     QCOMPARE(batch.exitCode(), 0);
     const QJsonObject actual = QJsonDocument::fromJson(batch.readAllStandardOutput()).object();
@@ -469,6 +484,11 @@ void ProjectTest::goldenProjects() {
                 QVERIFY2(a == e, qPrintable(QString("%1 %2 %3: %4, expected %5")
                                                 .arg(group, seal, row, a.join(" | "), e.join(" | "))));
             }
+        for (const char* seal : {"front", "back"}) {
+            const QJsonObject a = g.value(seal).toObject(), e = w.value(seal).toObject();
+            QCOMPARE(a.contains("choked"), e.contains("choked"));
+            QCOMPARE(a.value("choked").toArray(), e.value("choked").toArray());
+        }
         for (const char* marks : {"sectionArrows", "chamberArrows"})
             QVERIFY2(strings(g.value(marks)) == strings(w.value(marks)),
                      qPrintable(QString("%1 %2: %3, expected %4")
@@ -647,6 +667,46 @@ void ProjectTest::saveAndOpenByKeys() {
     QVERIFY(app->form2->isBuilt());
     QCOMPARE(Turbine->CNDCylinder->CylindCount, 2);
     QCOMPARE(app->form2->findChild<QLineEdit*>("CVDEdit3")->text(), QString("1,2;;0,98"));
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void ProjectTest::leakageModelInTheWindow() {
+    // The project's model is checked in the menu; choked sections carry a red mark that the next
+    // run under the method erases, and the cells follow the model.
+    const QString path = QStringLiteral(SEALCALC_EXAMPLES_DIR "/vacuum-critical.json");
+    QFile methodFile(QString(path).replace(".json", ".method.expected.json"));
+    QVERIFY(methodFile.open(QIODevice::ReadOnly));
+    const QJsonObject method = QJsonDocument::fromJson(methodFile.readAll()).object();
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(path));
+    Form2* scheme = app->form2.get();
+    auto* critical = findNamed<QAction>(scheme, "actModelCritical");
+    auto* byMethod = findNamed<QAction>(scheme, "actModelMethod");
+    QVERIFY(critical->isChecked() && !byMethod->isChecked());
+    auto redIn = [&](const QRect& r) {
+        int red = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                red += scheme->canvas().image().pixelColor(x, y) == QColor(Qt::red);
+        return red;
+    };
+    const QRect choked = scheme->chokedMarkRect(Seal::Front, "CNDEdit1");
+    const QRect free = scheme->chokedMarkRect(Seal::Front, "CNDEdit0");
+    QTest::keyClick(scheme, Qt::Key_F5);
+    QVERIFY(redIn(choked) > 5);
+    QCOMPARE(redIn(free), 0);
+    byMethod->trigger();
+    QVERIFY(byMethod->isChecked() && !critical->isChecked());
+    QCOMPARE(LeakageModelChoice, LeakageModel::Method);
+    QTest::keyClick(scheme, Qt::Key_F5);
+    QCOMPARE(redIn(choked), 0);
+    const QJsonObject cnd = method.value("groups").toArray()[0].toObject();
+    auto* front = static_cast<StringGrid*>(FrontGrids[0]);
+    const QStringList g = strings(cnd.value("front").toObject().value("G"));
+    for (int c = 1; c < front->columnCount(); ++c)
+        QCOMPARE(front->cell(c, 1), g[c - 1]);
     QVERIFY(messages.texts.isEmpty());
 }
 

@@ -9,6 +9,8 @@ state of the examples stays below 16.5 MPa and 800 °C). The inverse v(p, h) is 
 bisection on the package's forward equations, not taken from its backward equations.
 
 Run with Debian's own python3, from the repository root:  /usr/bin/python3 tools/gen_golden.py
+A project with "leakageModel": "critical" also gets NAME.method.expected.json, the output of
+`sealcalc-batch --model method` for it.
 The decimal separator of the output is the comma (the tests run the tool under ru_RU).
 
 Choices the method leaves open, made as the program makes them:
@@ -98,15 +100,18 @@ def wsp_vph(p_pa, h_j):
 
 # ---- the leakage formula
 
-def section_leakage(ky, mu, d, delta, v1, p1, p2, z):
-    if not (v1 > 0) or not (z > 0):
-        return -1.0
+def section_leakage(ky, mu, d, delta, v1, p1, p2, z, critical=False):
+    """(G, choked). Under the critical model a section with p2/p1 below 0.85 / sqrt(Z + 1.5)
+    passes ky mu 3.1416 d delta 1e-6 sqrt(p1 / ((Z + 1.5) v1))."""
+    if not (v1 > 0) or not (z > 0) or not (p1 > 0):
+        return -1.0, False
     a = math.sqrt(p1 / v1)
     b = ky * mu * 3.1416 * d * delta * 1e-6
     r = p2 / p1
-    c = math.sqrt((1 - r * r) / z)
+    choked = critical and r < 0.85 / math.sqrt(z + 1.5)
+    c = math.sqrt(1 / (z + 1.5)) if choked else math.sqrt((1 - r * r) / z)
     g = a * b * c
-    return g if math.isfinite(g) else -1.0
+    return (g, choked) if math.isfinite(g) else (-1.0, False)
 
 
 # ---- number texts
@@ -209,6 +214,8 @@ def compute_group(run, project, name, grid):
     z_front = [""] * (2 * F + 1)
     z_back = [""] * (2 * B + 1)
     arrows = ["none"] * (F + B)
+    choked = [False] * (F + B)
+    critical = project.get("leakageModel", "method") == "critical"
     marks = ["up"] * (F + B)
 
     def write(section, value, row, shift):
@@ -285,8 +292,9 @@ def compute_group(run, project, name, grid):
         p_up, p_down = (p1, p2) if outer_up else (p2, p1)
         v1 = wsp_vph(p_up * 1e5, h)
         r = geometry[k]
-        g = section_leakage(r.get("kY", 0.0), r.get("muY", 0.0), r.get("shaftDiameter", 0.0),
-                            r.get("clearance", 0.0), v1, p_up * 1e5, p_down * 1e5, r.get("finCount", 0.0))
+        g, choked[k] = section_leakage(r.get("kY", 0.0), r.get("muY", 0.0), r.get("shaftDiameter", 0.0),
+                                       r.get("clearance", 0.0), v1, p_up * 1e5, p_down * 1e5,
+                                       r.get("finCount", 0.0), critical)
         if p1 > p2:
             arrows[k] = "right" if front else "left"
         elif p1 < p2:
@@ -343,11 +351,16 @@ def compute_group(run, project, name, grid):
     for k in range(F + B - 1, F - 1, -1):
         section(k, F, F + B - 1, back_inlet, back_msg, False)
     balance(B, F, back_inlet[0], False)
+    front = {"Z": z_front[1:], "G": front_row[1:]}
+    back = {"Z": z_back[1:], "G": back_row[1:]}
+    if critical:
+        front["choked"] = [n for n in range(F) if choked[n]]
+        back["choked"] = [n for n in range(F, F + B) if choked[n]]
     return {
         "group": name,
         "gridIndex": grid,
-        "front": {"Z": z_front[1:], "G": front_row[1:]},
-        "back": {"Z": z_back[1:], "G": back_row[1:]},
+        "front": front,
+        "back": back,
         "sectionArrows": arrows,
         "chamberArrows": marks,
     }
@@ -355,13 +368,18 @@ def compute_group(run, project, name, grid):
 
 def main():
     for path in sorted((ROOT / "examples").glob("*.json")):
-        if path.name.endswith(".expected.json"):
+        if path.name.endswith("expected.json"):
             continue
         project = json.loads(path.read_text(encoding="utf-8"))
-        expected = compute(project)
-        out = path.with_name(path.stem + ".expected.json")
-        out.write_text(json.dumps(expected, ensure_ascii=False, indent=2) + "\n", encoding="utf-8")
-        print("wrote", out.relative_to(ROOT))
+        write(path.with_name(path.stem + ".expected.json"), compute(project))
+        if project.get("leakageModel") == "critical":
+            # The same project as `sealcalc-batch --model method` computes it.
+            write(path.with_name(path.stem + ".method.expected.json"), compute(dict(project, leakageModel="method")))
+
+
+def write(out, expected):
+    out.write_text(json.dumps(expected, ensure_ascii=False, indent=2) + "\n", encoding="utf-8")
+    print("wrote", out.relative_to(ROOT))
 
 
 if __name__ == "__main__":

@@ -237,13 +237,15 @@ void computeSection(SchemePort& scheme, Group group, int gridIndex, const TCylin
     const double v1 = wspVPH(pUp * kPa, h);
     const auto& seals = groupSeals(group);
     const TSealGeometry r = k < int(seals.size()) ? seals[k] : TSealGeometry{};
-    const double g =
-        SectionLeakage(r.KY, r.MuY, r.ShaftDiameter, r.Clearance, v1, pUp * kPa, pDown * kPa, r.FinCount);
+    const SectionFlow flow = sectionFlow(LeakageModelChoice, r.KY, r.MuY, r.ShaftDiameter, r.Clearance, v1,
+                                         pUp * kPa, pDown * kPa, r.FinCount);
+    const double g = flow.g;
 
     FlowMark mark = FlowMark::Tie;
     if (v.p1 > v.p2) mark = seal == Seal::Front ? FlowMark::Right : FlowMark::Left;
     if (v.p1 < v.p2) mark = seal == Seal::Front ? FlowMark::Left : FlowMark::Right;
     scheme.markSection(seal, fieldName(group, k), mark);
+    scheme.markChoked(seal, fieldName(group, k), flow.choked);
     WriteResultCell(scheme, k, gridIndex, cylinder, g, 1, 0);
 }
 } // namespace

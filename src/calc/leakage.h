@@ -1,7 +1,23 @@
 #pragma once
+#include "model/turbine.h"
 
 // Leakage through one seal section, kg/s; -1 when it has no value (no fins, no positive specific
 // volume, no positive upstream pressure, or a result that is not a finite number).
 // Pressures in Pa, dimensions in mm, specific volume in m³/kg.
 double SectionLeakage(double KY, double MuY, double ShaftDiameter, double Clearance, double UpstreamVolume,
                       double UpstreamPressure, double DownstreamPressure, double FinCount);
+
+struct SectionFlow {
+    double g;    // kg/s, or -1
+    bool choked; // the critical regime held (only ever under LeakageModel::Critical)
+};
+
+// The same under either model. Under the critical model a section whose pressure ratio
+// p2/p1 is below 0.85 / sqrt(Z + 1.5) passes the critical flow sqrt(p1 / ((Z + 1.5) v1)) per
+// unit of ky µy π d δ instead.
+SectionFlow sectionFlow(LeakageModel model, double KY, double MuY, double ShaftDiameter, double Clearance,
+                        double UpstreamVolume, double UpstreamPressure, double DownstreamPressure,
+                        double FinCount);
+
+// The critical pressure ratio of a section of Z fins.
+double criticalPressureRatio(double FinCount);

@@ -57,3 +57,7 @@ void MemoryScheme::markSection(Seal, const QString& chamberField, FlowMark mark)
 void MemoryScheme::markChamber(const QString& chamberField, ChamberMark mark) {
     chamberMarks[chamberField] = mark;
 }
+
+void MemoryScheme::markChoked(Seal, const QString& chamberField, bool choked) {
+    chokedSections[chamberField] = choked;
+}

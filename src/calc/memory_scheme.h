@@ -25,11 +25,13 @@ public:
     void setCellText(Seal seal, int gridIndex, int column, int row, const QString& text) override;
     void markSection(Seal seal, const QString& chamberField, FlowMark mark) override;
     void markChamber(const QString& chamberField, ChamberMark mark) override;
+    void markChoked(Seal seal, const QString& chamberField, bool choked) override;
 
     QHash<QString, QString> fields;
     QMap<std::pair<Seal, int>, int> columns;
     QMap<std::tuple<Seal, int, int, int>, QString> cells;
     QHash<QString, FlowMark> sectionMarks; // by the chamber field the mark stands at
     QHash<QString, ChamberMark> chamberMarks;
-    mutable QHash<QString, int> reads; // how often each field was read
+    QHash<QString, bool> chokedSections; // by the chamber field the section's mark stands at
+    mutable QHash<QString, int> reads;   // how often each field was read
 };

@@ -21,4 +21,6 @@ public:
     // The flow mark of a section, placed by the field of its outer chamber.
     virtual void markSection(Seal seal, const QString& chamberField, FlowMark mark) = 0;
     virtual void markChamber(const QString& chamberField, ChamberMark mark) = 0;
+    // Whether a section ran choked (the critical model); every run sets it for every section.
+    virtual void markChoked(Seal seal, const QString& chamberField, bool choked) = 0;
 };

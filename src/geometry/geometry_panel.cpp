@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cmath>
 
 namespace {
 // The section record a button name stands for, or null when there is none.
@@ -83,6 +84,8 @@ GeometryPanel::GeometryPanel(SchemePort& scheme, QWidget* parent) : QFrame(paren
     connect(b2, &QPushButton::clicked, this, [this] { runGuarded([this] { Button2Click(); }); });
     connect(b3, &QPushButton::clicked, this, [this] { runGuarded([this] { Button3Click(); }); });
     connect(b4, &QPushButton::clicked, this, [this] { runGuarded([this] { Button4Click(); }); });
+    auto* kyButton = makeButton(this, "btKyFromChart", QStringLiteral("ky по графику"), 1280, 32, 121);
+    connect(kyButton, &QPushButton::clicked, this, [this] { runGuarded([this] { kyFromChart(); }); });
 }
 
 void GeometryPanel::setChartWindows(QDialog* uy, QDialog* ky) {
@@ -176,4 +179,32 @@ void GeometryPanel::Button3Click() {
 
 void GeometryPanel::Button4Click() {
     if (m_kyChart) m_kyChart->exec();
+}
+
+double kyOfStraightThroughSeal(double clearance, double finPitch, double finCount) {
+    const double k = 1 + 16 * clearance / finPitch;
+    const double kappa = 1 - 1 / (k * k);
+    return std::sqrt(finCount / (finCount - (finCount - 1) * kappa));
+}
+
+void GeometryPanel::kyFromChart() {
+    if (!RadioButton2->isChecked()) {
+        StringGrid1->setCell(5, 1, QStringLiteral("1")); // a stepped seal carries nothing over
+        return;
+    }
+    // Clearance, fin pitch and fin count, in the panel's own columns.
+    double values[3];
+    const int columns[3] = {0, 3, 6};
+    for (int i = 0; i < 3; ++i) {
+        const QString text = StringGrid1->cell(columns[i], 1);
+        const auto value = parseFloat(text, decimalSeparator());
+        if (!value || !(*value > 0) || (i == 2 && *value < 1)) {
+            showMessage(QStringLiteral("Ошибка ввода данных: ") + text);
+            return;
+        }
+        values[i] = *value;
+    }
+    const double ky = kyOfStraightThroughSeal(values[0], values[1], values[2]);
+    if (!std::isfinite(ky)) return;
+    StringGrid1->setCell(5, 1, formatEditor(std::round(ky * 100) / 100));
 }

@@ -3,6 +3,10 @@
 #include <array>
 
 class QDialog;
+
+// The carry-over coefficient of a straight-through labyrinth: ky = sqrt(Z / (Z - (Z - 1) kappa)),
+// kappa = 1 - 1 / (1 + 16 delta / s)^2, with delta the clearance and s the fin pitch (same unit).
+double kyOfStraightThroughSeal(double clearance, double finPitch, double finCount);
 class QPushButton;
 class QRadioButton;
 class SchemePort;
@@ -28,6 +32,9 @@ public:
     void Button2Click();
     void Button3Click();
     void Button4Click();
+    // "ky по графику": ky of a straight-through section from its clearance, fin pitch and fin count
+    // (the relation the ky chart is drawn with), typed into the ky cell; 1 for a stepped section.
+    void kyFromChart();
 
     const QString& CurBtnName() const { return m_curBtnName; }
     StringGrid* grid() const { return StringGrid1; }

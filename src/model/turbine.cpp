@@ -64,7 +64,10 @@ const char* groupPrefix(Group g) {
     }
 }
 
+LeakageModel LeakageModelChoice = LeakageModel::Method;
+
 void resetSharedState() {
+    LeakageModelChoice = LeakageModel::Method;
     Turbine.reset();
     NewTurbine.reset();
     SingleCylinder = false;

@@ -89,6 +89,11 @@ extern std::vector<QTableWidget*> FrontGrids, BackGrids; // index = group positi
 // saved project keeps sections that were stored with zeros apart from those never touched.
 extern std::array<std::vector<bool>, 3> SectionStored;
 
+// How a section's leakage is computed: the method's formula alone, or with the critical (choked)
+// regime of a section that drains into a much lower pressure. A choice of the project.
+enum class LeakageModel { Method, Critical };
+extern LeakageModel LeakageModelChoice;
+
 // Back to the state at program start.
 void resetSharedState();
 

@@ -56,8 +56,16 @@ QJsonObject computeProject(const Project& project) {
                                      ? QStringLiteral("down")
                                      : QStringLiteral("up"));
         }
+        const int F = frontCount(groupCylinder(Turbine.get(), g));
         auto seal = [&](Seal s) {
-            return QJsonObject{{"Z", texts(scheme.row(s, index, 0))}, {"G", texts(scheme.row(s, index, 1))}};
+            QJsonObject o{{"Z", texts(scheme.row(s, index, 0))}, {"G", texts(scheme.row(s, index, 1))}};
+            if (project.leakageModel == LeakageModel::Critical) {
+                QJsonArray choked;
+                for (int n = s == Seal::Front ? 0 : F; n < (s == Seal::Front ? F : chambers); ++n)
+                    if (scheme.chokedSections.value(controlName(g, ControlKind::Field, n))) choked.append(n);
+                o["choked"] = choked;
+            }
+            return o;
         };
         groups.append(QJsonObject{{"group", QLatin1String(groupPrefix(g))},
                                   {"gridIndex", index},

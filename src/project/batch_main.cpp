@@ -1,15 +1,14 @@
-// sealcalc-batch PROJECT.json: computes a project as F5 in the window would.
+// sealcalc-batch [--model method|critical] PROJECT.json: computes a project as F5 in the window would.
 #include "project/batch.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QTextStream>
 #include <cstdio>
 
 namespace {
-const char* const kHelp =
-    "Usage: sealcalc-batch PROJECT.json\n"
-    "\n"
+const char* const kDescription =
     "Computes a sealcalc project exactly as F5 in the scheme window would and prints the\n"
     "results on standard output as JSON:\n"
     "  { \"groups\": [ { \"group\": \"CND\", \"gridIndex\": 0,\n"
@@ -21,36 +20,62 @@ const char* const kHelp =
     "and 1 .. 2B (back), as the window shows them, with the decimal separator of the locale\n"
     "(LC_ALL, LC_NUMERIC, LANG); a section stored in the project shows its fin count in Z.\n"
     "sectionArrows[n] is the flow mark of section n (\"none\" for the white box of equal\n"
-    "pressures), chamberArrows[n] the mark over chamber n.\n"
+    "pressures), chamberArrows[n] the mark over chamber n. Under the critical leakage model each\n"
+    "seal also lists the numbers of its choked sections in \"choked\".\n"
     "\n"
     "Exit status: 0 after a run (messages are results, not failures); 2 when the file cannot be\n"
-    "read, is not a regular file or not a valid project, or the results cannot be written, with\n"
-    "one line on standard error.\n";
+    "read, is not a regular file or not a valid project, the options are wrong, or the results\n"
+    "cannot be written, with one line on standard error.";
+
+int fail(const QString& text) {
+    std::fprintf(stderr, "sealcalc-batch: %s\n", qPrintable(text.simplified()));
+    return 2;
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        std::fputs(kHelp, stdout);
+    QCoreApplication::setApplicationName(QStringLiteral("sealcalc-batch"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SEALCALC_VERSION));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption model(
+        QStringLiteral("model"),
+        QStringLiteral("Leakage model, overriding the project's: method (the method's "
+                       "formula) or critical (with the critical regime)."),
+        QStringLiteral("method|critical"));
+    parser.addOption(model);
+    parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (JSON)."));
+    if (!parser.parse(QCoreApplication::arguments())) return fail(parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
         return 0;
     }
-    if (args.size() != 1) {
-        std::fputs("sealcalc-batch: expected one project file; see sealcalc-batch --help\n", stderr);
-        return 2;
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("sealcalc-batch %s\n", SEALCALC_VERSION);
+        return 0;
     }
-    const ProjectReadResult read = readProjectFile(args.first());
-    if (!read.project) {
-        std::fprintf(stderr, "sealcalc-batch: %s\n", qPrintable(read.error.simplified()));
-        return 2;
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1)
+        return fail(QStringLiteral("expected one project file; see sealcalc-batch --help"));
+    ProjectReadResult read = readProjectFile(files.first());
+    if (!read.project) return fail(read.error);
+    if (parser.isSet(model)) {
+        const QString name = parser.value(model);
+        if (name == QLatin1String("method"))
+            read.project->leakageModel = LeakageModel::Method;
+        else if (name == QLatin1String("critical"))
+            read.project->leakageModel = LeakageModel::Critical;
+        else
+            return fail(QStringLiteral("--model takes method or critical"));
     }
     const QJsonObject result = computeProject(*read.project);
     const QByteArray text = QJsonDocument(result).toJson(QJsonDocument::Indented);
     // A full disk or a closed pipe must not pass for a result.
     if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) != size_t(text.size()) ||
-        std::fflush(stdout) != 0) {
-        std::fputs("sealcalc-batch: не удалось записать результаты в стандартный вывод\n", stderr);
-        return 2;
-    }
+        std::fflush(stdout) != 0)
+        return fail(QStringLiteral("не удалось записать результаты в стандартный вывод"));
     return 0;
 }

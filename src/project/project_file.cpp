@@ -137,6 +137,13 @@ Project readProject(const QJsonObject& root) {
             fail(QStringLiteral("\"singleCylinder\" должно быть true или false"));
         p.singleCylinder = root.value("singleCylinder").toBool();
     }
+    if (root.contains("leakageModel")) {
+        const QString model = root.value("leakageModel").toString();
+        if (model == QLatin1String("critical"))
+            p.leakageModel = LeakageModel::Critical;
+        else if (model != QLatin1String("method"))
+            fail(QStringLiteral("\"leakageModel\" должно быть \"method\" или \"critical\""));
+    }
     const QJsonObject groups = objectAt(root.value("groups"), QStringLiteral("\"groups\""));
     for (auto it = groups.begin(); it != groups.end(); ++it) {
         const auto g = groupByName(it.key());
@@ -331,6 +338,7 @@ QByteArray writeProject(const Project& p) {
     root["format"] = QLatin1String(kFormat);
     root["version"] = 1;
     root["singleCylinder"] = p.singleCylinder;
+    root["leakageModel"] = p.leakageModel == LeakageModel::Critical ? "critical" : "method";
     QJsonObject groups, inlets, chambers, sections;
     for (Group g : kGroups) {
         const ProjectGroup& group = p.groups[int(g)];
@@ -413,4 +421,5 @@ void applyProjectToModel(const Project& project) {
     NewTurbine = turbine;
     Turbine = turbine;
     SingleCylinder = project.singleCylinder;
+    LeakageModelChoice = project.leakageModel;
 }

@@ -22,7 +22,8 @@ struct ProjectGroup {
 
 struct Project {
     bool singleCylinder = false;
-    std::array<ProjectGroup, 3> groups; // CND, CSD, CVD
+    LeakageModel leakageModel = LeakageModel::Method; // "leakageModel"; absent in older files
+    std::array<ProjectGroup, 3> groups;               // CND, CSD, CVD
 };
 
 struct ProjectReadResult {
@@ -51,6 +52,7 @@ ProjectGroup groupFromModel(Group g);
 template <class ChamberText> Project projectFromModel(ChamberText chamberText) {
     Project project;
     project.singleCylinder = SingleCylinder;
+    project.leakageModel = LeakageModelChoice;
     for (Group g : kGroups) {
         ProjectGroup group = groupFromModel(g);
         for (int n = 0; n < group.front + group.back; ++n)

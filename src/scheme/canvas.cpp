@@ -1,5 +1,7 @@
 #include "scheme/canvas.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -42,4 +44,14 @@ void Canvas::fillRect(int x1, int y1, int x2, int y2) {
     for (int y = y1; y < y2; ++y)
         for (int x = x1; x < x2; ++x)
             plot(x, y, colour);
+}
+
+void Canvas::text(int x1, int y1, int x2, int y2, const QString& text, const QColor& colour) {
+    QPainter painter(&m_image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(y2 - y1 - 2);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)), Qt::AlignCenter, text);
 }

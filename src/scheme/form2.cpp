@@ -11,11 +11,13 @@
 #include "project/file_io.h"
 #include "project/project_file.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
@@ -48,6 +50,19 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     save->setObjectName(QStringLiteral("actSaveProject"));
     save->setShortcut(QKeySequence::Save);
     connect(save, &QAction::triggered, this, [this] { saveProjectAs(); });
+    QMenu* models = menu->addMenu(QStringLiteral("Расчёт"))->addMenu(QStringLiteral("Модель утечки"));
+    auto* modelGroup = new QActionGroup(this);
+    m_modelMethod = models->addAction(QStringLiteral("по методике"));
+    m_modelCritical = models->addAction(QStringLiteral("с учётом критического режима"));
+    m_modelMethod->setObjectName(QStringLiteral("actModelMethod"));
+    m_modelCritical->setObjectName(QStringLiteral("actModelCritical"));
+    for (QAction* a : {m_modelMethod, m_modelCritical}) {
+        a->setCheckable(true);
+        modelGroup->addAction(a);
+    }
+    connect(m_modelMethod, &QAction::triggered, this, [] { LeakageModelChoice = LeakageModel::Method; });
+    connect(m_modelCritical, &QAction::triggered, this, [] { LeakageModelChoice = LeakageModel::Critical; });
+    showLeakageModel();
     layout->setMenuBar(menu);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -167,6 +182,7 @@ bool Form2::saveProject(const QString& path) {
 }
 
 void Form2::showProject(const Project& project) {
+    showLeakageModel();
     for (Group g : presentGroups(Turbine.get())) {
         const ProjectGroup& group = project.groups[int(g)];
         for (int n = 0; n < group.chambers.size(); ++n)
@@ -239,4 +255,27 @@ void Form2::markChamber(const QString& chamberField, ChamberMark mark) {
     else
         DrawArrowUp(x, y - 60);
     m_picture->update();
+}
+
+QRect Form2::chokedMarkRect(Seal seal, const QString& chamberField) const {
+    const auto* field = m_picture->findChild<QLineEdit*>(chamberField);
+    if (!field) return {};
+    const int L = field->x(), T = field->y();
+    // Between the casing line (T - 49) and the arrow's box (from T - 35), across the section.
+    const int left = seal == Seal::Front ? L + 36 : L - 44;
+    return QRect(QPoint(left, T - 48), QPoint(left + 38, T - 37));
+}
+
+void Form2::markChoked(Seal seal, const QString& chamberField, bool choked) {
+    const QRect r = chokedMarkRect(seal, chamberField);
+    if (r.isEmpty()) return;
+    m_canvas.brushColor = Qt::white;
+    m_canvas.fillRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    if (choked)
+        m_canvas.text(r.left(), r.top(), r.right() + 1, r.bottom() + 1, QStringLiteral("кр"), Qt::red);
+    m_picture->update();
+}
+
+void Form2::showLeakageModel() {
+    (LeakageModelChoice == LeakageModel::Critical ? m_modelCritical : m_modelMethod)->setChecked(true);
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QPushButton;
 class QScrollArea;
 class GeometryPanel;
@@ -73,6 +74,9 @@ public:
     void setCellText(Seal seal, int gridIndex, int column, int row, const QString& text) override;
     void markSection(Seal seal, const QString& chamberField, FlowMark mark) override;
     void markChamber(const QString& chamberField, ChamberMark mark) override;
+    void markChoked(Seal seal, const QString& chamberField, bool choked) override;
+    // The place of a section's choked mark: the free steam path above its arrow.
+    QRect chokedMarkRect(Seal seal, const QString& chamberField) const;
 
 protected:
     bool event(QEvent* event) override;
@@ -85,6 +89,7 @@ private:
     StringGrid* grid(Seal seal, int gridIndex) const;
     void buildRow(int position, int Xc);
     void saveProjectAs();
+    void showLeakageModel();
     int centreX() const;
 
     Canvas m_canvas;
@@ -94,4 +99,6 @@ private:
     InletPanel* m_inlet = nullptr;
     bool m_built = false;
     bool m_f5Announced = false;
+    QAction* m_modelMethod = nullptr;
+    QAction* m_modelCritical = nullptr;
 };
