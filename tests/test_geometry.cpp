@@ -10,18 +10,26 @@
 #include "project/batch.h"
 #include "project/project_file.h"
 #include "scheme/form2.h"
+#include "scheme/message_list.h"
 #include "steam/wsp.h"
 #include "test_support.h"
 #include "wizard/form1.h"
 #include "wizard/message_boxes.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 
 class GeometryTest : public QObject {
@@ -51,6 +59,10 @@ private slots:
     void f5OnceWithRealBoxes();
     void endToEnd();
     void tieErasesTheArrow();
+    void everyControlIsNamed();
+    void menuAndMessageList();
+    void panelsInReach();
+    void firstBodyInView();
 
 private:
     // Wizard: CND and CSD single-flow with the given chamber counts; the scheme built.
@@ -645,6 +657,159 @@ void GeometryTest::tieErasesTheArrow() {
     QTest::keyClick(field("CNDEdit0"), Qt::Key_F5);
     QCOMPARE(img.pixelColor(frontShaft), QColor(Qt::white));
     QCOMPARE(img.pixelColor(backShaft), QColor(Qt::white));
+}
+
+void GeometryTest::everyControlIsNamed() {
+    // Three groups: every section button, chamber field, body button and result grid has a name of
+    // its own for assistive technology, and a tooltip.
+    Form1* wizard = app->form1.get();
+    wizard->show();
+    click(findNamed<QWidget>(wizard, "RadioButton2"));
+    for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3"})
+        click(findNamed<QWidget>(wizard, box));
+    findNamed<QComboBox>(wizard, "CSDType")->setCurrentIndex(1);
+    click(findNamed<QWidget>(wizard, "btForward"));
+    click(findNamed<QWidget>(wizard, "btFinish"));
+    QVERIFY(scheme()->isBuilt());
+    QSet<QString> names;
+    int controls = 0;
+    auto nameOf = [](QWidget* w) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    auto check = [&](QWidget* w) {
+        const QString name = nameOf(w);
+        QVERIFY2(!name.isEmpty(), qPrintable(w->objectName()));
+        QVERIFY2(!names.contains(name), qPrintable("twice: " + name));
+        QVERIFY2(!w->toolTip().isEmpty(), qPrintable(name));
+        names.insert(name);
+        ++controls;
+    };
+    for (Group g : kGroups) {
+        const int F = frontCount(groupCylinder(Turbine.get(), g)),
+                  B = backCount(groupCylinder(Turbine.get(), g));
+        check(button(controlName(g, ControlKind::Button)));
+        for (int n = 0; n < F + B; ++n) {
+            check(button(controlName(g, ControlKind::Button, n)));
+            check(field(controlName(g, ControlKind::Field, n)));
+        }
+    }
+    for (auto* grid : FrontGrids) {
+        QVERIFY(!nameOf(grid).isEmpty());
+        QVERIFY(!names.contains(nameOf(grid)));
+        names.insert(nameOf(grid));
+    }
+    for (auto* grid : BackGrids) {
+        QVERIFY(!names.contains(nameOf(grid)));
+        names.insert(nameOf(grid));
+    }
+    QCOMPARE(controls, 3 + 2 * (4 + 4 + 4));
+    // The scheme's own words: group, seal and number from 1.
+    QCOMPARE(nameOf(button("CNDBtn2")), QString("ЦНД, заднее уплотнение, отсек 3"));
+    QCOMPARE(nameOf(field("CSDEdit2")), QString("ЦСД, камера 3"));
+    QCOMPARE(nameOf(FrontGrids[1]), QString("ЦСД, переднее уплотнение: результаты"));
+    // A result cell tells its row and the item it stands under.
+    auto* grid = static_cast<StringGrid*>(FrontGrids[0]);
+    QCOMPARE(grid->item(1, 3)->data(Qt::AccessibleDescriptionRole).toString(),
+             QString("G, расход, кг/с, ЦНД, камера 1"));
+    QCOMPARE(grid->item(0, 4)->data(Qt::AccessibleDescriptionRole).toString(),
+             QString("Z, число гребней, ЦНД, переднее уплотнение, отсек 1"));
+    // A chamber field's tooltip shows its whole text and how it reads.
+    field("CNDEdit1")->setText("5;300;0,95");
+    QVERIFY(field("CNDEdit1")->toolTip().contains("«5;300;0,95»"));
+    QVERIFY(field("CNDEdit1")->toolTip().contains("p = 5 бар, t = 300 °C, x = 0,95"));
+    field("CNDEdit1")->setText("abc;;1");
+    QVERIFY(field("CNDEdit1")->toolTip().contains("p: «abc» не число, t не задана, x = 1"));
+    // The panels say what they show.
+    click(button("CSDBtn"));
+    QCOMPARE(findNamed<QLabel>(scheme()->inletPanel(), "InletTitle")->text(),
+             QString("ЦСД: состояние пара перед уплотнениями"));
+    click(button("CVDBtn3"));
+    QCOMPARE(findNamed<QLabel>(scheme()->geometryPanel(), "GeometryTitle")->text(),
+             QString("ЦВД, заднее уплотнение, отсек 4"));
+}
+
+void GeometryTest::menuAndMessageList() {
+    startScheme(2, 3);
+    field("CNDEdit1")->setText("abc;1;1");
+    const Project project = projectFromModel(
+        [this](Group g, int n) { return field(controlName(g, ControlKind::Field, n))->text(); });
+    const QStringList batch = [&] {
+        QStringList out;
+        for (const QJsonValue& v : computeProject(project).value("messages").toArray())
+            out << v.toString();
+        return out;
+    }();
+    applyProjectToModel(project); // the batch run replaced the turbine; the same one again
+    QVERIFY(batch.size() > 10);
+    // The menu item runs exactly one calculation, as F5 does.
+    findNamed<QAction>(scheme(), "actCalculate")->trigger();
+    QCOMPARE(messages->texts, batch);
+    MessageList* list = scheme()->messageList();
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->texts(), batch);
+    // Each message says where it came from.
+    auto* items = findNamed<QListWidget>(list, "MessageListItems");
+    QVERIFY(items->item(0)->text().startsWith("ЦНД, переднее уплотнение: "));
+    QVERIFY(items->item(items->count() - 1)->text().startsWith("ЦСД, заднее уплотнение: "));
+    // The list alone, without the boxes: remembered between runs of the program.
+    messages->clear();
+    findNamed<QCheckBox>(list, "MessagesListOnly")->setChecked(true);
+    QTest::keyClick(field("CNDEdit0"), Qt::Key_F5);
+    QVERIFY(messages->texts.isEmpty());
+    QCOMPARE(list->texts(), batch);
+    QVERIFY(QSettings().value("messages/listOnly").toBool());
+    Form2 another;
+    QVERIFY(findNamed<QCheckBox>(another.messageList(), "MessagesListOnly")->isChecked());
+}
+
+void GeometryTest::panelsInReach() {
+    // In a window narrower than the panels (and at 200 % when run so) every panel control can be
+    // scrolled into view.
+    startScheme();
+    scheme()->showNormal();
+    scheme()->resize(700, 600);
+    QScrollArea* strip = scheme()->panelStrip();
+    auto reach = [&](QWidget* control) {
+        QCoreApplication::processEvents();
+        const QRect r(control->mapTo(strip->widget(), QPoint(0, 0)), control->size());
+        strip->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 1, 0);
+        QCoreApplication::processEvents();
+        const QRect inView(control->mapTo(strip->viewport(), QPoint(0, 0)), control->size());
+        return strip->viewport()->rect().contains(inView);
+    };
+    click(button("CNDBtn1"));
+    QVERIFY(strip->isVisible());
+    QVERIFY(strip->horizontalScrollBar()->isVisible());
+    GeometryPanel* geometry = scheme()->geometryPanel();
+    for (const char* name :
+         {"Button1", "Button2", "Button3", "Button4", "btKyFromChart", "RadioButton1", "RadioButton2"})
+        QVERIFY2(reach(findNamed<QWidget>(geometry, name)), name);
+    StringGrid* g = grid();
+    for (int c : {5, 6}) { // the ky and fin-count columns
+        const int x = g->viewport()->mapTo(strip->widget(), QPoint(g->columnViewportPosition(c), 0)).x();
+        strip->ensureVisible(x + g->columnWidth(c) / 2, 10, g->columnWidth(c) / 2 + 1, 0);
+        QCoreApplication::processEvents();
+        const int left = g->viewport()->mapTo(strip->viewport(), QPoint(g->columnViewportPosition(c), 0)).x();
+        QVERIFY2(left >= 0 && left + g->columnWidth(c) <= strip->viewport()->width(),
+                 qPrintable(QString::number(left)));
+    }
+    click(button("CNDBtn"));
+    for (int f = 1; f <= 6; ++f)
+        QVERIFY(reach(scheme()->inletPanel()->field(f)));
+}
+
+void GeometryTest::firstBodyInView() {
+    // With long seals the scheme opens on the first group's body, not scrolled fully left.
+    startScheme(15, 15);
+    QTest::qWait(20);
+    QScrollArea* scroll = scheme()->schemeScroll();
+    QWidget* body = button("CNDBtn");
+    const QRect inView(body->mapTo(scroll->viewport(), QPoint(0, 0)), body->size());
+    QVERIFY2(
+        scroll->viewport()->rect().contains(inView),
+        qPrintable(
+            QString("body at %1, viewport %2 wide").arg(inView.left()).arg(scroll->viewport()->width())));
 }
 
 QTEST_MAIN(GeometryTest)

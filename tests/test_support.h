@@ -5,6 +5,8 @@
 #include "wizard/application.h"
 
 #include <QLocale>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QtTest>
 #include <memory>
@@ -46,6 +48,9 @@ inline void click(QWidget* w) {
 
 // A fresh program: shared state back to the start, the four windows created, the wizard shown.
 inline std::unique_ptr<Application> startProgram() {
+    // Settings go to a test location, never to the engineer's own.
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings().clear();
     resetSharedState();
     auto app = std::make_unique<Application>();
     return app;

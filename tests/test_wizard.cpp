@@ -4,6 +4,7 @@
 #include "test_support.h"
 #include "wizard/form1.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QToolButton>
 
 class WizardTest : public QObject {
     Q_OBJECT
@@ -31,6 +33,7 @@ private slots:
     void captionsFit();
     void countArrows_data();
     void countArrows();
+    void keyboard();
 
 private:
     QWidget* w(const QString& name) { return findNamed<QWidget>(app->form1.get(), name); }
@@ -234,8 +237,9 @@ void WizardTest::refusedChamberCounts() {
         QVERIFY(app->form2->isVisible());
         return;
     }
-    const QString expected = text.size() > 5 ? QString("'%1' is not a valid integer value.").arg(text)
-                                             : QString("Число камер должно быть от 1 до 100");
+    const QString expected = text.size() > 5
+                                 ? QString("'%1' is not a valid integer value.").arg(text)
+                                 : QString("ЦНД, заднее уплотнение: число камер должно быть от 1 до 100");
     QCOMPARE(messages->texts, QStringList{expected});
     QCOMPARE(cnd->CamerBack, 0);
     QCOMPARE(cnd->CamerFront, 0); // after the refused one: not converted
@@ -340,4 +344,27 @@ void WizardTest::countArrows() {
     for (int i = 0; i < std::abs(steps); ++i)
         click(button);
     QCOMPARE(edit(field)->text(), shown);
+}
+
+void WizardTest::keyboard() {
+    // Focus starts on the first choice; Tab goes from field to field, never to an arrow; Up and
+    // Down step a count within the arrows' range.
+    QCOMPARE(QApplication::focusWidget(), w("RadioButton1"));
+    chooseMulti(false, true, false);
+    click(w("btForward"));
+    findNamed<QTabWidget>(app->form1.get(), "PageControl2")->setCurrentIndex(1);
+    QLineEdit* front = edit("EditCamerFrontCSD");
+    front->setFocus();
+    for (QToolButton* arrow : w("UpDownEditCamerFrontCSD")->findChildren<QToolButton*>())
+        QCOMPARE(arrow->focusPolicy(), Qt::NoFocus);
+    QTest::keyClick(front, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit("EditCamerBackCSD")));
+    front->setText("14");
+    QTest::keyClick(front, Qt::Key_Up);
+    QTest::keyClick(front, Qt::Key_Up);
+    QCOMPARE(front->text(), QString("15"));
+    front->setText("3");
+    QTest::keyClick(front, Qt::Key_Down);
+    QTest::keyClick(front, Qt::Key_Down);
+    QCOMPARE(front->text(), QString("2"));
 }

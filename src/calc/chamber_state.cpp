@@ -3,11 +3,12 @@
 #include "calc/messages.h"
 #include "calc/number_text.h"
 
-void ReadChamberState(const QString& text, double& p, double& t, double& x) {
-    if (text.isEmpty()) return;
-    double* values[3] = {&p, &t, &x};
+#include <QStringList>
+
+std::array<ChamberValue, 3> splitChamberText(const QString& text) {
+    std::array<ChamberValue, 3> values;
     qsizetype position = 0;
-    for (double* value : values) {
+    for (ChamberValue& value : values) {
         QStringView part;
         if (position < text.size()) {
             qsizetype end = text.indexOf(QLatin1Char(';'), position);
@@ -17,20 +18,47 @@ void ReadChamberState(const QString& text, double& p, double& t, double& x) {
         } else {
             position = text.size() + 1;
         }
+        value.text = part.toString();
         if (part.isEmpty()) {
-            *value = 0;
+            value.number = 0;
             continue;
         }
         // One point stands for the separator, whatever the locale's separator is.
-        QString withComma;
-        if (const qsizetype point = part.indexOf(QLatin1Char('.')); point >= 0) {
-            withComma = part.toString();
+        QString withComma = value.text;
+        if (const qsizetype point = withComma.indexOf(QLatin1Char('.')); point >= 0)
             withComma[point] = QLatin1Char(',');
-            part = withComma;
-        }
-        if (const auto number = parseFloat(part, QLatin1Char(',')))
-            *value = *number;
+        value.number = parseFloat(withComma, QLatin1Char(','));
+    }
+    return values;
+}
+
+void ReadChamberState(const QString& text, double& p, double& t, double& x) {
+    if (text.isEmpty()) return;
+    double* targets[3] = {&p, &t, &x};
+    const auto values = splitChamberText(text);
+    for (int i = 0; i < 3; ++i) {
+        if (values[i].number)
+            *targets[i] = *values[i].number;
         else
             showMessage(QStringLiteral("Ошибка ввода данных"));
     }
+}
+
+QString describeChamberText(const QString& text) {
+    if (text.isEmpty()) return QStringLiteral("пусто: расчёт возьмёт значения предыдущего чтения");
+    const auto values = splitChamberText(text);
+    const char* names[3] = {"p", "t", "x"};
+    const char* units[3] = {" бар", " °C", ""};
+    QStringList parts;
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QLatin1String(names[i]);
+        if (!values[i].number)
+            parts << QStringLiteral("%1: «%2» не число").arg(name, values[i].text);
+        else if (i > 0 && *values[i].number == 0)
+            parts << name + QStringLiteral(" не задана");
+        else
+            parts << name + QStringLiteral(" = ") + formatEditor(*values[i].number) +
+                         QString::fromUtf8(units[i]);
+    }
+    return parts.join(QStringLiteral(", "));
 }

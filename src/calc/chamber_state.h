@@ -1,7 +1,21 @@
 #pragma once
 #include <QString>
+#include <array>
+#include <optional>
 
 // Reads a chamber text "p;t;x" into p, t and x. An empty text changes nothing; an empty value
 // is 0; a value that is not a number is reported and left unchanged. The decimal separator may
 // be a comma or a point.
 void ReadChamberState(const QString& text, double& p, double& t, double& x);
+
+// One of the three values of a chamber text, as the reader sees it: its characters, and the
+// number they make (0 when empty; nothing when they are not a number).
+struct ChamberValue {
+    QString text;
+    std::optional<double> number;
+};
+std::array<ChamberValue, 3> splitChamberText(const QString& text);
+
+// How the reader takes a chamber text, in words, for a tooltip: "p = 5 бар, t = 300 °C, x не задана"
+// or which part is not a number. Shows no message.
+QString describeChamberText(const QString& text);

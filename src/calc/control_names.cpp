@@ -22,3 +22,42 @@ Group groupOfName(const QString& name) {
     if (upper.contains(QLatin1String("CSD"))) return Group::CSD;
     return Group::CVD;
 }
+
+QString groupTitle(Group group) {
+    static const QString titles[3] = {QStringLiteral("ЦНД"), QStringLiteral("ЦСД"), QStringLiteral("ЦВД")};
+    return titles[int(group)];
+}
+
+QString sealTitle(Seal seal) {
+    return seal == Seal::Front ? QStringLiteral("переднее уплотнение") : QStringLiteral("заднее уплотнение");
+}
+
+QString controlTitle(Group group, ControlKind kind, int n, int frontCount) {
+    if (n < 0) return groupTitle(group) + QStringLiteral(": состояние пара перед уплотнениями");
+    if (kind == ControlKind::Field) return QStringLiteral("%1, камера %2").arg(groupTitle(group)).arg(n + 1);
+    return QStringLiteral("%1, %2, отсек %3")
+        .arg(groupTitle(group), sealTitle(n < frontCount ? Seal::Front : Seal::Back))
+        .arg(n + 1);
+}
+
+QString gridTitle(Group group, Seal seal) {
+    return QStringLiteral("%1, %2: результаты").arg(groupTitle(group), sealTitle(seal));
+}
+
+QString resultCellTitle(Group group, Seal seal, int column, int row, int frontCount, int sealCount) {
+    const QString what = row == 0 ? QStringLiteral("Z, число гребней") : QStringLiteral("G, расход, кг/с");
+    if (column == 0) return what;
+    // Front grid, left to right: chamber F-1, section F-1, ..., chamber 0, section 0; back grid:
+    // section F, chamber F, ...
+    int n;
+    bool section;
+    if (seal == Seal::Front) {
+        section = column % 2 == 0;
+        n = sealCount - (column + 1) / 2;
+    } else {
+        section = column % 2 == 1;
+        n = frontCount + (column - 1) / 2;
+    }
+    return QStringLiteral("%1, %2").arg(
+        what, controlTitle(group, section ? ControlKind::Button : ControlKind::Field, n, frontCount));
+}

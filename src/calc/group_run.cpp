@@ -258,9 +258,14 @@ void OnEditExit(SchemePort& scheme, const QString& senderName) {
     const int F = frontCount(cylinder), B = backCount(cylinder);
     CurCamerBack = B;
     RunValues values;
-    for (int k = F - 1; k >= 0; --k)
-        computeSection(scheme, group, gridIndex, cylinder, Seal::Front, k, 0, FrontInlet[int(group)], values);
-    MarkFrontChambers(scheme, F, prefix, gridIndex);
+    {
+        const MessageScope scope(groupTitle(group) + QStringLiteral(", ") + sealTitle(Seal::Front));
+        for (int k = F - 1; k >= 0; --k)
+            computeSection(scheme, group, gridIndex, cylinder, Seal::Front, k, 0, FrontInlet[int(group)],
+                           values);
+        MarkFrontChambers(scheme, F, prefix, gridIndex);
+    }
+    const MessageScope scope(groupTitle(group) + QStringLiteral(", ") + sealTitle(Seal::Back));
     for (int k = F + B - 1; k >= std::max(F, 0); --k)
         computeSection(scheme, group, gridIndex, cylinder, Seal::Back, k, F, BackInlet[int(group)], values);
     MarkBackChambers(scheme, B, F, prefix, gridIndex);

@@ -43,3 +43,22 @@ void runGuarded(const std::function<void()>& body) {
         showErrorBox(QString::fromLocal8Bit(e.what()));
     }
 }
+
+namespace {
+QString& context() {
+    static QString where;
+    return where;
+}
+} // namespace
+
+MessageScope::MessageScope(const QString& where) : m_outer(context()) {
+    context() = where;
+}
+
+MessageScope::~MessageScope() {
+    context() = m_outer;
+}
+
+QString messageContext() {
+    return context();
+}

@@ -23,3 +23,17 @@ void showErrorBox(const QString& text);
 // Runs an event handler's body; a failed conversion or any other error that escapes it ends
 // the handler and is shown in the standard error box, never crossing the event loop.
 void runGuarded(const std::function<void()>& body);
+
+// Where the messages shown meanwhile come from, in the engineer's words ("ЦНД, переднее
+// уплотнение"), for as long as the scope lives; scopes nest.
+class MessageScope {
+public:
+    explicit MessageScope(const QString& where);
+    ~MessageScope();
+    MessageScope(const MessageScope&) = delete;
+    MessageScope& operator=(const MessageScope&) = delete;
+
+private:
+    QString m_outer;
+};
+QString messageContext();

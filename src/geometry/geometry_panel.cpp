@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
@@ -84,6 +85,10 @@ GeometryPanel::GeometryPanel(SchemePort& scheme, QWidget* parent) : QFrame(paren
     connect(b2, &QPushButton::clicked, this, [this] { runGuarded([this] { Button2Click(); }); });
     connect(b3, &QPushButton::clicked, this, [this] { runGuarded([this] { Button3Click(); }); });
     connect(b4, &QPushButton::clicked, this, [this] { runGuarded([this] { Button4Click(); }); });
+    // Below the buttons, in space the panel leaves free.
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("GeometryTitle"));
+    m_title->setGeometry(1040, 64, 400, 17);
     auto* kyButton = makeButton(this, "btKyFromChart", QStringLiteral("ky по графику"), 1280, 32, 121);
     connect(kyButton, &QPushButton::clicked, this, [this] { runGuarded([this] { kyFromChart(); }); });
 }
@@ -121,6 +126,9 @@ void GeometryPanel::OnBtnClick(const QString& buttonName) {
     // The panel's own state, not whether the window happens to be on the screen.
     if (!isHidden() && !ApplyGeometry(m_curBtnName)) return;
     m_curBtnName = buttonName;
+    if (const auto group = findGroupInName(buttonName))
+        m_title->setText(controlTitle(*group, ControlKind::Button, SectionNumber(buttonName),
+                                      frontCount(groupCylinder(Turbine.get(), *group))));
     show();
     LoadGeometry(m_curBtnName);
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 class QDialog;
+class QLabel;
 
 // The carry-over coefficient of a straight-through labyrinth: ky = sqrt(Z / (Z - (Z - 1) kappa)),
 // kappa = 1 - 1 / (1 + 16 delta / s)^2, with delta the clearance and s the fin pitch (same unit).
@@ -47,6 +48,7 @@ private:
     StringGrid* StringGrid1;
     QRadioButton* RadioButton1;
     QRadioButton* RadioButton2;
+    QLabel* m_title; // which section the panel shows
     QDialog* m_uyChart = nullptr;
     QDialog* m_kyChart = nullptr;
 };

@@ -50,6 +50,10 @@ InletPanel::InletPanel(QWidget* parent) : QFrame(parent) {
         label->setBuddy(edit);
         m_fields[field.number - 1] = edit;
     }
+    // In the free space right of the fields: the panel itself does not move a control for it.
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("InletTitle"));
+    m_title->setGeometry(704, 8, 400, 15);
     const int order[6] = {2, 1, 3, 4, 5, 6};
     for (int i = 0; i + 1 < 6; ++i)
         QWidget::setTabOrder(field(order[i]), field(order[i + 1]));
@@ -60,6 +64,8 @@ void InletPanel::OnInsideBtnClick(const QString& buttonName) {
     for (QLineEdit* f : m_fields)
         f->setText(QStringLiteral("0"));
     m_curInsideBtnName = buttonName;
+    const auto group = findGroupInName(buttonName);
+    m_title->setText(group ? controlTitle(*group, ControlKind::Button, -1, 0) : QString());
     ShowInletStates(m_curInsideBtnName);
 }
 

@@ -2,6 +2,7 @@
 #include <QFrame>
 #include <array>
 
+class QLabel;
 class QLineEdit;
 
 // The inlet state panel: the steam states in front of the two seals of one group.
@@ -20,4 +21,5 @@ public:
 private:
     QString m_curInsideBtnName;
     std::array<QLineEdit*, 6> m_fields{};
+    QLabel* m_title; // which group the panel shows
 };

@@ -10,6 +10,7 @@
 #include "model/turbine.h"
 #include "project/file_io.h"
 #include "project/project_file.h"
+#include "scheme/message_list.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 SchemePicture::SchemePicture(Canvas& canvas, QWidget* parent) : QWidget(parent), m_canvas(canvas) {
@@ -50,7 +53,12 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     save->setObjectName(QStringLiteral("actSaveProject"));
     save->setShortcut(QKeySequence::Save);
     connect(save, &QAction::triggered, this, [this] { saveProjectAs(); });
-    QMenu* models = menu->addMenu(QStringLiteral("Расчёт"))->addMenu(QStringLiteral("Модель утечки"));
+    QMenu* calculation = menu->addMenu(QStringLiteral("Расчёт"));
+    // F5 stays the window's key (it goes on to the focused control); the menu only names it.
+    QAction* calculate = calculation->addAction(QStringLiteral("Рассчитать\tF5"));
+    calculate->setObjectName(QStringLiteral("actCalculate"));
+    connect(calculate, &QAction::triggered, this, [this] { Calculate(); });
+    QMenu* models = calculation->addMenu(QStringLiteral("Модель утечки"));
     auto* modelGroup = new QActionGroup(this);
     m_modelMethod = models->addAction(QStringLiteral("по методике"));
     m_modelCritical = models->addAction(QStringLiteral("с учётом критического режима"));
@@ -64,19 +72,47 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     connect(m_modelCritical, &QAction::triggered, this, [] { LeakageModelChoice = LeakageModel::Critical; });
     showLeakageModel();
     layout->setMenuBar(menu);
-    m_scroll = new QScrollArea(this);
+
+    // The scheme, with the message list docked beside it.
+    m_main = new QMainWindow(this);
+    m_main->setWindowFlags(Qt::Widget); // a part of this window, not a window of its own
+    m_main->setObjectName(QStringLiteral("SchemeArea"));
+    m_scroll = new QScrollArea(m_main);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_picture = new SchemePicture(m_canvas, m_scroll);
     m_scroll->setWidget(m_picture);
-    layout->addWidget(m_scroll, 1);
+    m_main->setCentralWidget(m_scroll);
+    m_messageList = new MessageList(m_main);
+    m_main->addDockWidget(Qt::BottomDockWidgetArea, m_messageList);
+    m_messageList->hide();
+    QAction* showMessages = m_messageList->toggleViewAction();
+    showMessages->setText(QStringLiteral("Сообщения расчёта"));
+    showMessages->setObjectName(QStringLiteral("actShowMessages"));
+    calculation->addSeparator();
+    calculation->addAction(showMessages);
+    layout->addWidget(m_main, 1);
 
-    m_geometry = new GeometryPanel(*this, this);
-    m_inlet = new InletPanel(this);
-    layout->addWidget(m_geometry);
-    layout->addWidget(m_inlet);
+    // The two panels keep their size; in a narrow window their strip scrolls sideways.
+    m_panelStrip = new QScrollArea(this);
+    m_panelStrip->setObjectName(QStringLiteral("PanelStrip"));
+    m_panelStrip->setFrameShape(QFrame::NoFrame);
+    m_panelStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_panelStrip->setWidgetResizable(true);
+    auto* panels = new QWidget(m_panelStrip);
+    panels->setMinimumWidth(kPanelStripWidth);
+    auto* panelLayout = new QVBoxLayout(panels);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+    m_geometry = new GeometryPanel(*this, panels);
+    m_inlet = new InletPanel(panels);
+    panelLayout->addWidget(m_geometry);
+    panelLayout->addWidget(m_inlet);
+    m_panelStrip->setWidget(panels);
+    layout->addWidget(m_panelStrip);
     m_geometry->hide();
     m_inlet->hide();
+    updatePanelStrip();
 
     // Key preview: F5 reaches the window wherever the focus is.
     qApp->installEventFilter(this);
@@ -111,6 +147,11 @@ void Form2::showEvent(QShowEvent* event) {
 }
 
 bool Form2::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_geometry || watched == m_inlet) &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        updatePanelStrip();
+        return false;
+    }
     const bool override = event->type() == QEvent::ShortcutOverride;
     if (!override && event->type() != QEvent::KeyPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -137,8 +178,45 @@ bool Form2::eventFilter(QObject* watched, QEvent* event) {
 
 void Form2::FormKeyDown(int key, Qt::KeyboardModifiers) {
     if (key != kVirtualKeyF5) return;
+    Calculate();
+}
+
+void Form2::Calculate() {
+    // Every message of the run goes to the list too; the boxes only when the engineer has them.
+    m_messageList->clear();
+    const bool boxes = !m_messageList->listOnly();
+    MessageHandler shown;
+    shown = setMessageHandler([this, boxes, &shown](MessageKind kind, const QString& text) {
+        m_messageList->add(messageContext(), text);
+        if (boxes && shown) shown(kind, text);
+    });
     runGuarded([this] { RecalculateAll(*this); });
+    setMessageHandler(shown);
+    if (m_messageList->count() > 0) m_messageList->show();
     m_picture->update();
+}
+
+void Form2::updatePanelStrip() {
+    const bool shown = !m_geometry->isHidden() || !m_inlet->isHidden();
+    m_panelStrip->setVisible(shown);
+    const bool narrow = width() < kPanelStripWidth;
+    m_panelStrip->setHorizontalScrollBarPolicy(narrow ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int bar = narrow ? m_panelStrip->horizontalScrollBar()->sizeHint().height() : 0;
+    m_panelStrip->setFixedHeight(90 + bar);
+}
+
+void Form2::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updatePanelStrip();
+}
+
+void Form2::scrollToFirstBody() {
+    const std::vector<Group> groups = presentGroups(Turbine.get());
+    if (groups.empty()) return;
+    const auto* body = m_picture->findChild<QPushButton*>(controlName(groups.front(), ControlKind::Button));
+    if (!body) return;
+    const QPoint centre = body->geometry().center();
+    m_scroll->horizontalScrollBar()->setValue(centre.x() - m_scroll->viewport()->width() / 2);
 }
 
 void Form2::OnInsideBtnClick(QPushButton* sender) {

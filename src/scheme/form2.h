@@ -1,11 +1,15 @@
 #pragma once
 #include "calc/scheme_port.h"
+#include "model/turbine.h"
 #include "scheme/canvas.h"
 
 #include <QWidget>
 
 class QAction;
 class QPushButton;
+class QMainWindow;
+class MessageList;
+class QTableWidget;
 class QScrollArea;
 class GeometryPanel;
 class InletPanel;
@@ -44,6 +48,13 @@ public:
     void BuildScheme();
     // key: a virtual-key code (F5 is 116); the modifiers are not looked at.
     void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // What F5 and "Расчёт → Рассчитать" run: every present group, its messages into the list.
+    void Calculate();
+    MessageList* messageList() const { return m_messageList; }
+    QScrollArea* schemeScroll() const { return m_scroll; }
+    QScrollArea* panelStrip() const { return m_panelStrip; }
+    // The width the two panels need for all their controls.
+    static constexpr int kPanelStripWidth = 1410;
     void OnInsideBtnClick(QPushButton* sender);
     void OnBtnClick(QPushButton* sender);
 
@@ -81,19 +92,26 @@ public:
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPushButton* createGroupButton(int X, int Y);
     StringGrid* createResultGrid(int left, int top, int chambers);
+    static void nameResultGrid(QTableWidget* grid, Group group, Seal seal, int frontCount, int sealCount);
     StringGrid* grid(Seal seal, int gridIndex) const;
     void buildRow(int position, int Xc);
     void saveProjectAs();
     void showLeakageModel();
+    void updatePanelStrip();
+    void scrollToFirstBody();
     int centreX() const;
 
     Canvas m_canvas;
+    QMainWindow* m_main = nullptr;
     QScrollArea* m_scroll = nullptr;
+    QScrollArea* m_panelStrip = nullptr;
+    MessageList* m_messageList = nullptr;
     SchemePicture* m_picture = nullptr;
     GeometryPanel* m_geometry = nullptr;
     InletPanel* m_inlet = nullptr;

@@ -1,3 +1,4 @@
+#include "calc/chamber_state.h"
 #include "calc/control_names.h"
 #include "geometry/geometry_panel.h"
 #include "geometry/string_grid.h"
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -26,6 +28,9 @@ void Form2::FormActivate() {
     if (m_built || !Turbine) return;
     BuildScheme();
     m_geometry->writeTitles();
+    // The first group's body in view, once the window has its size.
+    scrollToFirstBody();
+    QTimer::singleShot(0, this, [this] { scrollToFirstBody(); });
 }
 
 int Form2::centreX() const {
@@ -63,6 +68,18 @@ StringGrid* Form2::createResultGrid(int left, int top, int chambers) {
     return grid;
 }
 
+void Form2::nameResultGrid(QTableWidget* grid, Group group, Seal seal, int frontCount, int sealCount) {
+    grid->setAccessibleName(gridTitle(group, seal));
+    auto* g = static_cast<StringGrid*>(grid);
+    for (int row = 0; row < g->rowCount(); ++row)
+        for (int column = 0; column < g->columnCount(); ++column) {
+            if (!g->item(row, column)) g->setCell(column, row, QString());
+            const QString title = resultCellTitle(group, seal, column, row, frontCount, sealCount);
+            g->item(row, column)->setData(Qt::AccessibleDescriptionRole, title);
+            g->item(row, column)->setData(Qt::ToolTipRole, title);
+        }
+}
+
 void Form2::buildRow(int position, int Xc) {
     const Group group = presentGroups(Turbine.get())[position - 1];
     TCylinder* cylinder = groupCylinder(Turbine.get(), group);
@@ -81,6 +98,9 @@ void Form2::buildRow(int position, int Xc) {
                                                 "Д"),
                                  QStringLiteral("ЦВД")};
     groupButton->setText(captions[int(group)]);
+    const QString groupButtonTitle = controlTitle(group, ControlKind::Button, -1, 0);
+    groupButton->setAccessibleName(groupButtonTitle);
+    groupButton->setToolTip(groupButtonTitle);
 
     CurCamerFront = frontCount(cylinder);
     CurCamerBack = backCount(cylinder);
@@ -89,6 +109,9 @@ void Form2::buildRow(int position, int Xc) {
     auto makeButton = [&](int n, int left) {
         auto* b = new QPushButton(m_picture);
         b->setObjectName(controlName(group, ControlKind::Button, n));
+        const QString title = controlTitle(group, ControlKind::Button, n, F);
+        b->setAccessibleName(title);
+        b->setToolTip(title + QStringLiteral(": геометрия"));
         b->setGeometry(left + (40 - 30) / 2, Yg + 100 - kButtonHeight - 10, 30, kButtonHeight);
         connect(b, &QPushButton::clicked, this, [this, b] { OnBtnClick(b); });
         b->show();
@@ -98,6 +121,15 @@ void Form2::buildRow(int position, int Xc) {
         e->setObjectName(controlName(group, ControlKind::Field, n));
         e->setGeometry(left + (40 - 30) / 2, Yg + 100 - kFieldHeight - 10, 30, kFieldHeight);
         e->setText(QStringLiteral("0;0;0"));
+        const QString title = controlTitle(group, ControlKind::Field, n, F);
+        e->setAccessibleName(title);
+        // The whole text and how the calculation will read it, kept up to date as it is typed.
+        auto describe = [e, title] {
+            e->setToolTip(
+                QStringLiteral("%1: p;t;x\n«%2»\n%3").arg(title, e->text(), describeChamberText(e->text())));
+        };
+        describe();
+        connect(e, &QLineEdit::textChanged, e, describe);
         e->show();
     };
 
@@ -119,6 +151,7 @@ void Form2::buildRow(int position, int Xc) {
     }
     // A seal without chambers has no items and no grid.
     FrontGrids[position - 1] = F >= 1 ? createResultGrid(Xc - 80 * F - 40, Yg + 120, F) : nullptr;
+    if (F >= 1) nameResultGrid(FrontGrids[position - 1], group, Seal::Front, F, F);
 
     for (int i = 1; i <= B; ++i) {
         const int b = Xc + 70 + 80 * (i - 1);
@@ -130,6 +163,7 @@ void Form2::buildRow(int position, int Xc) {
         c.line(b + 80, Yg + 100, b + 80, Yg + 60);
     }
     BackGrids[position - 1] = B >= 1 ? createResultGrid(Xc + 30, Yg + 120, B) : nullptr;
+    if (B >= 1) nameResultGrid(BackGrids[position - 1], group, Seal::Back, F, B);
     for (int i = 1; i <= B; ++i) {
         const int b = Xc + 70 + 80 * (i - 1);
         c.line(b, Yg + 20, b + 40, Yg + 20);

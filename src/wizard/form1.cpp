@@ -1,5 +1,6 @@
 #include "wizard/form1.h"
 
+#include "calc/control_names.h"
 #include "calc/messages.h"
 #include "calc/number_text.h"
 #include "geometry/fit_text.h"
@@ -214,6 +215,8 @@ void Form1::showEvent(QShowEvent* event) {
             frame.moveCenter(screen->availableGeometry().center());
             move(frame.topLeft());
         }
+        // The keyboard starts on the first choice of the first page.
+        RadioButton1->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -281,7 +284,7 @@ void Form1::btForwardClick() {
     PageControl1->setCurrentIndex(1);
 }
 
-bool Form1::storeChamberCount(QLineEdit* field, std::int32_t& target) {
+bool Form1::storeChamberCount(QLineEdit* field, std::int32_t& target, const QString& fieldTitle) {
     const std::int32_t value = textToInteger(field->text());
     if (m_scheme && m_scheme->isBuilt() && value != target) {
         showMessage(QStringLiteral("Схема уже построена: число камер изменить нельзя"));
@@ -289,7 +292,7 @@ bool Form1::storeChamberCount(QLineEdit* field, std::int32_t& target) {
         return false;
     }
     if (value < kMinChambers || value > kMaxChambers) {
-        showMessage(QStringLiteral("Число камер должно быть от 1 до 100"));
+        showMessage(fieldTitle + QStringLiteral(": число камер должно быть от 1 до 100"));
         return false;
     }
     target = value;
@@ -303,11 +306,12 @@ void Form1::btFinishClick() {
         if (!cylinder) continue;
         const GroupPage& page = m_pages[g];
         cylinder->CylindCount = textToInteger(page.count->text());
+        const QString group = groupTitle(kGroups[g]) + QStringLiteral(", ");
         if (auto* two = dynamic_cast<TTwoFlowCylinder*>(cylinder)) {
-            if (!storeChamberCount(page.end, two->CamerEnd)) return;
+            if (!storeChamberCount(page.end, two->CamerEnd, group + QStringLiteral("оба уплотнения"))) return;
         } else if (auto* one = dynamic_cast<TOneFlowCylinder*>(cylinder)) {
-            if (!storeChamberCount(page.back, one->CamerBack)) return;
-            if (!storeChamberCount(page.front, one->CamerFront)) return;
+            if (!storeChamberCount(page.back, one->CamerBack, group + sealTitle(Seal::Back))) return;
+            if (!storeChamberCount(page.front, one->CamerFront, group + sealTitle(Seal::Front))) return;
         }
     }
     Turbine = NewTurbine;

@@ -48,7 +48,7 @@ private:
     GroupPage buildGroupPage(const QString& prefix);
     void checkBoxClick(int group, bool checked);
     // Converts one chamber count field into `target`; false when the count is refused.
-    bool storeChamberCount(QLineEdit* field, std::int32_t& target);
+    bool storeChamberCount(QLineEdit* field, std::int32_t& target, const QString& fieldTitle);
     void openProjectDialog();
 
     Form2* m_scheme = nullptr;

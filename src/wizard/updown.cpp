@@ -3,6 +3,7 @@
 #include "calc/number_text.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 #include <algorithm>
@@ -21,6 +22,9 @@ UpDown::UpDown(QLineEdit* buddy, int min, int max, QWidget* parent)
     down->setArrowType(Qt::DownArrow);
     up->setGeometry(0, 0, 16, g.height() / 2);
     down->setGeometry(0, g.height() / 2, 16, g.height() - g.height() / 2);
+    // The field is the tab stop; its Up and Down keys do what the arrows do.
+    up->setFocusPolicy(Qt::NoFocus);
+    down->setFocusPolicy(Qt::NoFocus);
     up->setAutoRepeat(true);
     down->setAutoRepeat(true);
     connect(up, &QToolButton::clicked, this, [this] { step(+1); });
@@ -38,5 +42,12 @@ void UpDown::step(int delta) {
 
 bool UpDown::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_buddy && event->type() == QEvent::EnabledChange) setEnabled(m_buddy->isEnabled());
+    if (watched == m_buddy && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            step(key == Qt::Key_Up ? +1 : -1);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
