@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -63,6 +64,7 @@ private slots:
     void menuAndMessageList();
     void panelsInReach();
     void firstBodyInView();
+    void sharpAtTwiceTheResolution();
 
 private:
     // Wizard: CND and CSD single-flow with the given chamber counts; the scheme built.
@@ -810,6 +812,40 @@ void GeometryTest::firstBodyInView() {
         scroll->viewport()->rect().contains(inView),
         qPrintable(
             QString("body at %1, viewport %2 wide").arg(inView.left()).arg(scroll->viewport()->width())));
+}
+
+void GeometryTest::sharpAtTwiceTheResolution() {
+    // At 200 % the picture is drawn again at the finer resolution: wherever the canvas has a line
+    // the replay has one too, and repeated runs do not pile up drawing.
+    startScheme(3, 3);
+    field("CNDEdit0")->setText("5;300");
+    field("CNDEdit1")->setText("3;250");
+    QTest::keyClick(field("CNDEdit0"), Qt::Key_F5);
+    const int once = scheme()->canvas().recordedOperations();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(field("CNDEdit0"), Qt::Key_F5);
+    QCOMPARE(scheme()->canvas().recordedOperations(), once);
+    const QImage& canvas = scheme()->canvas().image();
+    QImage fine(canvas.size() * 2, QImage::Format_RGB32);
+    fine.setDevicePixelRatio(2);
+    {
+        QPainter painter(&fine);
+        scheme()->canvas().replay(painter);
+    }
+    int drawn = 0, missing = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (canvas.pixel(x, y) == qRgb(255, 255, 255)) continue;
+            ++drawn;
+            bool found = false;
+            for (int dy = 0; dy < 2 && !found; ++dy)
+                for (int dx = 0; dx < 2 && !found; ++dx)
+                    found = qGray(fine.pixel(2 * x + dx, 2 * y + dy)) < 250;
+            missing += !found;
+        }
+    QVERIFY(drawn > 1000);
+    QVERIFY2(missing * 50 < drawn,
+             qPrintable(QString("%1 of %2 canvas pixels not drawn").arg(missing).arg(drawn)));
 }
 
 QTEST_MAIN(GeometryTest)

@@ -8,6 +8,77 @@
 void Canvas::resize(int width, int height) {
     m_image = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
     m_image.fill(Qt::white);
+    m_ops.clear();
+    m_live.clear();
+    m_dead = 0;
+}
+
+QString Canvas::keyOf(const Op& op) {
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+        .arg(int(op.kind))
+        .arg(op.colour)
+        .arg(op.area.left())
+        .arg(op.area.top())
+        .arg(op.area.right())
+        .arg(op.area.bottom())
+        .arg(op.text);
+}
+
+void Canvas::record(Op op) {
+    const auto bounds = [](const Op& o) { return o.kind == Op::Line ? o.area.normalized() : o.area; };
+    auto kill = [&](size_t i) {
+        m_live.remove(keyOf(m_ops[i]));
+        m_ops[i].dead = true;
+        ++m_dead;
+    };
+    if (op.kind == Op::Fill)
+        for (size_t i = 0; i < m_ops.size(); ++i)
+            if (!m_ops[i].dead && op.area.contains(bounds(m_ops[i]))) kill(i);
+    const QString key = keyOf(op);
+    if (const auto it = m_live.constFind(key); it != m_live.constEnd()) kill(*it);
+    m_live.insert(key, m_ops.size());
+    m_ops.push_back(std::move(op));
+    if (m_dead > 256 && m_dead * 2 > int(m_ops.size())) {
+        std::vector<Op> live;
+        live.reserve(m_ops.size() - m_dead);
+        m_live.clear();
+        for (Op& o : m_ops)
+            if (!o.dead) {
+                m_live.insert(keyOf(o), live.size());
+                live.push_back(std::move(o));
+            }
+        m_ops = std::move(live);
+        m_dead = 0;
+    }
+}
+
+void Canvas::replay(QPainter& painter) const {
+    painter.save();
+    painter.fillRect(QRect(QPoint(0, 0), m_image.size()), Qt::white);
+    for (const Op& op : m_ops) {
+        if (op.dead) continue;
+        switch (op.kind) {
+        case Op::Line:
+            // Through the middle of the canvas pixels the line sets.
+            painter.setPen(QPen(QColor(op.colour), 1));
+            painter.drawLine(QPointF(op.area.topLeft()) + QPointF(0.5, 0.5),
+                             QPointF(op.area.bottomRight()) + QPointF(0.5, 0.5));
+            break;
+        case Op::Fill:
+            painter.fillRect(op.area, QColor(op.colour));
+            break;
+        case Op::Text: {
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(op.area.height() - 1);
+            font.setBold(true);
+            painter.setFont(font);
+            painter.setPen(QColor(op.colour));
+            painter.drawText(op.area, Qt::AlignCenter, op.text);
+            break;
+        }
+        }
+    }
+    painter.restore();
 }
 
 void Canvas::plot(int x, int y, QRgb colour) {
@@ -19,6 +90,7 @@ void Canvas::lineTo(int x, int y) {
     // Bresenham from the pen position, the end point left out.
     const QRgb colour = penColor.rgb();
     int x0 = penPos.x(), y0 = penPos.y();
+    if (x0 != x || y0 != y) record({Op::Line, colour, QRect(QPoint(x0, y0), QPoint(x, y)), {}});
     const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
     const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
     int err = dx + dy;
@@ -41,12 +113,14 @@ void Canvas::fillRect(int x1, int y1, int x2, int y2) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     const QRgb colour = brushColor.rgb();
+    if (x1 < x2 && y1 < y2) record({Op::Fill, colour, QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)), {}});
     for (int y = y1; y < y2; ++y)
         for (int x = x1; x < x2; ++x)
             plot(x, y, colour);
 }
 
 void Canvas::text(int x1, int y1, int x2, int y2, const QString& text, const QColor& colour) {
+    record({Op::Text, colour.rgb(), QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)), text});
     QPainter painter(&m_image);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(y2 - y1 - 2);

@@ -1,8 +1,13 @@
 #pragma once
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
+#include <vector>
+
+class QPainter;
 
 // The drawing surface of the scheme: a picture with the pen colour, the brush colour and the pen
 // position that the drawing routines rely on. Lines leave out their end point, so a path of
@@ -28,7 +33,27 @@ public:
     // Text in `colour`, centred in the rectangle, in a small sans-serif font.
     void text(int x1, int y1, int x2, int y2, const QString& text, const QColor& colour);
 
+    // The same picture drawn again with a painter in logical coordinates, for a screen whose
+    // pixels are finer than the canvas's (200 % scaling): lines stay sharp instead of enlarged.
+    void replay(QPainter& painter) const;
+    int recordedOperations() const { return int(m_ops.size()) - m_dead; }
+
 private:
+    // What was drawn, for replay(): later fills erase what they cover, and drawing the same thing
+    // again replaces the earlier copy, so repeated runs do not pile up.
+    struct Op {
+        enum Kind { Line, Fill, Text } kind;
+        QRgb colour;
+        QRect area; // a line from topLeft to bottomRight (not normalised), a fill or a text box
+        QString text;
+        bool dead = false;
+    };
+    void record(Op op);
+    static QString keyOf(const Op& op);
+
     void plot(int x, int y, QRgb colour);
     QImage m_image;
+    std::vector<Op> m_ops;
+    QHash<QString, size_t> m_live; // key of a live op -> its place
+    int m_dead = 0;
 };

@@ -37,7 +37,12 @@ SchemePicture::SchemePicture(Canvas& canvas, QWidget* parent) : QWidget(parent),
 void SchemePicture::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    painter.drawImage(0, 0, m_canvas.image());
+    if (devicePixelRatioF() > 1) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_canvas.replay(painter);
+    } else {
+        painter.drawImage(0, 0, m_canvas.image());
+    }
 }
 
 Form2::Form2(QWidget* parent) : QWidget(parent) {
