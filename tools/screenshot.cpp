@@ -2,13 +2,15 @@
 //   sealcalc_screenshot OUTPUT_DIR
 // The wizard describes a sample turbine (ЦНД single-flow 3+2 chambers, ЦСД double-flow 2, ЦВД
 // loop-flow 2+2); inlet states, geometry and chamber states are typed into the real controls,
-// F5 computes, and the scheme window and both chart windows are grabbed from the screen.
+// F5 computes, and the scheme window (once more with two spoiled chamber texts and the message
+// list) and both chart windows are grabbed from the screen.
 #include "calc/messages.h"
 #include "geometry/charts.h"
 #include "geometry/geometry_panel.h"
 #include "geometry/inlet_panel.h"
 #include "geometry/string_grid.h"
 #include "scheme/form2.h"
+#include "scheme/message_list.h"
 #include "wizard/application.h"
 #include "wizard/fonts.h"
 #include "wizard/form1.h"
@@ -100,6 +102,14 @@ int main(int argc, char* argv[]) {
     click(named(scheme, "CNDBtn0")); // stores the last section and shows the first
     QTest::keyClick(scheme, Qt::Key_F5);
     if (!grab(scheme, out.filePath("scheme.png"))) return 1;
+
+    // The message list: two chamber texts spoiled, the list alone (no boxes), one more F5.
+    scheme->findChild<QLineEdit*>(QStringLiteral("CSDEdit0"))->setText(QStringLiteral("8"));
+    scheme->findChild<QLineEdit*>(QStringLiteral("CVDEdit2"))->setText(QStringLiteral("12.5.1;400"));
+    named<QCheckBox>(scheme->messageList(), "MessagesListOnly")->setChecked(true);
+    QTest::keyClick(scheme, Qt::Key_F5);
+    if (!grab(scheme, out.filePath("messages.png"))) return 1;
+    named<QCheckBox>(scheme->messageList(), "MessagesListOnly")->setChecked(false);
 
     for (const auto& [chart, opener, file] :
          {std::tuple{static_cast<QDialog*>(windows.uyChart.get()), "Button3", "uy-chart.png"},
