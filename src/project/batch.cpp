@@ -6,6 +6,7 @@
 #include "calc/messages.h"
 
 #include <QJsonArray>
+#include <QList>
 
 namespace {
 QJsonArray texts(const QStringList& list) {
@@ -24,23 +25,46 @@ QString flowName(FlowMark mark) {
 }
 } // namespace
 
-QJsonObject computeProject(const Project& project) {
-    applyProjectToModel(project);
+namespace {
+struct BatchRun {
     MemoryScheme scheme;
+    QList<RunMessage> messages;
+};
+
+// The project in the shared state and in an in-memory scheme, computed as F5 computes it.
+void run(const Project& project, BatchRun& out) {
     for (Group g : presentGroups(Turbine.get())) {
         const ProjectGroup& group = project.groups[int(g)];
-        scheme.setChambers(g, group.chambers);
+        out.scheme.setChambers(g, group.chambers);
         // As after storing its geometry: a stored section shows its fin count.
         for (int n = 0; n < int(group.stored.size()); ++n)
             if (group.stored[n])
-                WriteResultCell(scheme, n, groupPosition(Turbine.get(), g) - 1,
+                WriteResultCell(out.scheme, n, groupPosition(Turbine.get(), g) - 1,
                                 groupCylinder(Turbine.get(), g), group.sections[n].FinCount, 0, 0);
     }
-    QJsonArray messages;
-    const MessageHandler previous =
-        setMessageHandler([&](MessageKind, const QString& text) { messages.append(text); });
-    runGuarded([&] { RecalculateAll(scheme); });
+    const MessageHandler previous = setMessageHandler(
+        [&](MessageKind, const QString& text) { out.messages.append({messageContext(), text}); });
+    runGuarded([&] { RecalculateAll(out.scheme); });
     setMessageHandler(previous);
+}
+} // namespace
+
+RunResults projectResults(const Project& project) {
+    applyProjectToModel(project);
+    BatchRun batch;
+    run(project, batch);
+    const RunMarks marks{batch.scheme.sectionMarks, batch.scheme.chamberMarks, batch.scheme.chokedSections};
+    return readResults(batch.scheme, marks, batch.messages, project.leakageModel);
+}
+
+QJsonObject computeProject(const Project& project) {
+    applyProjectToModel(project);
+    BatchRun batch;
+    run(project, batch);
+    const MemoryScheme& scheme = batch.scheme;
+    QJsonArray messages;
+    for (const RunMessage& m : batch.messages)
+        messages.append(m.text);
 
     QJsonArray groups;
     for (Group g : presentGroups(Turbine.get())) {

@@ -1,5 +1,7 @@
-// sealcalc-batch [--model method|critical] PROJECT.json: computes a project as F5 in the window would.
+// sealcalc-batch [--model method|critical] [--format json|csv] [--output FILE] PROJECT.json:
+// computes a project as F5 in the window would.
 #include "project/batch.h"
+#include "project/file_io.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -47,6 +49,16 @@ int main(int argc, char* argv[]) {
                        "formula) or critical (with the critical regime)."),
         QStringLiteral("method|critical"));
     parser.addOption(model);
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("Output format: json (the default) or csv (one row per section "
+                                                   "and chamber, UTF-8 with ';' for spreadsheets)."),
+                                    QStringLiteral("json|csv"), QStringLiteral("json"));
+    parser.addOption(format);
+    const QCommandLineOption output(QStringLiteral("output"),
+                                    QStringLiteral("Write the results to FILE (replaced only when complete) "
+                                                   "instead of standard output."),
+                                    QStringLiteral("FILE"));
+    parser.addOption(output);
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (JSON)."));
     if (!parser.parse(QCoreApplication::arguments())) return fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -71,8 +83,17 @@ int main(int argc, char* argv[]) {
         else
             return fail(QStringLiteral("--model takes method or critical"));
     }
-    const QJsonObject result = computeProject(*read.project);
-    const QByteArray text = QJsonDocument(result).toJson(QJsonDocument::Indented);
+    const QString formatName = parser.value(format);
+    if (formatName != QLatin1String("json") && formatName != QLatin1String("csv"))
+        return fail(QStringLiteral("--format takes json or csv"));
+    const QByteArray text = formatName == QLatin1String("csv")
+                                ? resultsCsv(projectResults(*read.project))
+                                : QJsonDocument(computeProject(*read.project)).toJson(QJsonDocument::Indented);
+    if (parser.isSet(output)) {
+        if (const auto failure = writeFileAtomically(parser.value(output), text))
+            return fail(QStringLiteral("не удалось записать файл «%1»: %2").arg(parser.value(output), *failure));
+        return 0;
+    }
     // A full disk or a closed pipe must not pass for a result.
     if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) != size_t(text.size()) ||
         std::fflush(stdout) != 0)

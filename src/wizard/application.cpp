@@ -4,6 +4,10 @@
 #include "scheme/form2.h"
 #include "wizard/form1.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 Application::Application() {
     form1 = std::make_unique<Form1>();
     form2 = std::make_unique<Form2>();
@@ -14,3 +18,10 @@ Application::Application() {
 }
 
 Application::~Application() = default;
+
+bool installQtTranslations() {
+    static QTranslator qt;
+    static const bool loaded =
+        qt.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    return loaded && QCoreApplication::installTranslator(&qt);
+}

@@ -15,3 +15,7 @@ struct Application {
     std::unique_ptr<TuyChart> uyChart;
     std::unique_ptr<TkyChart> kyChart;
 };
+
+// Qt's own dialogs and context menus in Russian (qtbase_ru from Qt's translations folder); false
+// when the translation is not installed.
+bool installQtTranslations();
