@@ -5,17 +5,23 @@
 #include "geometry/string_grid.h"
 #include "project/batch.h"
 #include "project/project_file.h"
+#include "project/settings.h"
 #include "scheme/form2.h"
 #include "test_support.h"
 #include "wizard/form1.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -103,6 +109,9 @@ private slots:
     void openShowsTheProjectsCounts();
     void saveAndOpenByKeys();
     void leakageModelInTheWindow();
+    void recentProjectsAndClosing();
+    void resultsOutOfTheWindow();
+    void qtSpeaksRussian();
 };
 
 void ProjectTest::readsWithDefaults() {
@@ -626,9 +635,11 @@ void ProjectTest::openShowsTheProjectsCounts() {
 }
 
 void ProjectTest::saveAndOpenByKeys() {
-    // Ctrl+S in the scheme window and Ctrl+O in the wizard, through Qt's own file dialogs: a name
-    // typed without a suffix gets ".json".
+    // Ctrl+S writes the project's own file without asking; Ctrl+Shift+S and Ctrl+O go through Qt's
+    // file dialogs, and a name typed without a suffix gets ".json".
     QTemporaryDir dir;
+    const QString own = dir.filePath("own.json");
+    QVERIFY(QFile::copy(QStringLiteral(SEALCALC_EXAMPLES_DIR "/two-groups.json"), own));
     auto answer = [](const QString& path) {
         QTimer::singleShot(0, [path] {
             for (int i = 0; i < 200; ++i) {
@@ -646,27 +657,33 @@ void ProjectTest::saveAndOpenByKeys() {
         auto app = startProgram();
         MessageCollector messages;
         app->form1->show();
-        QVERIFY(app->form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/two-groups.json")));
-        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        QApplication::setActiveWindow(app->form2.get());
-        QVERIFY(QTest::qWaitForWindowActive(app->form2.get()));
+        QVERIFY(app->form1->openProject(own));
+        Form2* scheme = app->form2.get();
+        QVERIFY(!scheme->isModified());
+        scheme->findChild<QLineEdit*>("CVDEdit3")->setText("1,3;;0,98");
+        QVERIFY(scheme->isModified());
+        QApplication::setActiveWindow(scheme);
+        QVERIFY(QTest::qWaitForWindowActive(scheme));
+        QTest::keyClick(scheme, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!scheme->isModified());
+        QCOMPARE(readProjectFile(own).project->groups[2].chambers[3], QString("1,3;;0,98"));
         answer(dir.filePath("by-key"));
-        QTest::keyClick(app->form2.get(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(scheme, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY2(QFile::exists(dir.filePath("by-key.json")), qPrintable(messages.texts.join('\n')));
+        QCOMPARE(scheme->projectPath(), dir.filePath("by-key.json"));
         QVERIFY(messages.texts.isEmpty());
     }
     resetSharedState();
     auto app = startProgram();
     MessageCollector messages;
     app->form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(app->form1.get()));
     QApplication::setActiveWindow(app->form1.get());
     QVERIFY(QTest::qWaitForWindowActive(app->form1.get()));
     answer(dir.filePath("by-key.json"));
     QTest::keyClick(app->form1.get(), Qt::Key_O, Qt::ControlModifier);
     QVERIFY(app->form2->isBuilt());
     QCOMPARE(Turbine->CNDCylinder->CylindCount, 2);
-    QCOMPARE(app->form2->findChild<QLineEdit*>("CVDEdit3")->text(), QString("1,2;;0,98"));
+    QCOMPARE(app->form2->findChild<QLineEdit*>("CVDEdit3")->text(), QString("1,3;;0,98"));
     QVERIFY(messages.texts.isEmpty());
 }
 
@@ -708,6 +725,127 @@ void ProjectTest::leakageModelInTheWindow() {
     for (int c = 1; c < front->columnCount(); ++c)
         QCOMPARE(front->cell(c, 1), g[c - 1]);
     QVERIFY(messages.texts.isEmpty());
+}
+
+namespace {
+// Answers the next modal box of the given type by clicking the button with the given text.
+void answerBox(const QString& buttonText, QString* seenText = nullptr) {
+    QTimer::singleShot(0, [buttonText, seenText] {
+        for (int i = 0; i < 200; ++i) {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (seenText) *seenText = box->text();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == buttonText) {
+                        b->click();
+                        return;
+                    }
+                box->reject();
+                return;
+            }
+            QTest::qWait(10);
+        }
+    });
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+void ProjectTest::recentProjectsAndClosing() {
+    QTemporaryDir dir;
+    const QString own = dir.filePath("turbine.json");
+    QVERIFY(QFile::copy(QStringLiteral(SEALCALC_EXAMPLES_DIR "/two-groups.json"), own));
+    auto app = startProgram();
+    MessageCollector messages;
+    Form1* wizard = app->form1.get();
+    wizard->show();
+    QVERIFY(findNamed<QListWidget>(wizard, "RecentProjects")->count() == 0);
+    QVERIFY(wizard->openProject(own));
+    QCOMPARE(recentProjects(), QStringList{own});
+    Form2* scheme = app->form2.get();
+    auto* state = findNamed<QLabel>(scheme, "ProjectState");
+    QCOMPARE(state->text(), QString("turbine.json"));
+    // A change shows; closing the program asks first.
+    QTest::keyClicks(scheme->findChild<QLineEdit*>("CNDEdit0"), "5");
+    QVERIFY(scheme->isModified());
+    QCOMPARE(state->text(), QString("turbine.json — изменён"));
+    QString asked;
+    answerBox("Отмена", &asked);
+    QVERIFY(!wizard->close());
+    QCOMPARE(asked, QString("Сохранить изменения?"));
+    QVERIFY(wizard->isVisible());
+    const QByteArray before = fileBytes(own);
+    answerBox("Сохранить");
+    QVERIFY(wizard->close());
+    QVERIFY(fileBytes(own) != before);
+    QVERIFY(readProjectFile(own).project->groups[0].chambers[0].endsWith("5"));
+    QVERIFY(messages.texts.isEmpty());
+
+    // The next start lists it on the wizard's first page; a double click opens it.
+    app.reset();
+    resetSharedState();
+    auto again = std::make_unique<Application>();
+    again->form1->show();
+    auto* recent = findNamed<QListWidget>(again->form1.get(), "RecentProjects");
+    QCOMPARE(recent->count(), 1);
+    QCOMPARE(recent->item(0)->text(), QString("turbine.json"));
+    emit recent->itemActivated(recent->item(0));
+    QVERIFY(again->form2->isBuilt());
+    QCOMPARE(again->form2->projectPath(), own);
+    // Nothing changed: closing asks nothing.
+    QVERIFY(!again->form2->isModified());
+    QVERIFY(again->form1->close());
+}
+
+void ProjectTest::resultsOutOfTheWindow() {
+    // CSV from the window equals the batch tool's for the same project; the PDF report holds the
+    // inputs, the results and the messages; the About box names the program and its version.
+    const QString path = QStringLiteral(SEALCALC_EXAMPLES_DIR "/every-message.json");
+    const Project project = *readProjectFile(path).project;
+    const QByteArray batchCsv = resultsCsv(projectResults(project));
+    resetSharedState();
+    QTemporaryDir dir;
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(path));
+    Form2* scheme = app->form2.get();
+    QTest::keyClick(scheme, Qt::Key_F5);
+    QVERIFY(scheme->exportResults(dir.filePath("results.csv")));
+    const QByteArray csv = fileBytes(dir.filePath("results.csv"));
+    QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(QString::fromUtf8(csv), QString::fromUtf8(batchCsv));
+    QVERIFY(csv.contains("ЦСД;переднее;2;отсек;;-1;к корпусу\r\nЦСД;переднее;2;камера;;0;вверх"));
+
+    QVERIFY(scheme->writeReport(dir.filePath("report.pdf")));
+    QProcess text;
+    text.start("pdftotext", {"-layout", dir.filePath("report.pdf"), "-"});
+    QVERIFY(text.waitForFinished(60000));
+    const QString report = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    for (const QString& want :
+         {QString("Расчёт утечек через концевые уплотнения"), QString("every-message.json"),
+          QString("sealcalc " SEALCALC_VERSION), QString("IAPWS-IF97"), QString("ЦВД, заднее уплотнение"),
+          QString("1.2.3;150;0"), QString("4,13"), QString("Необходимо задать t или x в камере 3")})
+        QVERIFY2(report.contains(want), qPrintable(want));
+    QProcess page;
+    page.start("pdftoppm",
+               {"-f", "1", "-l", "1", "-r", "50", "-png", dir.filePath("report.pdf"), dir.filePath("page")});
+    QVERIFY(page.waitForFinished(60000));
+    const QImage first(dir.filePath("page-1.png"));
+    QVERIFY2(!first.isNull() && first.width() > 300, "the first page renders");
+
+    QString about;
+    answerBox("OK", &about);
+    findNamed<QAction>(scheme, "actAbout")->trigger();
+    QVERIFY(about.contains("sealcalc") && about.contains(SEALCALC_VERSION) && about.contains("IAPWS-IF97"));
+}
+
+void ProjectTest::qtSpeaksRussian() {
+    QVERIFY(installQtTranslations());
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Отмена"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QString("Перейти к:"));
 }
 
 QTEST_MAIN(ProjectTest)

@@ -19,7 +19,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -102,6 +104,16 @@ int main(int argc, char* argv[]) {
     click(named(scheme, "CNDBtn0")); // stores the last section and shows the first
     QTest::keyClick(scheme, Qt::Key_F5);
     if (!grab(scheme, out.filePath("scheme.png"))) return 1;
+    // The first page of the PDF report of this run, as a picture (pdftoppm, poppler-utils).
+    const QString pdf = QDir(QDir::tempPath()).filePath(QStringLiteral("sealcalc-report.pdf"));
+    if (!scheme->writeReport(pdf)) return 1;
+    if (QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                           QStringLiteral("1"), QStringLiteral("-r"), QStringLiteral("80"),
+                           QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+                           out.filePath(QStringLiteral("report"))}) != 0)
+        return 1;
+    QFile::remove(pdf);
 
     // The message list: two chamber texts spoiled, the list alone (no boxes), one more F5.
     scheme->findChild<QLineEdit*>(QStringLiteral("CSDEdit0"))->setText(QStringLiteral("8"));

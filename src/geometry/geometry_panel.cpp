@@ -8,6 +8,7 @@
 #include "geometry/string_grid.h"
 #include "model/turbine.h"
 
+#include <QAbstractItemDelegate>
 #include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -89,6 +90,9 @@ GeometryPanel::GeometryPanel(SchemePort& scheme, QWidget* parent) : QFrame(paren
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("GeometryTitle"));
     m_title->setGeometry(1040, 64, 400, 17);
+    connect(StringGrid1->itemDelegate(), &QAbstractItemDelegate::commitData, this, &GeometryPanel::edited);
+    connect(RadioButton1, &QRadioButton::clicked, this, &GeometryPanel::edited);
+    connect(RadioButton2, &QRadioButton::clicked, this, &GeometryPanel::edited);
     auto* kyButton = makeButton(this, "btKyFromChart", QStringLiteral("ky по графику"), 1280, 32, 121);
     connect(kyButton, &QPushButton::clicked, this, [this] { runGuarded([this] { kyFromChart(); }); });
 }
@@ -198,6 +202,7 @@ double kyOfStraightThroughSeal(double clearance, double finPitch, double finCoun
 void GeometryPanel::kyFromChart() {
     if (!RadioButton2->isChecked()) {
         StringGrid1->setCell(5, 1, QStringLiteral("1")); // a stepped seal carries nothing over
+        emit edited();
         return;
     }
     // Clearance, fin pitch and fin count, in the panel's own columns.
@@ -215,4 +220,5 @@ void GeometryPanel::kyFromChart() {
     const double ky = kyOfStraightThroughSeal(values[0], values[1], values[2]);
     if (!std::isfinite(ky)) return;
     StringGrid1->setCell(5, 1, formatEditor(std::round(ky * 100) / 100));
+    emit edited();
 }

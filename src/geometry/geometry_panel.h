@@ -40,6 +40,12 @@ public:
     const QString& CurBtnName() const { return m_curBtnName; }
     StringGrid* grid() const { return StringGrid1; }
     bool TemplateStepped = false;
+
+signals:
+    // The engineer typed into the grid or chose the other seal type.
+    void edited();
+
+public:
     std::array<double, 7> GeometryTemplate{};
 
 private:

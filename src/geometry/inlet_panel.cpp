@@ -49,6 +49,7 @@ InletPanel::InletPanel(QWidget* parent) : QFrame(parent) {
         label->setGeometry(field.left - field.labelWidth - 3, field.top + 4, field.labelWidth, 13);
         label->setBuddy(edit);
         m_fields[field.number - 1] = edit;
+        connect(edit, &QLineEdit::textEdited, this, &InletPanel::edited);
     }
     // In the free space right of the fields: the panel itself does not move a control for it.
     m_title = new QLabel(this);

@@ -18,6 +18,9 @@ public:
     const QString& currentGroupButton() const { return m_curInsideBtnName; }
     QLineEdit* field(int number) const { return m_fields[number - 1]; } // LabeledEdit1 .. 6
 
+signals:
+    void edited(); // the engineer typed into a field
+
 private:
     QString m_curInsideBtnName;
     std::array<QLineEdit*, 6> m_fields{};

@@ -42,8 +42,9 @@ void run(const Project& project, BatchRun& out) {
                 WriteResultCell(out.scheme, n, groupPosition(Turbine.get(), g) - 1,
                                 groupCylinder(Turbine.get(), g), group.sections[n].FinCount, 0, 0);
     }
-    const MessageHandler previous = setMessageHandler(
-        [&](MessageKind, const QString& text) { out.messages.append({messageContext(), text}); });
+    const MessageHandler previous = setMessageHandler([&](MessageKind, const QString& text) {
+        out.messages.append({messageContext(), text});
+    });
     runGuarded([&] { RecalculateAll(out.scheme); });
     setMessageHandler(previous);
 }

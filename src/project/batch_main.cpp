@@ -49,10 +49,11 @@ int main(int argc, char* argv[]) {
                        "formula) or critical (with the critical regime)."),
         QStringLiteral("method|critical"));
     parser.addOption(model);
-    const QCommandLineOption format(QStringLiteral("format"),
-                                    QStringLiteral("Output format: json (the default) or csv (one row per section "
-                                                   "and chamber, UTF-8 with ';' for spreadsheets)."),
-                                    QStringLiteral("json|csv"), QStringLiteral("json"));
+    const QCommandLineOption format(
+        QStringLiteral("format"),
+        QStringLiteral("Output format: json (the default) or csv (one row per section "
+                       "and chamber, UTF-8 with ';' for spreadsheets)."),
+        QStringLiteral("json|csv"), QStringLiteral("json"));
     parser.addOption(format);
     const QCommandLineOption output(QStringLiteral("output"),
                                     QStringLiteral("Write the results to FILE (replaced only when complete) "
@@ -86,12 +87,14 @@ int main(int argc, char* argv[]) {
     const QString formatName = parser.value(format);
     if (formatName != QLatin1String("json") && formatName != QLatin1String("csv"))
         return fail(QStringLiteral("--format takes json or csv"));
-    const QByteArray text = formatName == QLatin1String("csv")
-                                ? resultsCsv(projectResults(*read.project))
-                                : QJsonDocument(computeProject(*read.project)).toJson(QJsonDocument::Indented);
+    const QByteArray text =
+        formatName == QLatin1String("csv")
+            ? resultsCsv(projectResults(*read.project))
+            : QJsonDocument(computeProject(*read.project)).toJson(QJsonDocument::Indented);
     if (parser.isSet(output)) {
         if (const auto failure = writeFileAtomically(parser.value(output), text))
-            return fail(QStringLiteral("не удалось записать файл «%1»: %2").arg(parser.value(output), *failure));
+            return fail(
+                QStringLiteral("не удалось записать файл «%1»: %2").arg(parser.value(output), *failure));
         return 0;
     }
     // A full disk or a closed pipe must not pass for a result.

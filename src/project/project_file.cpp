@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -389,8 +390,9 @@ ProjectGroup groupFromModel(Group g) {
     group.present = true;
     group.flow = flowType(c);
     group.cylinders = c->CylindCount;
-    group.front = frontCount(c);
-    group.back = backCount(c);
+    // A seal the wizard let through without chambers has none to save.
+    group.front = std::max(frontCount(c), 0);
+    group.back = std::max(backCount(c), 0);
     group.frontInlet = FrontInlet[int(g)];
     group.backInlet = BackInlet[int(g)];
     const int sections = group.front + group.back;

@@ -11,7 +11,8 @@ QString flowWords(Seal seal, FlowMark mark) {
 }
 
 QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')))
         return text;
     QString quoted = text;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -40,13 +41,22 @@ RunResults readResults(const SchemePort& scheme, const RunMarks& marks, const QL
             const int sectionColumn = seal == Seal::Front ? 2 * F - 2 * n : 2 * (n - F) + 1;
             const int chamberColumn = seal == Seal::Front ? sectionColumn - 1 : sectionColumn + 1;
             const QString field = controlName(g, ControlKind::Field, n);
-            ResultItem section{g, seal, n, true, scheme.cellText(seal, index, sectionColumn, 0),
-                               scheme.cellText(seal, index, sectionColumn, 1), QString(), marks.choked.value(field)};
-            if (marks.sections.contains(field)) section.direction = flowWords(seal, marks.sections.value(field));
-            ResultItem chamber{g, seal, n, false, QString(), scheme.cellText(seal, index, chamberColumn, 1), QString()};
+            ResultItem section{g,
+                               seal,
+                               n,
+                               true,
+                               scheme.cellText(seal, index, sectionColumn, 0),
+                               scheme.cellText(seal, index, sectionColumn, 1),
+                               QString(),
+                               marks.choked.value(field)};
+            if (marks.sections.contains(field))
+                section.direction = flowWords(seal, marks.sections.value(field));
+            ResultItem chamber{
+                g, seal, n, false, QString(), scheme.cellText(seal, index, chamberColumn, 1), QString()};
             if (marks.chambers.contains(field))
-                chamber.direction = marks.chambers.value(field) == ChamberMark::Down ? QStringLiteral("вниз")
-                                                                                      : QStringLiteral("вверх");
+                chamber.direction = marks.chambers.value(field) == ChamberMark::Down
+                                        ? QStringLiteral("вниз")
+                                        : QStringLiteral("вверх");
             results.items << section << chamber;
         }
     }
@@ -56,8 +66,8 @@ RunResults readResults(const SchemePort& scheme, const RunMarks& marks, const QL
 QByteArray resultsCsv(const RunResults& results) {
     const bool critical = results.model == LeakageModel::Critical;
     QString text = QStringLiteral("\uFEFF");
-    QStringList header{QStringLiteral("Группа"), QStringLiteral("Уплотнение"), QStringLiteral("Номер"),
-                       QStringLiteral("Элемент"), QStringLiteral("Z, шт."), QStringLiteral("G, кг/с"),
+    QStringList header{QStringLiteral("Группа"),     QStringLiteral("Уплотнение"), QStringLiteral("Номер"),
+                       QStringLiteral("Элемент"),    QStringLiteral("Z, шт."),     QStringLiteral("G, кг/с"),
                        QStringLiteral("Направление")};
     if (critical) header << QStringLiteral("Критический режим");
     text += csvLine(header);
@@ -69,7 +79,8 @@ QByteArray resultsCsv(const RunResults& results) {
                         item.z,
                         item.g,
                         item.direction};
-        if (critical) row << (item.section ? (item.choked ? QStringLiteral("да") : QStringLiteral("нет")) : QString());
+        if (critical)
+            row << (item.section ? (item.choked ? QStringLiteral("да") : QStringLiteral("нет")) : QString());
         text += csvLine(row);
     }
     text += QStringLiteral("\r\n") + csvLine({QStringLiteral("Сообщения")});

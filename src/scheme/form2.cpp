@@ -10,23 +10,31 @@
 #include "model/turbine.h"
 #include "project/file_io.h"
 #include "project/project_file.h"
+#include "project/settings.h"
 #include "scheme/message_list.h"
+#include "scheme/report.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 SchemePicture::SchemePicture(Canvas& canvas, QWidget* parent) : QWidget(parent), m_canvas(canvas) {
@@ -54,10 +62,29 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* menu = new QMenuBar(this);
-    QAction* save = menu->addMenu(QStringLiteral("Проект"))->addAction(QStringLiteral("Сохранить проект…"));
+    QMenu* projectMenu = menu->addMenu(QStringLiteral("Проект"));
+    QAction* save = projectMenu->addAction(QStringLiteral("Сохранить проект…"));
     save->setObjectName(QStringLiteral("actSaveProject"));
     save->setShortcut(QKeySequence::Save);
-    connect(save, &QAction::triggered, this, [this] { saveProjectAs(); });
+    connect(save, &QAction::triggered, this, [this] { saveToProjectFile(); });
+    QAction* saveAs = projectMenu->addAction(QStringLiteral("Сохранить как…"));
+    saveAs->setObjectName(QStringLiteral("actSaveProjectAs"));
+    saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(saveAs, &QAction::triggered, this, [this] { saveProjectAs(); });
+    m_recentMenu = projectMenu->addMenu(QStringLiteral("Недавние проекты"));
+    m_recentMenu->setObjectName(QStringLiteral("menuRecentProjects"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
+    projectMenu->addSeparator();
+    QAction* exportCsv = projectMenu->addAction(QStringLiteral("Экспорт результатов…"));
+    exportCsv->setObjectName(QStringLiteral("actExportResults"));
+    connect(exportCsv, &QAction::triggered, this, [this] { exportResultsDialog(); });
+    QAction* report = projectMenu->addAction(QStringLiteral("Отчёт PDF…"));
+    report->setObjectName(QStringLiteral("actReportPdf"));
+    connect(report, &QAction::triggered, this, [this] { reportDialog(); });
+    QAction* print = projectMenu->addAction(QStringLiteral("Печать…"));
+    print->setObjectName(QStringLiteral("actPrint"));
+    print->setShortcut(QKeySequence::Print);
+    connect(print, &QAction::triggered, this, [this] { printReport(); });
     QMenu* calculation = menu->addMenu(QStringLiteral("Расчёт"));
     // F5 stays the window's key (it goes on to the focused control); the menu only names it.
     QAction* calculate = calculation->addAction(QStringLiteral("Рассчитать\tF5"));
@@ -73,9 +100,24 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
         a->setCheckable(true);
         modelGroup->addAction(a);
     }
-    connect(m_modelMethod, &QAction::triggered, this, [] { LeakageModelChoice = LeakageModel::Method; });
-    connect(m_modelCritical, &QAction::triggered, this, [] { LeakageModelChoice = LeakageModel::Critical; });
+    connect(m_modelMethod, &QAction::triggered, this, [this] {
+        LeakageModelChoice = LeakageModel::Method;
+        updateProjectState();
+    });
+    connect(m_modelCritical, &QAction::triggered, this, [this] {
+        LeakageModelChoice = LeakageModel::Critical;
+        updateProjectState();
+    });
     showLeakageModel();
+    QMenu* help = menu->addMenu(QStringLiteral("Справка"));
+    QAction* about = help->addAction(QStringLiteral("О программе"));
+    about->setObjectName(QStringLiteral("actAbout"));
+    connect(about, &QAction::triggered, this, [this] { showAbout(); });
+    // The project's file and whether it has changes not yet saved.
+    m_stateLabel = new QLabel(menu);
+    m_stateLabel->setObjectName(QStringLiteral("ProjectState"));
+    m_stateLabel->setContentsMargins(0, 0, 8, 0);
+    menu->setCornerWidget(m_stateLabel);
     layout->setMenuBar(menu);
 
     // The scheme, with the message list docked beside it.
@@ -113,6 +155,8 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     m_inlet = new InletPanel(panels);
     panelLayout->addWidget(m_geometry);
     panelLayout->addWidget(m_inlet);
+    connect(m_geometry, &GeometryPanel::edited, this, [this] { panelEdited(); });
+    connect(m_inlet, &InletPanel::edited, this, [this] { panelEdited(); });
     m_panelStrip->setWidget(panels);
     layout->addWidget(m_panelStrip);
     m_geometry->hide();
@@ -189,10 +233,12 @@ void Form2::FormKeyDown(int key, Qt::KeyboardModifiers) {
 void Form2::Calculate() {
     // Every message of the run goes to the list too; the boxes only when the engineer has them.
     m_messageList->clear();
+    m_lastMessages.clear();
     const bool boxes = !m_messageList->listOnly();
     MessageHandler shown;
     shown = setMessageHandler([this, boxes, &shown](MessageKind kind, const QString& text) {
         m_messageList->add(messageContext(), text);
+        m_lastMessages.append({messageContext(), text});
         if (boxes && shown) shown(kind, text);
     });
     runGuarded([this] { RecalculateAll(*this); });
@@ -230,6 +276,7 @@ void Form2::OnInsideBtnClick(QPushButton* sender) {
         m_geometry->hide();
         m_inlet->show();
     });
+    updateProjectState();
 }
 
 void Form2::OnBtnClick(QPushButton* sender) {
@@ -238,14 +285,37 @@ void Form2::OnBtnClick(QPushButton* sender) {
         m_inlet->hide();
         m_geometry->OnBtnClick(sender->objectName());
     });
+    updateProjectState();
+}
+
+QString Form2::askForFile(const QString& title, const QString& filter, const QString& suffix, bool save) {
+    const QString folder = m_projectPath.isEmpty() ? lastFolder() : QFileInfo(m_projectPath).absolutePath();
+    QString path = save ? QFileDialog::getSaveFileName(this, title, folder, filter)
+                        : QFileDialog::getOpenFileName(this, title, folder, filter);
+    if (path.isEmpty()) return path;
+    if (save && QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + suffix;
+    setLastFolderOf(path);
+    return path;
 }
 
 void Form2::saveProjectAs() {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить проект"), QString(),
-                                                QStringLiteral("Проекты sealcalc (*.json)"));
-    if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".json");
-    saveProject(path);
+    const QString path =
+        askForFile(QStringLiteral("Сохранить проект"), QStringLiteral("Проекты sealcalc (*.json)"),
+                   QStringLiteral("json"), true);
+    if (!path.isEmpty()) saveProject(path);
+}
+
+bool Form2::saveToProjectFile() {
+    if (m_projectPath.isEmpty()) {
+        saveProjectAs();
+        return !isModified();
+    }
+    return saveProject(m_projectPath);
+}
+
+Project Form2::projectInWindow() const {
+    return projectFromModel(
+        [this](Group g, int n) { return fieldText(controlName(g, ControlKind::Field, n)); });
 }
 
 bool Form2::saveProject(const QString& path) {
@@ -253,18 +323,132 @@ bool Form2::saveProject(const QString& path) {
     runGuarded([&] {
         m_inlet->StoreInletStates(m_inlet->currentGroupButton());
         if (!m_geometry->isHidden() && !m_geometry->ApplyGeometry(m_geometry->CurBtnName())) return;
-        const Project project = projectFromModel(
-            [this](Group g, int n) { return fieldText(controlName(g, ControlKind::Field, n)); });
-        if (const auto failure = writeFileAtomically(path, writeProject(project))) {
+        const QByteArray data = writeProject(projectInWindow());
+        if (const auto failure = writeFileAtomically(path, data)) {
             ::showMessage(QStringLiteral("Не удалось сохранить проект в файл «%1»: %2").arg(path, *failure));
             return;
         }
+        m_projectPath = QFileInfo(path).absoluteFilePath();
+        m_savedSnapshot = data;
+        m_panelEdited = false;
+        addRecentProject(path);
         saved = true;
     });
+    updateProjectState();
     return saved;
 }
 
-void Form2::showProject(const Project& project) {
+bool Form2::isModified() const {
+    if (!m_built) return false;
+    return m_panelEdited || writeProject(projectInWindow()) != m_savedSnapshot;
+}
+
+void Form2::panelEdited() {
+    m_panelEdited = true;
+    updateProjectState();
+}
+
+void Form2::updateProjectState() {
+    if (!m_stateLabel) return;
+    const QString name =
+        m_projectPath.isEmpty() ? QStringLiteral("новый проект") : QFileInfo(m_projectPath).fileName();
+    const bool modified = isModified();
+    m_stateLabel->setText(modified ? name + QStringLiteral(" — изменён") : name);
+    m_stateLabel->setToolTip(m_projectPath);
+}
+
+void Form2::projectSaved(const QString& path) {
+    m_projectPath = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    m_savedSnapshot = writeProject(projectInWindow());
+    m_panelEdited = false;
+    updateProjectState();
+}
+
+bool Form2::maybeSave() {
+    if (!isModified()) return true;
+    QMessageBox box(QMessageBox::Question, kApplicationTitle, QStringLiteral("Сохранить изменения?"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("AskSaveChanges"));
+    box.button(QMessageBox::Save)->setText(QStringLiteral("Сохранить"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return saveToProjectFile();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Form2::fillRecentMenu() {
+    m_recentMenu->clear();
+    const QStringList recent = recentProjects();
+    if (recent.isEmpty()) m_recentMenu->addAction(QStringLiteral("(нет)"))->setEnabled(false);
+    for (const QString& path : recent)
+        // The scheme of this window is built: another project opens in a window of its own.
+        connect(m_recentMenu->addAction(path), &QAction::triggered, this,
+                [path] { QProcess::startDetached(QCoreApplication::applicationFilePath(), {path}); });
+}
+
+RunResults Form2::lastResults() const {
+    return readResults(*this, m_marks, m_lastMessages, LeakageModelChoice);
+}
+
+bool Form2::exportResults(const QString& path) {
+    if (const auto failure = writeFileAtomically(path, resultsCsv(lastResults()))) {
+        ::showMessage(QStringLiteral("Не удалось сохранить результаты в файл «%1»: %2").arg(path, *failure));
+        return false;
+    }
+    return true;
+}
+
+void Form2::exportResultsDialog() {
+    const QString path = askForFile(QStringLiteral("Экспорт результатов"),
+                                    QStringLiteral("Таблицы CSV (*.csv)"), QStringLiteral("csv"), true);
+    if (!path.isEmpty()) exportResults(path);
+}
+
+ReportInput Form2::reportInput() const {
+    return {m_projectPath.isEmpty() ? QString() : QFileInfo(m_projectPath).fileName(), projectInWindow(),
+            m_canvas.image(), lastResults()};
+}
+
+bool Form2::writeReport(const QString& path) {
+    if (const auto failure = writeReportPdf(reportInput(), path)) {
+        ::showMessage(QStringLiteral("Не удалось сохранить отчёт в файл «%1»: %2").arg(path, *failure));
+        return false;
+    }
+    return true;
+}
+
+void Form2::reportDialog() {
+    const QString path = askForFile(QStringLiteral("Отчёт PDF"), QStringLiteral("Документы PDF (*.pdf)"),
+                                    QStringLiteral("pdf"), true);
+    if (!path.isEmpty()) writeReport(path);
+}
+
+void Form2::printReport() {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Печать отчёта"));
+    if (dialog.exec() != QDialog::Accepted) return;
+    buildReport(reportInput())->print(&printer);
+}
+
+void Form2::showAbout() {
+    QMessageBox::about(
+        this, QStringLiteral("О программе"),
+        QStringLiteral("<h3>Концевые уплотнения (sealcalc) %1</h3>"
+                       "<p>Расчёт утечек пара через лабиринтовые концевые уплотнения паровой турбины.</p>"
+                       "<p>Свойства воды и пара: IAPWS-IF97, собственная реализация. Графики µy и ky "
+                       "построены по формулам.</p><p>Лицензия MIT.</p>")
+            .arg(QStringLiteral(SEALCALC_VERSION)));
+}
+
+void Form2::showProject(const Project& project, const QString& path) {
     showLeakageModel();
     for (Group g : presentGroups(Turbine.get())) {
         const ProjectGroup& group = project.groups[int(g)];
@@ -276,6 +460,8 @@ void Form2::showProject(const Project& project) {
                 WriteResultCell(*this, n, groupPosition(Turbine.get(), g) - 1,
                                 groupCylinder(Turbine.get(), g), group.sections[n].FinCount, 0, 0);
     }
+    projectSaved(path);
+    if (!path.isEmpty()) addRecentProject(path);
 }
 
 StringGrid* Form2::grid(Seal seal, int gridIndex) const {
@@ -304,6 +490,7 @@ void Form2::setCellText(Seal seal, int gridIndex, int column, int row, const QSt
 }
 
 void Form2::markSection(Seal seal, const QString& chamberField, FlowMark mark) {
+    m_marks.sections[chamberField] = mark;
     const auto* field = m_picture->findChild<QLineEdit*>(chamberField);
     if (!field) return;
     const int L = field->x(), T = field->y();
@@ -330,6 +517,7 @@ void Form2::markSection(Seal seal, const QString& chamberField, FlowMark mark) {
 }
 
 void Form2::markChamber(const QString& chamberField, ChamberMark mark) {
+    m_marks.chambers[chamberField] = mark;
     const auto* field = m_picture->findChild<QLineEdit*>(chamberField);
     if (!field) return;
     const int x = field->x() + field->width() / 2, y = field->y();
@@ -350,6 +538,7 @@ QRect Form2::chokedMarkRect(Seal seal, const QString& chamberField) const {
 }
 
 void Form2::markChoked(Seal seal, const QString& chamberField, bool choked) {
+    m_marks.choked[chamberField] = choked;
     const QRect r = chokedMarkRect(seal, chamberField);
     if (r.isEmpty()) return;
     m_canvas.brushColor = Qt::white;

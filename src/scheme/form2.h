@@ -2,11 +2,14 @@
 #include "calc/scheme_port.h"
 #include "model/turbine.h"
 #include "scheme/canvas.h"
+#include "scheme/report.h"
 
 #include <QWidget>
 
 class QAction;
 class QPushButton;
+class QLabel;
+class QMenu;
 class QMainWindow;
 class MessageList;
 class QTableWidget;
@@ -62,7 +65,18 @@ public:
     // message) when a panel holds a bad value or the file cannot be written.
     bool saveProject(const QString& path);
     // After the scheme is built from a project: its chamber texts and the stored sections' fin counts.
-    void showProject(const Project& project);
+    void showProject(const Project& project, const QString& path = QString());
+    // Ctrl+S: the project's own file, or a name asked for; false when nothing was saved.
+    bool saveToProjectFile();
+    // Changes not saved yet: the project differs from the file, or a panel was typed into.
+    bool isModified() const;
+    // Asks "Сохранить изменения?" when there are changes; false when the engineer cancels.
+    bool maybeSave();
+    const QString& projectPath() const { return m_projectPath; }
+    // The last run's results as a table, and written out as CSV or as the PDF report.
+    RunResults lastResults() const;
+    bool exportResults(const QString& path);
+    bool writeReport(const QString& path);
 
     // Drawing primitives on the scheme's canvas.
     void DrawArrowDown(int X, int Y);
@@ -102,6 +116,17 @@ private:
     StringGrid* grid(Seal seal, int gridIndex) const;
     void buildRow(int position, int Xc);
     void saveProjectAs();
+    QString askForFile(const QString& title, const QString& filter, const QString& suffix, bool save);
+    Project projectInWindow() const;
+    ReportInput reportInput() const;
+    void projectSaved(const QString& path);
+    void updateProjectState();
+    void panelEdited();
+    void fillRecentMenu();
+    void exportResultsDialog();
+    void reportDialog();
+    void printReport();
+    void showAbout();
     void showLeakageModel();
     void updatePanelStrip();
     void scrollToFirstBody();
@@ -117,6 +142,13 @@ private:
     InletPanel* m_inlet = nullptr;
     bool m_built = false;
     bool m_f5Announced = false;
+    QString m_projectPath;
+    QByteArray m_savedSnapshot;
+    bool m_panelEdited = false;
+    RunMarks m_marks;
+    QList<RunMessage> m_lastMessages;
+    QLabel* m_stateLabel = nullptr;
+    QMenu* m_recentMenu = nullptr;
     QAction* m_modelMethod = nullptr;
     QAction* m_modelCritical = nullptr;
 };

@@ -28,6 +28,7 @@ void Form2::FormActivate() {
     if (m_built || !Turbine) return;
     BuildScheme();
     m_geometry->writeTitles();
+    projectSaved(QString()); // a new turbine: nothing to save until something is entered
     // The first group's body in view, once the window has its size.
     scrollToFirstBody();
     QTimer::singleShot(0, this, [this] { scrollToFirstBody(); });
@@ -130,6 +131,7 @@ void Form2::buildRow(int position, int Xc) {
         };
         describe();
         connect(e, &QLineEdit::textChanged, e, describe);
+        connect(e, &QLineEdit::textEdited, this, [this] { updateProjectState(); });
         e->show();
     };
 

@@ -6,6 +6,7 @@
 #include "geometry/fit_text.h"
 #include "model/turbine.h"
 #include "project/project_file.h"
+#include "project/settings.h"
 #include "scheme/form2.h"
 #include "wizard/updown.h"
 
@@ -13,10 +14,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -101,6 +104,14 @@ void Form1::buildPage1(QWidget* page) {
     btForward->setEnabled(false);
     connect(btForward, &QPushButton::clicked, this, [this] { runGuarded([this] { btForwardClick(); }); });
 
+    // The projects opened or saved last, beside the choices: a double click opens one.
+    auto* recentTitle = make<QLabel>(page, "RecentTitle", 184, 16, 177, 15);
+    recentTitle->setText(QStringLiteral("Недавние проекты"));
+    m_recent = make<QListWidget>(page, "RecentProjects", 184, 34, 177, 171);
+    m_recent->setAccessibleName(QStringLiteral("Недавние проекты"));
+    recentTitle->setBuddy(m_recent);
+    connect(m_recent, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { openProject(item->data(Qt::UserRole).toString()); });
     auto* open = make<QPushButton>(page, "btOpenProject", 184, 216, 121, 25);
     open->setText(QStringLiteral("Открыть проект…"));
     connect(open, &QPushButton::clicked, this, [this] { openProjectDialog(); });
@@ -112,9 +123,20 @@ void Form1::buildPage1(QWidget* page) {
 
 void Form1::openProjectDialog() {
     const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Открыть проект"), QString(),
+        QFileDialog::getOpenFileName(this, QStringLiteral("Открыть проект"), lastFolder(),
                                      QStringLiteral("Проекты sealcalc (*.json);;Все файлы (*)"));
-    if (!path.isEmpty()) openProject(path);
+    if (path.isEmpty()) return;
+    setLastFolderOf(path);
+    openProject(path);
+}
+
+void Form1::showRecentProjects() {
+    m_recent->clear();
+    for (const QString& path : recentProjects()) {
+        auto* item = new QListWidgetItem(QFileInfo(path).fileName(), m_recent);
+        item->setData(Qt::UserRole, path);
+        item->setToolTip(path);
+    }
 }
 
 bool Form1::openProject(const QString& path) {
@@ -154,7 +176,7 @@ bool Form1::openProject(const QString& path) {
     if (m_scheme) {
         m_scheme->showScheme();
         m_scheme->FormActivate();
-        m_scheme->showProject(project);
+        m_scheme->showProject(project, path);
     }
     return true;
 }
@@ -208,6 +230,7 @@ void Form1::buildPage2(QWidget* page) {
 
 void Form1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    showRecentProjects();
     if (!m_centred) {
         m_centred = true;
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -221,6 +244,11 @@ void Form1::showEvent(QShowEvent* event) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    // Closing the wizard ends the program: changes to the project are saved or given up first.
+    if (m_scheme && !m_scheme->maybeSave()) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
     if (event->isAccepted()) emit closed();
 }

@@ -7,6 +7,7 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -50,6 +51,7 @@ private:
     // Converts one chamber count field into `target`; false when the count is refused.
     bool storeChamberCount(QLineEdit* field, std::int32_t& target, const QString& fieldTitle);
     void openProjectDialog();
+    void showRecentProjects();
 
     Form2* m_scheme = nullptr;
     bool m_centred = false;
@@ -63,4 +65,5 @@ private:
     QPushButton* btForward;
     QPushButton* btFinish;
     std::array<GroupPage, 3> m_pages{};
+    QListWidget* m_recent = nullptr;
 };

@@ -1,0 +1,193 @@
+#include "scheme/report.h"
+
+#include "calc/control_names.h"
+#include "calc/number_text.h"
+#include "project/file_io.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace {
+constexpr int kReportImageWidth = 480; // points: the A4 page between its margins
+
+QString escaped(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+QString row(const QStringList& cells, bool header = false) {
+    QString out = QStringLiteral("<tr>");
+    for (const QString& c : cells)
+        out += (header ? QStringLiteral("<th>") : QStringLiteral("<td>")) + escaped(c) +
+               (header ? QStringLiteral("</th>") : QStringLiteral("</td>"));
+    return out + QStringLiteral("</tr>");
+}
+
+QString table(const QStringList& header, const QList<QStringList>& rows) {
+    QString out =
+        QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">") + row(header, true);
+    for (const QStringList& r : rows)
+        out += row(r);
+    return out + QStringLiteral("</table>");
+}
+
+QString flowName(FlowType flow) {
+    switch (flow) {
+    case FlowType::Double:
+        return QStringLiteral("двухпоточный");
+    case FlowType::Loop:
+        return QStringLiteral("петлеобразный");
+    default:
+        return QStringLiteral("однопоточный");
+    }
+}
+
+QString number(double value) {
+    return formatEditor(value);
+}
+
+QString inputs(const Project& project) {
+    QString html = QStringLiteral("<h2>Исходные данные</h2>");
+    html += QStringLiteral("<p>Турбина: %1. Модель утечки: %2.</p>")
+                .arg(project.singleCylinder ? QStringLiteral("одноцилиндровая")
+                                            : QStringLiteral("многоцилиндровая"),
+                     project.leakageModel == LeakageModel::Critical
+                         ? QStringLiteral("с учётом критического режима")
+                         : QStringLiteral("по методике"));
+    QList<QStringList> groups, inlets;
+    for (Group g : kGroups) {
+        const ProjectGroup& group = project.groups[int(g)];
+        if (!group.present) continue;
+        groups << QStringList{groupTitle(g), flowName(group.flow), QString::number(group.cylinders),
+                              QString::number(group.front), QString::number(group.back)};
+        for (const auto& [name, s] : {std::pair{sealTitle(Seal::Front), group.frontInlet},
+                                      std::pair{sealTitle(Seal::Back), group.backInlet}})
+            inlets << QStringList{groupTitle(g), name, number(s.P), number(s.T), number(s.X)};
+    }
+    html += table({QStringLiteral("Группа"), QStringLiteral("Тип"), QStringLiteral("Цилиндров"),
+                   QStringLiteral("Камер спереди"), QStringLiteral("Камер сзади")},
+                  groups);
+    html += QStringLiteral("<h3>Состояние пара перед уплотнениями</h3>");
+    html += table({QStringLiteral("Группа"), QStringLiteral("Уплотнение"), QStringLiteral("p, бар"),
+                   QStringLiteral("t, °C"), QStringLiteral("x")},
+                  inlets);
+    for (Group g : kGroups) {
+        const ProjectGroup& group = project.groups[int(g)];
+        if (!group.present) continue;
+        QList<QStringList> rows;
+        for (int n = 0; n < group.front + group.back; ++n) {
+            const TSealGeometry& r = group.sections[n];
+            const bool stored = n < int(group.stored.size()) && group.stored[n];
+            rows << QStringList{
+                QString::number(n + 1),
+                group.chambers.value(n),
+                stored ? (r.Stepped ? QStringLiteral("ступенчатое") : QStringLiteral("прямоточное"))
+                       : QStringLiteral("не задана"),
+                number(r.Clearance),
+                number(r.ShaftDiameter),
+                number(r.FinThickness),
+                number(r.FinPitch),
+                number(r.MuY),
+                number(r.KY),
+                number(r.FinCount)};
+        }
+        html += QStringLiteral("<h3>%1: камеры (p;t;x) и геометрия отсеков</h3>").arg(groupTitle(g));
+        html += table({QStringLiteral("№"), QStringLiteral("Камера p;t;x"), QStringLiteral("Тип"),
+                       QStringLiteral("δ, мм"), QStringLiteral("d, мм"), QStringLiteral("Толщина гребня, мм"),
+                       QStringLiteral("Шаг, мм"), QStringLiteral("µy"), QStringLiteral("ky"),
+                       QStringLiteral("Z, шт.")},
+                      rows);
+    }
+    return html;
+}
+
+QString results(const RunResults& results) {
+    QString html = QStringLiteral("<h2>Результаты расчёта</h2>");
+    const bool critical = results.model == LeakageModel::Critical;
+    for (Group g : kGroups)
+        for (Seal seal : {Seal::Front, Seal::Back}) {
+            QList<QStringList> rows;
+            for (const ResultItem& item : results.items) {
+                if (item.group != g || item.seal != seal) continue;
+                QStringList r{QString::number(item.number + 1),
+                              item.section ? QStringLiteral("отсек") : QStringLiteral("камера"), item.z,
+                              item.g, item.direction};
+                if (critical) r << (item.section && item.choked ? QStringLiteral("да") : QString());
+                rows << r;
+            }
+            if (rows.isEmpty()) continue;
+            QStringList header{QStringLiteral("№"), QStringLiteral("Элемент"), QStringLiteral("Z, шт."),
+                               QStringLiteral("G, кг/с"), QStringLiteral("Направление")};
+            if (critical) header << QStringLiteral("Критический режим");
+            html +=
+                QStringLiteral("<h3>%1, %2</h3>").arg(groupTitle(g), sealTitle(seal)) + table(header, rows);
+        }
+    html += QStringLiteral("<h2>Сообщения расчёта</h2>");
+    if (results.messages.isEmpty()) html += QStringLiteral("<p>Сообщений нет.</p>");
+    html += QStringLiteral("<ol>");
+    for (const RunMessage& m : results.messages)
+        html += QStringLiteral("<li>") +
+                escaped(m.where.isEmpty() ? m.text : m.where + QStringLiteral(": ") + m.text) +
+                QStringLiteral("</li>");
+    return html + QStringLiteral("</ol>");
+}
+} // namespace
+
+std::unique_ptr<QTextDocument> buildReport(const ReportInput& input) {
+    auto doc = std::make_unique<QTextDocument>();
+    // The drawn part of the picture, made to fit the page's width.
+    QRect drawn;
+    for (int y = 0; y < input.scheme.height(); ++y)
+        for (int x = 0; x < input.scheme.width(); ++x)
+            if (input.scheme.pixel(x, y) != qRgb(255, 255, 255)) drawn |= QRect(x, y, 1, 1);
+    QImage scheme = drawn.isEmpty() ? QImage() : input.scheme.copy(drawn.adjusted(-8, -8, 8, 8));
+    if (scheme.width() > kReportImageWidth)
+        scheme = scheme.scaledToWidth(kReportImageWidth, Qt::SmoothTransformation);
+    doc->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("sealcalc:scheme")), scheme);
+    QString html = QStringLiteral(
+        "<html><body style=\"font-family: 'Liberation Sans', 'DejaVu Sans'; font-size: 8pt\">");
+    html += QStringLiteral("<h1>Расчёт утечек через концевые уплотнения</h1>");
+    html += QStringLiteral("<p>Проект: %1<br>Дата: %2<br>Программа: sealcalc %3</p>")
+                .arg(escaped(input.projectName.isEmpty() ? QStringLiteral("не сохранён") : input.projectName),
+                     QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+                     QStringLiteral(SEALCALC_VERSION));
+    html += inputs(input.project);
+    if (!scheme.isNull()) html += QStringLiteral("<h2>Схема</h2><p><img src=\"sealcalc:scheme\"></p>");
+    html += results(input.results);
+    html += QStringLiteral("<p><i>Свойства воды и пара: IAPWS-IF97 (промышленная формуляция 1997 г.); "
+                           "графики µy и ky построены по формулам.</i></p>");
+    html += QStringLiteral("</body></html>");
+    doc->setHtml(html);
+    return doc;
+}
+
+std::optional<QString> writeReportPdf(const ReportInput& input, const QString& path) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        pdf.setTitle(QStringLiteral("Расчёт утечек через концевые уплотнения"));
+        pdf.setCreator(QStringLiteral("sealcalc ") + QStringLiteral(SEALCALC_VERSION));
+        const auto doc = buildReport(input);
+        doc->setPageSize(QSizeF(pdf.width(), pdf.height()) * 72.0 / pdf.resolution());
+        QPainter painter(&pdf);
+        painter.scale(pdf.resolution() / 72.0, pdf.resolution() / 72.0);
+        // Page by page, as QTextDocument::print would do for a printer.
+        const QSizeF page = doc->pageSize();
+        for (int p = 0; p < doc->pageCount(); ++p) {
+            if (p > 0) pdf.newPage();
+            painter.save();
+            painter.translate(0, -p * page.height());
+            doc->drawContents(&painter, QRectF(0, p * page.height(), page.width(), page.height()));
+            painter.restore();
+        }
+    }
+    return writeFileAtomically(path, buffer.data());
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The calculation report: the project's inputs, the scheme as drawn, the result tables and the
+// messages of the last run, as one document for PDF and the printer.
+#include "project/project_file.h"
+#include "project/results.h"
+
+#include <QImage>
+#include <QString>
+#include <memory>
+
+class QTextDocument;
+
+struct ReportInput {
+    QString projectName; // the file, or empty for a project not yet saved
+    Project project;     // the inputs as they are stored
+    QImage scheme;       // the picture as drawn
+    RunResults results;  // of the last run
+};
+
+std::unique_ptr<QTextDocument> buildReport(const ReportInput& input);
+// The report as PDF (A4), written atomically; the reason of a failure, or nothing.
+std::optional<QString> writeReportPdf(const ReportInput& input, const QString& path);
