@@ -664,14 +664,7 @@ void GeometryTest::tieErasesTheArrow() {
 void GeometryTest::everyControlIsNamed() {
     // Three groups: every section button, chamber field, body button and result grid has a name of
     // its own for assistive technology, and a tooltip.
-    Form1* wizard = app->form1.get();
-    wizard->show();
-    click(findNamed<QWidget>(wizard, "RadioButton2"));
-    for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3"})
-        click(findNamed<QWidget>(wizard, box));
-    findNamed<QComboBox>(wizard, "CSDType")->setCurrentIndex(1);
-    click(findNamed<QWidget>(wizard, "btForward"));
-    click(findNamed<QWidget>(wizard, "btFinish"));
+    describeThreeGroups(app->form1.get());
     QVERIFY(scheme()->isBuilt());
     QSet<QString> names;
     int controls = 0;

@@ -70,16 +70,7 @@ void MonkeyTest::randomEvents() {
     resetSharedState();
     auto app = startProgram();
     installMessageBoxes();
-    Form1* wizard = app->form1.get();
-    wizard->show();
-    // Three groups of every flow type, a few chambers each.
-    click(findNamed<QWidget>(wizard, "RadioButton2"));
-    for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3"})
-        click(findNamed<QWidget>(wizard, box));
-    findNamed<QComboBox>(wizard, "CSDType")->setCurrentIndex(1);
-    findNamed<QComboBox>(wizard, "CVDType")->setCurrentIndex(2);
-    click(findNamed<QWidget>(wizard, "btForward"));
-    click(findNamed<QWidget>(wizard, "btFinish"));
+    describeThreeGroups(app->form1.get(), 2); // every flow type
     Form2* scheme = app->form2.get();
     QVERIFY(scheme->isBuilt());
 

@@ -3,7 +3,9 @@
 #include "calc/messages.h"
 #include "model/turbine.h"
 #include "wizard/application.h"
+#include "wizard/form1.h"
 
+#include <QComboBox>
 #include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
@@ -54,4 +56,17 @@ inline std::unique_ptr<Application> startProgram() {
     resetSharedState();
     auto app = std::make_unique<Application>();
     return app;
+}
+
+// Through the wizard: CND single-flow, CSD double-flow and CVD of `cvdType` (0 single, 1 double,
+// 2 loop), the default counts; "Готово" builds the scheme.
+inline void describeThreeGroups(Form1* wizard, int cvdType = 0) {
+    wizard->show();
+    click(findNamed<QWidget>(wizard, "RadioButton2"));
+    for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3"})
+        click(findNamed<QWidget>(wizard, box));
+    findNamed<QComboBox>(wizard, "CSDType")->setCurrentIndex(1);
+    findNamed<QComboBox>(wizard, "CVDType")->setCurrentIndex(cvdType);
+    click(findNamed<QWidget>(wizard, "btForward"));
+    click(findNamed<QWidget>(wizard, "btFinish"));
 }
