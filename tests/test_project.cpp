@@ -112,6 +112,8 @@ private slots:
     void recentProjectsAndClosing();
     void resultsOutOfTheWindow();
     void qtSpeaksRussian();
+    void studiesMatchSeparateRuns_data();
+    void studiesMatchSeparateRuns();
 };
 
 void ProjectTest::readsWithDefaults() {
@@ -846,6 +848,125 @@ void ProjectTest::qtSpeaksRussian() {
     QVERIFY(installQtTranslations());
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Отмена"));
     QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QString("Перейти к:"));
+}
+
+namespace {
+QJsonObject runBatch(const QStringList& args) {
+    QProcess batch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "ru_RU.UTF-8");
+    batch.setProcessEnvironment(env);
+    batch.start(QStringLiteral(SEALCALC_BATCH), args);
+    if (!batch.waitForFinished(120000) || batch.exitCode() != 0) {
+        qWarning() << batch.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(batch.readAllStandardOutput()).object();
+}
+
+// What a study plots for one run of the batch tool, in the study's order: per group and seal the
+// outermost section's leakage, then the chambers from the body outward.
+QStringList studiedCells(const QJsonObject& run) {
+    QStringList out;
+    for (const QJsonValue& gv : run.value("groups").toArray()) {
+        const QJsonObject g = gv.toObject();
+        for (const char* seal : {"front", "back"}) {
+            const QStringList G = strings(g.value(seal).toObject().value("G"));
+            const int count = int(G.size()) / 2;
+            if (count == 0) continue;
+            const bool front = QLatin1String(seal) == QLatin1String("front");
+            out << G[front ? 1 : 2 * count - 2]; // columns 2 and 2B - 1, from 1
+            for (int c = 0; c < count; ++c)
+                out << G[front ? 2 * count - 2 - 2 * c : 2 * c + 1];
+        }
+    }
+    return out;
+}
+} // namespace
+
+void ProjectTest::studiesMatchSeparateRuns_data() {
+    QTest::addColumn<QString>("example");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::newRow("clearance") << "two-groups"
+                               << "clearance" << 0.3 << 0.9;
+    QTest::newRow("wear") << "three-double-flow"
+                          << "wear" << 0.5 << 2.0;
+    QTest::newRow("clearance of one seal") << "two-groups"
+                                           << "clearance.CVD.back" << 0.2 << 0.8;
+    QTest::newRow("inlet pressure") << "three-double-flow"
+                                    << "inlet.CSD.front.p" << 15.0 << 30.0;
+    QTest::newRow("chamber pressure") << "two-groups"
+                                      << "chamber.CND.2.p" << 0.9 << 1.2;
+}
+
+void ProjectTest::studiesMatchSeparateRuns() {
+    // The first and the last step of a study equal separate runs of the project edited by hand
+    // (here, in the file) to those values.
+    QFETCH(QString, example);
+    QFETCH(QString, what);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    const QString path = QStringLiteral(SEALCALC_EXAMPLES_DIR "/") + example + ".json";
+    const QJsonObject study =
+        runBatch({"--vary", QString("%1=%2:%3:3").arg(what).arg(from).arg(to), "--format", "json", path});
+    const QJsonArray steps = study.value("steps").toArray();
+    QCOMPARE(steps.size(), 3);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject original = QJsonDocument::fromJson(file.readAll()).object();
+    QTemporaryDir dir;
+    for (int step : {0, 2}) {
+        const double value = step == 0 ? from : to;
+        QCOMPARE(steps[step].toObject().value("value").toDouble(), value);
+        QJsonObject edited = original;
+        const QStringList parts = what.split('.');
+        QJsonObject sections = edited.value("sections").toObject(),
+                    inlets = edited.value("inlets").toObject(),
+                    chambers = edited.value("chambers").toObject();
+        const QJsonObject groups = edited.value("groups").toObject();
+        for (const QString& g : sections.keys()) {
+            const QJsonObject group = groups.value(g).toObject();
+            const int front =
+                group.contains("end") ? group.value("end").toInt() : group.value("front").toInt();
+            QJsonArray list = sections.value(g).toArray();
+            for (int n = 0; n < list.size(); ++n) {
+                QJsonObject r = list[n].toObject();
+                if (list[n].isNull()) continue;
+                if (what == "clearance") r["clearance"] = value;
+                if (what == "wear") r["clearance"] = r.value("clearance").toDouble() * value;
+                if (parts[0] == "clearance" && parts.size() == 3 && parts[1] == g &&
+                    (parts[2] == "front") == (n < front))
+                    r["clearance"] = value;
+                list[n] = r;
+            }
+            sections[g] = list;
+        }
+        if (parts[0] == "inlet") {
+            QJsonObject group = inlets.value(parts[1]).toObject();
+            QJsonObject inlet = group.value(parts[2]).toObject();
+            inlet["p"] = value;
+            group[parts[2]] = inlet;
+            inlets[parts[1]] = group;
+        }
+        if (parts[0] == "chamber") {
+            QJsonArray list = chambers.value(parts[1]).toArray();
+            const int n = parts[2].toInt() - 1;
+            const QString text = list[n].toString();
+            list[n] = QString::number(value).replace('.', ',') + text.mid(text.indexOf(';'));
+            chambers[parts[1]] = list;
+        }
+        edited["sections"] = sections;
+        edited["inlets"] = inlets;
+        edited["chambers"] = chambers;
+        const QString editedPath =
+            writeFile(dir, QString("step%1.json").arg(step), QJsonDocument(edited).toJson());
+        const QStringList expected = studiedCells(runBatch({editedPath}));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(strings(steps[step].toObject().value("values")), expected);
+    }
+    QCOMPARE(strings(study.value("series")).size(), strings(steps[0].toObject().value("values")).size());
 }
 
 QTEST_MAIN(ProjectTest)

@@ -172,3 +172,50 @@ std::int32_t& groupCamerBack(Group g) {
         return CVDCamerBack;
     }
 }
+
+struct SharedStateGuard::Saved {
+    std::shared_ptr<TTurbine> turbine, newTurbine;
+    bool singleCylinder;
+    std::vector<TSealGeometry> cnd, csd, cvd;
+    std::array<std::int32_t, 8> counts;
+    std::array<TSteamState, 3> front, back;
+    std::vector<QTableWidget*> frontGrids, backGrids;
+    std::array<std::vector<bool>, 3> stored;
+    LeakageModel model;
+};
+
+SharedStateGuard::SharedStateGuard()
+    : m_saved(new Saved{Turbine,
+                        NewTurbine,
+                        SingleCylinder,
+                        CNDSeals,
+                        CSDSeals,
+                        CVDSeals,
+                        {CNDCamerFront, CNDCamerBack, CSDCamerFront, CSDCamerBack, CVDCamerFront,
+                         CVDCamerBack, CurCamerFront, CurCamerBack},
+                        FrontInlet,
+                        BackInlet,
+                        FrontGrids,
+                        BackGrids,
+                        SectionStored,
+                        LeakageModelChoice}) {}
+
+SharedStateGuard::~SharedStateGuard() {
+    const Saved& s = *m_saved;
+    Turbine = s.turbine;
+    NewTurbine = s.newTurbine;
+    SingleCylinder = s.singleCylinder;
+    CNDSeals = s.cnd;
+    CSDSeals = s.csd;
+    CVDSeals = s.cvd;
+    std::int32_t* counts[8] = {&CNDCamerFront, &CNDCamerBack, &CSDCamerFront, &CSDCamerBack,
+                               &CVDCamerFront, &CVDCamerBack, &CurCamerFront, &CurCamerBack};
+    for (int i = 0; i < 8; ++i)
+        *counts[i] = s.counts[i];
+    FrontInlet = s.front;
+    BackInlet = s.back;
+    FrontGrids = s.frontGrids;
+    BackGrids = s.backGrids;
+    SectionStored = s.stored;
+    LeakageModelChoice = s.model;
+}

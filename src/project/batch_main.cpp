@@ -2,6 +2,7 @@
 // computes a project as F5 in the window would.
 #include "project/batch.h"
 #include "project/file_io.h"
+#include "project/study.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -60,6 +61,14 @@ int main(int argc, char* argv[]) {
                                                    "instead of standard output."),
                                     QStringLiteral("FILE"));
     parser.addOption(output);
+    const QCommandLineOption vary(
+        QStringLiteral("vary"),
+        QStringLiteral("A study: WHAT varied from FROM to TO in STEPS steps (2 .. 10000), each "
+                       "step computed as F5 would; printed as CSV (or JSON with --format json). "
+                       "WHAT is one of:\n") +
+            studyHelp(),
+        QStringLiteral("WHAT=FROM:TO:STEPS"));
+    parser.addOption(vary);
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (JSON)."));
     if (!parser.parse(QCoreApplication::arguments())) return fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -87,10 +96,20 @@ int main(int argc, char* argv[]) {
     const QString formatName = parser.value(format);
     if (formatName != QLatin1String("json") && formatName != QLatin1String("csv"))
         return fail(QStringLiteral("--format takes json or csv"));
-    const QByteArray text =
-        formatName == QLatin1String("csv")
-            ? resultsCsv(projectResults(*read.project))
-            : QJsonDocument(computeProject(*read.project)).toJson(QJsonDocument::Indented);
+    const bool csv = formatName == QLatin1String("csv");
+    QByteArray text;
+    if (parser.isSet(vary)) {
+        QString error;
+        const auto study = parseStudy(parser.value(vary), *read.project, error);
+        if (!study) return fail(QStringLiteral("--vary: ") + error);
+        const StudyResult result = runStudy(*read.project, *study);
+        // A study is a table first: CSV unless JSON is asked for.
+        text = parser.isSet(format) && !csv ? QJsonDocument(studyJson(result)).toJson(QJsonDocument::Indented)
+                                            : studyCsv(result);
+    } else {
+        text = csv ? resultsCsv(projectResults(*read.project))
+                   : QJsonDocument(computeProject(*read.project)).toJson(QJsonDocument::Indented);
+    }
     if (parser.isSet(output)) {
         if (const auto failure = writeFileAtomically(parser.value(output), text))
             return fail(

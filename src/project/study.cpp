@@ -1,0 +1,275 @@
+#include "project/study.h"
+
+#include "calc/control_names.h"
+#include "calc/number_text.h"
+#include "project/batch.h"
+
+#include <QJsonArray>
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::optional<Group> groupNamed(const QString& name) {
+    for (Group g : kGroups)
+        if (name == QLatin1String(groupPrefix(g))) return g;
+    return std::nullopt;
+}
+
+std::optional<Seal> sealNamed(const QString& name) {
+    if (name == QLatin1String("front")) return Seal::Front;
+    if (name == QLatin1String("back")) return Seal::Back;
+    return std::nullopt;
+}
+
+// A number as typed on a command line: a point or a comma before the fraction.
+std::optional<double> number(QString text) {
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return parseFloat(text, QLatin1Char('.'));
+}
+
+// The sections of one seal: n from `first` up to but not including `last`.
+std::pair<int, int> sealSections(const ProjectGroup& group, Seal seal) {
+    return seal == Seal::Front ? std::pair{0, group.front} : std::pair{group.front, group.front + group.back};
+}
+} // namespace
+
+QString StudySpec::what() const {
+    const QString g = QLatin1String(groupPrefix(group));
+    const QString s = seal == Seal::Front ? QStringLiteral("front") : QStringLiteral("back");
+    switch (kind) {
+    case StudyKind::Clearance:
+        return QStringLiteral("clearance");
+    case StudyKind::Wear:
+        return QStringLiteral("wear");
+    case StudyKind::SealClearance:
+        return QStringLiteral("clearance.%1.%2").arg(g, s);
+    case StudyKind::InletPressure:
+        return QStringLiteral("inlet.%1.%2.p").arg(g, s);
+    default:
+        return QStringLiteral("chamber.%1.%2.p").arg(g).arg(chamber + 1);
+    }
+}
+
+QString StudySpec::axisTitle() const {
+    switch (kind) {
+    case StudyKind::Clearance:
+        return QStringLiteral("Радиальный зазор всех отсеков, мм");
+    case StudyKind::Wear:
+        return QStringLiteral("Износ: множитель зазоров");
+    case StudyKind::SealClearance:
+        return QStringLiteral("Радиальный зазор, %1, %2, мм").arg(groupTitle(group), sealTitle(seal));
+    case StudyKind::InletPressure:
+        return QStringLiteral("Давление перед уплотнением, %1, %2, бар")
+            .arg(groupTitle(group), sealTitle(seal));
+    default:
+        return QStringLiteral("Давление в камере, %1, камера %2, бар")
+            .arg(groupTitle(group))
+            .arg(chamber + 1);
+    }
+}
+
+QString studyHelp() {
+    return QStringLiteral("  clearance            the clearance of every section, mm\n"
+                          "  wear                 a factor on each section's own clearance\n"
+                          "  clearance.G.SEAL     the clearance of one seal's sections, mm (G: CND, CSD, "
+                          "CVD; SEAL: front, back)\n"
+                          "  inlet.G.SEAL.p       the pressure in front of one seal, bar\n"
+                          "  chamber.G.N.p        the pressure of chamber N of group G (numbered from 1 as "
+                          "on the scheme), bar\n");
+}
+
+std::optional<QString> checkStudy(const StudySpec& spec, const Project& project) {
+    if (!(std::isfinite(spec.from) && std::isfinite(spec.to)))
+        return QStringLiteral("границы диапазона должны быть числами");
+    if (spec.steps < 2 || spec.steps > kMaxStudySteps)
+        return QStringLiteral("число шагов должно быть от 2 до %1").arg(kMaxStudySteps);
+    if (spec.kind == StudyKind::Clearance || spec.kind == StudyKind::Wear) return std::nullopt;
+    const ProjectGroup& group = project.groups[int(spec.group)];
+    if (!group.present) return QStringLiteral("в проекте нет группы %1").arg(groupTitle(spec.group));
+    if (spec.kind == StudyKind::ChamberPressure &&
+        (spec.chamber < 0 || spec.chamber >= group.front + group.back))
+        return QStringLiteral("у группы %1 нет камеры %2").arg(groupTitle(spec.group)).arg(spec.chamber + 1);
+    return std::nullopt;
+}
+
+std::optional<StudySpec> parseStudy(const QString& text, const Project& project, QString& error) {
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    const QStringList range = text.mid(equals + 1).split(QLatin1Char(':'));
+    if (equals < 0 || range.size() != 3) {
+        error = QStringLiteral("исследование задаётся как ЧТО=ОТ:ДО:ШАГОВ");
+        return std::nullopt;
+    }
+    StudySpec spec;
+    const QStringList what = text.left(equals).split(QLatin1Char('.'));
+    bool known = true;
+    if (what == QStringList{QStringLiteral("clearance")}) {
+        spec.kind = StudyKind::Clearance;
+    } else if (what == QStringList{QStringLiteral("wear")}) {
+        spec.kind = StudyKind::Wear;
+    } else if (what.size() == 3 && what[0] == QLatin1String("clearance") && groupNamed(what[1]) &&
+               sealNamed(what[2])) {
+        spec = {StudyKind::SealClearance, *groupNamed(what[1]), *sealNamed(what[2])};
+    } else if (what.size() == 4 && what[0] == QLatin1String("inlet") && groupNamed(what[1]) &&
+               sealNamed(what[2]) && what[3] == QLatin1String("p")) {
+        spec = {StudyKind::InletPressure, *groupNamed(what[1]), *sealNamed(what[2])};
+    } else if (what.size() == 4 && what[0] == QLatin1String("chamber") && groupNamed(what[1]) &&
+               what[3] == QLatin1String("p") && parseInteger(what[2])) {
+        spec = {StudyKind::ChamberPressure, *groupNamed(what[1]), Seal::Front, *parseInteger(what[2]) - 1};
+    } else {
+        known = false;
+    }
+    if (!known) {
+        error = QStringLiteral("неизвестная величина «%1»; см. --help")
+                    .arg(text.left(std::min<qsizetype>(equals, 80)));
+        return std::nullopt;
+    }
+    const auto from = number(range[0]), to = number(range[1]);
+    const auto steps = parseInteger(range[2]);
+    if (!from || !to || !steps) {
+        error = QStringLiteral("ОТ и ДО должны быть числами, ШАГОВ — целым числом");
+        return std::nullopt;
+    }
+    spec.from = *from;
+    spec.to = *to;
+    spec.steps = *steps;
+    if (const auto fault = checkStudy(spec, project)) {
+        error = *fault;
+        return std::nullopt;
+    }
+    return spec;
+}
+
+double studyValue(const StudySpec& spec, int step) {
+    if (step == spec.steps - 1) return spec.to; // the end of the range exactly
+    return spec.from + (spec.to - spec.from) * step / (spec.steps - 1);
+}
+
+Project projectAtStudyValue(const Project& project, const StudySpec& spec, double value) {
+    Project p = project;
+    for (Group g : kGroups) {
+        ProjectGroup& group = p.groups[int(g)];
+        if (!group.present) continue;
+        const int total = group.front + group.back;
+        switch (spec.kind) {
+        case StudyKind::Clearance:
+            for (int n = 0; n < total; ++n)
+                group.sections[n].Clearance = value;
+            break;
+        case StudyKind::Wear:
+            for (int n = 0; n < total; ++n)
+                group.sections[n].Clearance *= value;
+            break;
+        case StudyKind::SealClearance:
+            if (g == spec.group) {
+                const auto [first, last] = sealSections(group, spec.seal);
+                for (int n = first; n < last; ++n)
+                    group.sections[n].Clearance = value;
+            }
+            break;
+        case StudyKind::InletPressure:
+            if (g == spec.group) (spec.seal == Seal::Front ? group.frontInlet : group.backInlet).P = value;
+            break;
+        case StudyKind::ChamberPressure:
+            if (g == spec.group && spec.chamber < total) {
+                // The pressure alone: what follows the first ";" stays as typed.
+                QString& text = group.chambers[spec.chamber];
+                const qsizetype semicolon = text.indexOf(QLatin1Char(';'));
+                text = formatGeneral(value, 15, QLatin1Char(',')) +
+                       (semicolon < 0 ? QString() : text.mid(semicolon));
+            }
+            break;
+        }
+    }
+    return p;
+}
+
+StudyResult runStudy(const Project& project, const StudySpec& spec,
+                     const std::function<bool(int, int)>& progress) {
+    const SharedStateGuard guard;
+    StudyResult result;
+    result.spec = spec;
+    for (int step = 0; step < spec.steps; ++step) {
+        if (progress && !progress(step, spec.steps)) break;
+        const double value = studyValue(spec, step);
+        const RunResults run = projectResults(projectAtStudyValue(project, spec, value));
+        std::vector<double> row;
+        QStringList names;
+        // Per seal: its outermost section's leakage, then each chamber's flow.
+        for (Group g : kGroups)
+            for (Seal seal : {Seal::Front, Seal::Back}) {
+                const ResultItem* outermost = nullptr;
+                for (const ResultItem& item : run.items)
+                    if (item.group == g && item.seal == seal && item.section) outermost = &item;
+                if (!outermost) continue;
+                auto valueOf = [](const QString& text) {
+                    const auto v = parseFloat(text, decimalSeparator());
+                    return v ? *v : kNaN;
+                };
+                row.push_back(valueOf(outermost->g));
+                names << QStringLiteral("%1: утечка, кг/с")
+                             .arg(controlTitle(g, ControlKind::Button, outermost->number,
+                                               project.groups[int(g)].front));
+                for (const ResultItem& item : run.items)
+                    if (item.group == g && item.seal == seal && !item.section) {
+                        row.push_back(valueOf(item.g));
+                        names << QStringLiteral("%1: расход, кг/с")
+                                     .arg(controlTitle(g, ControlKind::Field, item.number, 0));
+                    }
+            }
+        if (result.series.isEmpty()) result.series = names;
+        result.values.push_back(value);
+        result.points.push_back(std::move(row));
+        result.messageCounts.push_back(int(run.messages.size()));
+        result.firstMessages << (run.messages.isEmpty() ? QString() : run.messages.first().text);
+    }
+    if (progress) progress(int(result.values.size()), spec.steps);
+    return result;
+}
+
+namespace {
+QString cellOf(double v) {
+    return std::isnan(v) ? QString() : formatResult(v);
+}
+} // namespace
+
+QByteArray studyCsv(const StudyResult& result) {
+    auto line = [](QStringList fields) {
+        for (QString& f : fields)
+            if (f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')))
+                f = QLatin1Char('"') + QString(f).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+                    QLatin1Char('"');
+        return fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    };
+    QString text = QStringLiteral("\uFEFF");
+    text += line(QStringList{result.spec.axisTitle()} + result.series +
+                 QStringList{QStringLiteral("Сообщений"), QStringLiteral("Первое сообщение")});
+    for (size_t i = 0; i < result.values.size(); ++i) {
+        QStringList row{formatEditor(result.values[i])};
+        for (double v : result.points[i])
+            row << cellOf(v);
+        row << QString::number(result.messageCounts[i]) << result.firstMessages[int(i)];
+        text += line(row);
+    }
+    return text.toUtf8();
+}
+
+QJsonObject studyJson(const StudyResult& result) {
+    QJsonArray steps;
+    for (size_t i = 0; i < result.values.size(); ++i) {
+        QJsonArray values;
+        for (double v : result.points[i])
+            values.append(cellOf(v));
+        steps.append(QJsonObject{{"value", result.values[i]},
+                                 {"values", values},
+                                 {"messages", result.messageCounts[i]},
+                                 {"firstMessage", result.firstMessages[int(i)]}});
+    }
+    return QJsonObject{{"what", result.spec.what()},
+                       {"axis", result.spec.axisTitle()},
+                       {"from", result.spec.from},
+                       {"to", result.spec.to},
+                       {"series", QJsonArray::fromStringList(result.series)},
+                       {"steps", steps}};
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Studies: one value of a project varied over a range, every step computed exactly as F5 would
+// compute the project with that value, and per seal the leakage of its outermost section and the
+// flow fed to or drawn off from each chamber collected against it.
+#include "calc/scheme_port.h"
+#include "project/project_file.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+enum class StudyKind {
+    Clearance,       // "clearance": the clearance of every section, mm
+    Wear,            // "wear": a factor on each section's own clearance
+    SealClearance,   // "clearance.CND.front": the clearance of one seal's sections, mm
+    InletPressure,   // "inlet.CVD.front.p": the pressure in front of one seal, bar
+    ChamberPressure, // "chamber.CSD.3.p": one chamber's pressure (chambers numbered from 1), bar
+};
+
+struct StudySpec {
+    StudyKind kind = StudyKind::Clearance;
+    Group group = Group::CND;
+    Seal seal = Seal::Front;
+    int chamber = 0; // from 0
+    double from = 0, to = 0;
+    int steps = 2;             // 2 .. 10000
+    QString what() const;      // the name as the batch tool takes it
+    QString axisTitle() const; // "Радиальный зазор, мм", ...
+};
+
+inline constexpr int kMaxStudySteps = 10000;
+
+// "WHAT=FROM:TO:STEPS"; the reason when the text is not a study of this project.
+std::optional<StudySpec> parseStudy(const QString& text, const Project& project, QString& error);
+// The same checks for a study given by its parts (the window's dialog).
+std::optional<QString> checkStudy(const StudySpec& spec, const Project& project);
+// What the batch tool's --help lists.
+QString studyHelp();
+
+double studyValue(const StudySpec& spec, int step);
+Project projectAtStudyValue(const Project& project, const StudySpec& spec, double value);
+
+struct StudyResult {
+    StudySpec spec;
+    QStringList series; // "ЦНД, переднее уплотнение: отсек 3 (утечка), кг/с", ...
+    std::vector<double> values;              // the varied value at each step
+    std::vector<std::vector<double>> points; // [step][series], NaN where a cell held no number
+    std::vector<int> messageCounts;
+    QStringList firstMessages; // of each step, or empty
+};
+
+// Steps in order; `progress(done, total)` may return false to stop (the result then holds the
+// steps done so far). The shared state is as before afterwards.
+StudyResult runStudy(const Project& project, const StudySpec& spec,
+                     const std::function<bool(int, int)>& progress = {});
+
+QByteArray studyCsv(const StudyResult& result);
+QJsonObject studyJson(const StudyResult& result);
