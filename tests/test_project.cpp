@@ -7,12 +7,14 @@
 #include "project/project_file.h"
 #include "project/settings.h"
 #include "scheme/form2.h"
+#include "scheme/study_dialog.h"
 #include "test_support.h"
 #include "wizard/form1.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
@@ -25,6 +27,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <sys/mount.h>
@@ -114,6 +118,7 @@ private slots:
     void qtSpeaksRussian();
     void studiesMatchSeparateRuns_data();
     void studiesMatchSeparateRuns();
+    void studyInTheWindow();
 };
 
 void ProjectTest::readsWithDefaults() {
@@ -967,6 +972,59 @@ void ProjectTest::studiesMatchSeparateRuns() {
         QCOMPARE(strings(steps[step].toObject().value("values")), expected);
     }
     QCOMPARE(strings(study.value("series")).size(), strings(steps[0].toObject().value("values")).size());
+}
+
+void ProjectTest::studyInTheWindow() {
+    // The window's study gives the batch tool's numbers, exports the same CSV, saves the plot, and
+    // leaves the scheme as it was.
+    const QString path = QStringLiteral(SEALCALC_EXAMPLES_DIR "/three-double-flow.json");
+    const QJsonObject batch = runBatch({"--vary", "wear=0.5:2:4", "--format", "json", path});
+    QProcess csvRun;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "ru_RU.UTF-8");
+    csvRun.setProcessEnvironment(env);
+    csvRun.start(QStringLiteral(SEALCALC_BATCH), {"--vary", "wear=0.5:2:4", path});
+    QVERIFY(csvRun.waitForFinished(60000));
+    const QByteArray batchCsv = csvRun.readAllStandardOutput();
+
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(path));
+    Form2* scheme = app->form2.get();
+    QTest::keyClick(scheme, Qt::Key_F5);
+    auto* grid = static_cast<StringGrid*>(FrontGrids[2]);
+    const QString before = grid->cell(2, 1);
+    const TTurbine* turbine = Turbine.get();
+
+    findNamed<QAction>(scheme, "actStudy")->trigger();
+    auto* dialog = findNamed<StudyDialog>(scheme, "StudyDialog");
+    QVERIFY(dialog && dialog->isVisible());
+    findNamed<QComboBox>(dialog, "StudyWhat")->setCurrentIndex(1); // wear
+    findNamed<QLineEdit>(dialog, "StudyFrom")->setText("0,5");
+    findNamed<QLineEdit>(dialog, "StudyTo")->setText("2");
+    findNamed<QSpinBox>(dialog, "StudySteps")->setValue(4);
+    click(findNamed<QPushButton>(dialog, "StudyRun"));
+    auto* table = findNamed<QTableWidget>(dialog, "StudyTable");
+    const QJsonArray steps = batch.value("steps").toArray();
+    QCOMPARE(table->rowCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QStringList want = strings(steps[i].toObject().value("values"));
+        for (int c = 0; c < want.size(); ++c)
+            QCOMPARE(table->item(i, c + 1)->text(), want[c]);
+    }
+    QTemporaryDir dir;
+    QVERIFY(dialog->exportCsv(dir.filePath("study.csv")));
+    QCOMPARE(QString::fromUtf8(fileBytes(dir.filePath("study.csv"))), QString::fromUtf8(batchCsv));
+    QVERIFY(dialog->savePlot(dir.filePath("study.png")));
+    QVERIFY(!QImage(dir.filePath("study.png")).isNull());
+    QVERIFY(dialog->savePlot(dir.filePath("study.svg")));
+    QVERIFY(fileBytes(dir.filePath("study.svg")).contains("<svg"));
+    // The window's turbine and results are untouched.
+    QCOMPARE(Turbine.get(), turbine);
+    QCOMPARE(grid->cell(2, 1), before);
+    QVERIFY(!scheme->isModified());
+    QVERIFY(messages.texts.isEmpty());
 }
 
 QTEST_MAIN(ProjectTest)

@@ -11,6 +11,7 @@
 #include "geometry/string_grid.h"
 #include "scheme/form2.h"
 #include "scheme/message_list.h"
+#include "scheme/study_dialog.h"
 #include "wizard/application.h"
 #include "wizard/fonts.h"
 #include "wizard/form1.h"
@@ -24,6 +25,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -114,6 +116,16 @@ int main(int argc, char* argv[]) {
                            out.filePath(QStringLiteral("report"))}) != 0)
         return 1;
     QFile::remove(pdf);
+
+    // A study: the clearances worn from 0.5 to 2 times their size.
+    StudyDialog* study = scheme->openStudy();
+    named<QComboBox>(study, "StudyWhat")->setCurrentIndex(1);
+    named<QLineEdit>(study, "StudyFrom")->setText(QStringLiteral("0,5"));
+    named<QLineEdit>(study, "StudyTo")->setText(QStringLiteral("2"));
+    named<QSpinBox>(study, "StudySteps")->setValue(16);
+    click(named(study, "StudyRun"));
+    if (!grab(study, out.filePath("study.png"))) return 1;
+    study->close();
 
     // The message list: two chamber texts spoiled, the list alone (no boxes), one more F5.
     scheme->findChild<QLineEdit*>(QStringLiteral("CSDEdit0"))->setText(QStringLiteral("8"));

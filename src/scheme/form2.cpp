@@ -13,6 +13,7 @@
 #include "project/settings.h"
 #include "scheme/message_list.h"
 #include "scheme/report.h"
+#include "scheme/study_dialog.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -90,6 +91,9 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     QAction* calculate = calculation->addAction(QStringLiteral("Рассчитать\tF5"));
     calculate->setObjectName(QStringLiteral("actCalculate"));
     connect(calculate, &QAction::triggered, this, [this] { Calculate(); });
+    QAction* study = calculation->addAction(QStringLiteral("Исследование…"));
+    study->setObjectName(QStringLiteral("actStudy"));
+    connect(study, &QAction::triggered, this, [this] { openStudy(); });
     QMenu* models = calculation->addMenu(QStringLiteral("Модель утечки"));
     auto* modelGroup = new QActionGroup(this);
     m_modelMethod = models->addAction(QStringLiteral("по методике"));
@@ -550,4 +554,11 @@ void Form2::markChoked(Seal seal, const QString& chamberField, bool choked) {
 
 void Form2::showLeakageModel() {
     (LeakageModelChoice == LeakageModel::Critical ? m_modelCritical : m_modelMethod)->setChecked(true);
+}
+
+StudyDialog* Form2::openStudy() {
+    if (!m_study) m_study = new StudyDialog([this] { return projectInWindow(); }, this);
+    m_study->show();
+    m_study->raise();
+    return m_study;
 }

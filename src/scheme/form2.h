@@ -10,6 +10,7 @@ class QAction;
 class QPushButton;
 class QLabel;
 class QMenu;
+class StudyDialog;
 class QMainWindow;
 class MessageList;
 class QTableWidget;
@@ -77,6 +78,8 @@ public:
     RunResults lastResults() const;
     bool exportResults(const QString& path);
     bool writeReport(const QString& path);
+    // "Расчёт → Исследование…": the study window of this scheme, shown.
+    StudyDialog* openStudy();
 
     // Drawing primitives on the scheme's canvas.
     void DrawArrowDown(int X, int Y);
@@ -149,6 +152,7 @@ private:
     QList<RunMessage> m_lastMessages;
     QLabel* m_stateLabel = nullptr;
     QMenu* m_recentMenu = nullptr;
+    StudyDialog* m_study = nullptr;
     QAction* m_modelMethod = nullptr;
     QAction* m_modelCritical = nullptr;
 };

@@ -1,0 +1,281 @@
+#include "scheme/study_dialog.h"
+
+#include "calc/control_names.h"
+#include "calc/messages.h"
+#include "calc/number_text.h"
+#include "project/file_io.h"
+
+#include <QBuffer>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLegend>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QSvgGenerator>
+#include <QTableWidget>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <cmath>
+
+namespace {
+// Kinds in the order of the list.
+const StudyKind kKinds[] = {StudyKind::Clearance, StudyKind::Wear, StudyKind::SealClearance,
+                            StudyKind::InletPressure, StudyKind::ChamberPressure};
+} // namespace
+
+StudyDialog::StudyDialog(std::function<Project()> project, QWidget* parent)
+    : QDialog(parent), m_project(std::move(project)) {
+    setObjectName(QStringLiteral("StudyDialog"));
+    setWindowTitle(QStringLiteral("Исследование"));
+    resize(1200, 720);
+    auto* form = new QFormLayout;
+    m_what = new QComboBox(this);
+    m_what->setObjectName(QStringLiteral("StudyWhat"));
+    m_what->addItems({QStringLiteral("Зазор всех отсеков, мм"), QStringLiteral("Износ: множитель зазоров"),
+                      QStringLiteral("Зазор отсеков одного уплотнения, мм"),
+                      QStringLiteral("Давление перед уплотнением, бар"),
+                      QStringLiteral("Давление в камере, бар")});
+    m_group = new QComboBox(this);
+    m_group->setObjectName(QStringLiteral("StudyGroup"));
+    for (Group g : kGroups)
+        m_group->addItem(groupTitle(g), int(g));
+    m_seal = new QComboBox(this);
+    m_seal->setObjectName(QStringLiteral("StudySeal"));
+    m_seal->addItem(sealTitle(Seal::Front), int(Seal::Front));
+    m_seal->addItem(sealTitle(Seal::Back), int(Seal::Back));
+    m_chamber = new QSpinBox(this);
+    m_chamber->setObjectName(QStringLiteral("StudyChamber"));
+    m_chamber->setRange(1, 200);
+    m_from = new QLineEdit(formatEditor(0.3), this);
+    m_from->setObjectName(QStringLiteral("StudyFrom"));
+    m_to = new QLineEdit(formatEditor(1), this);
+    m_to->setObjectName(QStringLiteral("StudyTo"));
+    m_steps = new QSpinBox(this);
+    m_steps->setObjectName(QStringLiteral("StudySteps"));
+    m_steps->setRange(2, kMaxStudySteps);
+    m_steps->setValue(15);
+    form->addRow(QStringLiteral("Что меняется:"), m_what);
+    form->addRow(QStringLiteral("Группа:"), m_group);
+    form->addRow(QStringLiteral("Уплотнение:"), m_seal);
+    form->addRow(QStringLiteral("Камера:"), m_chamber);
+    form->addRow(QStringLiteral("От:"), m_from);
+    form->addRow(QStringLiteral("До:"), m_to);
+    form->addRow(QStringLiteral("Шагов:"), m_steps);
+    auto* run = new QPushButton(QStringLiteral("Рассчитать"), this);
+    run->setObjectName(QStringLiteral("StudyRun"));
+    run->setDefault(true);
+    form->addRow(run);
+    connect(m_what, &QComboBox::currentIndexChanged, this, [this] { showKindControls(); });
+    connect(run, &QPushButton::clicked, this, [this] { runStudy(); });
+
+    m_chart = new QChartView(this);
+    m_chart->setObjectName(QStringLiteral("StudyChart"));
+    m_chart->setRenderHint(QPainter::Antialiasing);
+    m_table = new QTableWidget(this);
+    m_table->setObjectName(QStringLiteral("StudyTable"));
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* split = new QSplitter(this);
+    split->addWidget(m_chart);
+    split->addWidget(m_table);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setSizes({700, 380});
+    m_messages = new QLabel(this);
+    m_messages->setObjectName(QStringLiteral("StudyMessages"));
+    m_messages->setWordWrap(true);
+
+    auto* csv = new QPushButton(QStringLiteral("Экспорт CSV…"), this);
+    auto* plot = new QPushButton(QStringLiteral("Сохранить график…"), this);
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    connect(csv, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт исследования"),
+                                                          QString(), QStringLiteral("Таблицы CSV (*.csv)"));
+        if (!path.isEmpty())
+            exportCsv(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".csv") : path);
+    });
+    connect(plot, &QPushButton::clicked, this, [this] {
+        const QString path =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить график"), QString(),
+                                         QStringLiteral("Рисунки PNG (*.png);;Рисунки SVG (*.svg)"));
+        if (!path.isEmpty())
+            savePlot(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".png") : path);
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(csv);
+    buttons->addWidget(plot);
+    buttons->addStretch();
+    buttons->addWidget(close);
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(form);
+    top->addWidget(m_messages, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(split, 1);
+    layout->addLayout(buttons);
+    showKindControls();
+}
+
+void StudyDialog::showKindControls() {
+    const StudyKind kind = kKinds[m_what->currentIndex()];
+    m_group->setEnabled(kind != StudyKind::Clearance && kind != StudyKind::Wear);
+    m_seal->setEnabled(kind == StudyKind::SealClearance || kind == StudyKind::InletPressure);
+    m_chamber->setEnabled(kind == StudyKind::ChamberPressure);
+}
+
+std::optional<StudySpec> StudyDialog::specFromControls() {
+    StudySpec spec;
+    spec.kind = kKinds[m_what->currentIndex()];
+    spec.group = Group(m_group->currentData().toInt());
+    spec.seal = Seal(m_seal->currentData().toInt());
+    spec.chamber = m_chamber->value() - 1;
+    const auto from = parseFloat(m_from->text(), decimalSeparator());
+    const auto to = parseFloat(m_to->text(), decimalSeparator());
+    if (!from || !to) {
+        showMessage(QStringLiteral("Ошибка ввода данных: ") + (from ? m_to->text() : m_from->text()));
+        return std::nullopt;
+    }
+    spec.from = *from;
+    spec.to = *to;
+    spec.steps = m_steps->value();
+    return spec;
+}
+
+bool StudyDialog::runStudy() {
+    const auto spec = specFromControls();
+    if (!spec) return false;
+    const Project project = m_project();
+    if (const auto fault = checkStudy(*spec, project)) {
+        showMessage(QStringLiteral("Исследование невозможно: ") + *fault);
+        return false;
+    }
+    // A progress bar with "Отмена" once a study has run for half a second.
+    QProgressDialog progress(QStringLiteral("Исследование…"), QStringLiteral("Отмена"), 0, spec->steps, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    m_result = ::runStudy(project, *spec, [&](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+    showResult();
+    return true;
+}
+
+void StudyDialog::showResult() {
+    const StudyResult& r = m_result;
+    // The table: the varied value, then every series, then the messages of the step.
+    m_table->clear();
+    m_table->setRowCount(int(r.values.size()));
+    m_table->setColumnCount(int(r.series.size()) + 2);
+    QStringList header{r.spec.axisTitle()};
+    header << r.series << QStringLiteral("Сообщений");
+    m_table->setHorizontalHeaderLabels(header);
+    for (int i = 0; i < int(r.values.size()); ++i) {
+        m_table->setItem(i, 0, new QTableWidgetItem(formatEditor(r.values[i])));
+        for (int s = 0; s < int(r.series.size()); ++s) {
+            const double v = r.points[i][s];
+            m_table->setItem(i, s + 1, new QTableWidgetItem(std::isnan(v) ? QString() : formatResult(v)));
+        }
+        auto* count = new QTableWidgetItem(QString::number(r.messageCounts[i]));
+        count->setToolTip(r.firstMessages[i]);
+        m_table->setItem(i, int(r.series.size()) + 1, count);
+    }
+    // The plot: one line per series, a point without a value (-1 or none) left out.
+    auto* chart = new QChart;
+    chart->setTitle(QStringLiteral("Утечки и расходы в камерах"));
+    chart->legend()->setAlignment(Qt::AlignRight);
+    QFont legendFont = chart->legend()->font();
+    legendFont.setPointSizeF(7);
+    chart->legend()->setFont(legendFont);
+    auto* x = new QValueAxis;
+    x->setTitleText(r.spec.axisTitle());
+    auto* y = new QValueAxis;
+    y->setTitleText(QStringLiteral("Расход, кг/с"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    double lo = 0, hi = 0;
+    for (int s = 0; s < int(r.series.size()); ++s) {
+        auto* line = new QLineSeries;
+        line->setName(r.series[s]);
+        line->setPointsVisible(r.values.size() <= 60);
+        for (size_t i = 0; i < r.values.size(); ++i) {
+            const double v = r.points[i][s];
+            if (std::isnan(v) || v == -1) continue;
+            line->append(r.values[i], v);
+            hi = std::max(hi, v);
+        }
+        chart->addSeries(line);
+        line->attachAxis(x);
+        line->attachAxis(y);
+        const QString name = r.series[s];
+        connect(line, &QLineSeries::hovered, this,
+                [name, axis = r.spec.axisTitle()](const QPointF& p, bool on) {
+                    if (on)
+                        QToolTip::showText(QCursor::pos(),
+                                           QStringLiteral("%1\n%2: %3\n%4 кг/с")
+                                               .arg(name, axis, formatEditor(p.x()), formatResult(p.y())));
+                });
+    }
+    if (!r.values.empty())
+        x->setRange(std::min(r.values.front(), r.values.back()), std::max(r.values.front(), r.values.back()));
+    y->setRange(lo, hi > lo ? hi * 1.05 : 1);
+    QChart* old = m_chart->chart();
+    m_chart->setChart(chart);
+    delete old;
+    // The messages of the steps: how many each had, and the first one's text.
+    QStringList lines;
+    for (size_t i = 0; i < r.values.size() && lines.size() < 5; ++i)
+        if (r.messageCounts[i] > 0)
+            lines << QStringLiteral("Шаг %1 (%2): сообщений %3, первое: %4")
+                         .arg(i + 1)
+                         .arg(formatEditor(r.values[i]))
+                         .arg(r.messageCounts[i])
+                         .arg(r.firstMessages[int(i)]);
+    m_messages->setText(lines.isEmpty() ? QStringLiteral("Сообщений нет.") : lines.join(QLatin1Char('\n')));
+}
+
+bool StudyDialog::exportCsv(const QString& path) {
+    if (const auto failure = writeFileAtomically(path, studyCsv(m_result))) {
+        showMessage(QStringLiteral("Не удалось сохранить исследование в файл «%1»: %2").arg(path, *failure));
+        return false;
+    }
+    return true;
+}
+
+bool StudyDialog::savePlot(const QString& path) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(m_chart->size());
+        svg.setViewBox(m_chart->rect());
+        svg.setTitle(QStringLiteral("Исследование sealcalc"));
+        QPainter painter(&svg);
+        m_chart->render(&painter);
+    } else {
+        m_chart->grab().save(&buffer, "PNG");
+    }
+    if (const auto failure = writeFileAtomically(path, buffer.data())) {
+        showMessage(QStringLiteral("Не удалось сохранить график в файл «%1»: %2").arg(path, *failure));
+        return false;
+    }
+    return true;
+}
