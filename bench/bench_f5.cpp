@@ -1,9 +1,12 @@
 // One F5 over the largest turbine the wizard's arrows allow: three double-flow groups with 15
-// chambers per seal (90 sections), every value valid; headless and in the real window.
+// chambers per seal (90 sections), every value valid; headless, in the real window, and as one step
+// of a study.
 #include "calc/control_names.h"
 #include "calc/group_run.h"
 #include "calc/memory_scheme.h"
 #include "calc/messages.h"
+#include "project/batch.h"
+#include "project/study.h"
 #include "scheme/form2.h"
 
 #include <QApplication>
@@ -67,8 +70,28 @@ void BM_F5_window(benchmark::State& state) {
     setMessageHandler(previous);
     if (messages) state.SkipWithError("the run showed messages");
 }
+
+// One study step: the project with the varied value in place, computed as F5 would, its results read.
+void BM_study_step(benchmark::State& state) {
+    largestTurbine();
+    const Project project = projectFromModel([](Group, int n) { return chamberText(n); });
+    StudySpec spec;
+    spec.kind = StudyKind::Wear;
+    spec.from = 0.5;
+    spec.to = 2;
+    spec.steps = 1000;
+    const SharedStateGuard guard;
+    int step = 0;
+    for (auto _ : state) {
+        const RunResults r =
+            projectResults(projectAtStudyValue(project, spec, studyValue(spec, step++ % spec.steps)));
+        if (!r.messages.isEmpty()) state.SkipWithError("the step showed messages");
+        benchmark::DoNotOptimize(r.items.size());
+    }
+}
 } // namespace
 
+BENCHMARK(BM_study_step)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_F5_headless)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_F5_window)->Unit(benchmark::kMillisecond);
 

@@ -580,8 +580,7 @@ void CalcTest::oneChamberSeals() {
     QCOMPARE(s.chamberMarks.value("CNDEdit0"), ChamberMark::Down);
     QCOMPARE(s.cell(Seal::Back, 0, 2, 1), s.cell(Seal::Back, 0, 1, 1));
     QCOMPARE(s.chamberMarks.value("CNDEdit1"), ChamberMark::Up);
-    for (const QString& name : s.reads.keys())
-        QVERIFY(s.fields.contains(name));
+    QVERIFY(s.missingReads.isEmpty()); // no field beyond the seals is read
 }
 
 QTEST_GUILESS_MAIN(CalcTest)

@@ -32,13 +32,34 @@ std::array<ChamberValue, 3> splitChamberText(const QString& text) {
     return values;
 }
 
+namespace {
+// A run reads the same few texts over and over: each is split and converted once. The slot is
+// chosen by the text's storage, which the scheme hands out shared; the text itself decides.
+struct ParsedText {
+    QString text;
+    std::array<std::optional<double>, 3> numbers;
+};
+
+const ParsedText& parsed(const QString& text) {
+    thread_local std::array<ParsedText, 64> cache;
+    ParsedText& slot = cache[(reinterpret_cast<quintptr>(text.constData()) >> 4) % cache.size()];
+    if (slot.text.isNull() || slot.text != text) {
+        const auto values = splitChamberText(text);
+        slot.text = text;
+        for (int i = 0; i < 3; ++i)
+            slot.numbers[i] = values[i].number;
+    }
+    return slot;
+}
+} // namespace
+
 void ReadChamberState(const QString& text, double& p, double& t, double& x) {
     if (text.isEmpty()) return;
     double* targets[3] = {&p, &t, &x};
-    const auto values = splitChamberText(text);
+    const auto numbers = parsed(text).numbers; // a copy: a message box may read other texts meanwhile
     for (int i = 0; i < 3; ++i) {
-        if (values[i].number)
-            *targets[i] = *values[i].number;
+        if (numbers[i])
+            *targets[i] = *numbers[i];
         else
             showMessage(QStringLiteral("Ошибка ввода данных"));
     }

@@ -27,13 +27,53 @@ const QString& fieldName(Group group, int chamber) {
     return list[chamber];
 }
 
+// While one group runs its chamber texts cannot change (a message box is modal), so each is
+// fetched from the scheme once per run; every read still goes through ReadChamberState, with its
+// messages.
+struct RunTexts {
+    const SchemePort* scheme;
+    Group group;
+    std::vector<QString> texts;
+    std::vector<bool> fetched;
+};
+thread_local RunTexts* currentRun = nullptr;
+
+class RunScope {
+public:
+    RunScope(const SchemePort& scheme, Group group) : m_run{&scheme, group, {}, {}}, m_outer(currentRun) {
+        currentRun = &m_run;
+    }
+    ~RunScope() { currentRun = m_outer; }
+
+private:
+    RunTexts m_run;
+    RunTexts* m_outer;
+};
+
+const QString& fieldName(Group group, int chamber);
+
+QString chamberText(const SchemePort& scheme, Group group, int chamber) {
+    RunTexts* run = currentRun;
+    if (!run || run->scheme != &scheme || run->group != group || chamber < 0)
+        return scheme.fieldText(fieldName(group, chamber));
+    if (int(run->texts.size()) <= chamber) {
+        run->texts.resize(chamber + 1);
+        run->fetched.resize(chamber + 1, false);
+    }
+    if (!run->fetched[chamber]) {
+        run->texts[chamber] = scheme.fieldText(fieldName(group, chamber));
+        run->fetched[chamber] = true;
+    }
+    return run->texts[chamber];
+}
+
 struct State {
     double p = 0, t = 0, x = 0;
 };
 
 State readChamber(SchemePort& scheme, Group group, int chamber) {
     State s;
-    ReadChamberState(scheme.fieldText(fieldName(group, chamber)), s.p, s.t, s.x);
+    ReadChamberState(chamberText(scheme, group, chamber), s.p, s.t, s.x);
     return s;
 }
 
@@ -99,7 +139,7 @@ Chain backChain(Group group) {
 // Reads a chamber's pressure into p; a text that leaves it untouched keeps its previous value.
 void readPressure(SchemePort& scheme, Group group, int chamber, double& p) {
     double t = 0, x = 0;
-    ReadChamberState(scheme.fieldText(fieldName(group, chamber)), p, t, x);
+    ReadChamberState(chamberText(scheme, group, chamber), p, t, x);
 }
 
 struct SealSide {
@@ -209,9 +249,9 @@ void computeSection(SchemePort& scheme, Group group, int gridIndex, const TCylin
         return seal == Seal::Front ? FrontChainEnthalpy(scheme, a, b, d, prefix)
                                    : BackChainEnthalpy(scheme, a, b, d, prefix);
     };
-    ReadChamberState(scheme.fieldText(fieldName(group, k)), v.p1, v.t1, v.x1);
+    ReadChamberState(chamberText(scheme, group, k), v.p1, v.t1, v.x1);
     if (k > lo) {
-        ReadChamberState(scheme.fieldText(fieldName(group, k - 1)), v.p2, v.t2, v.x2);
+        ReadChamberState(chamberText(scheme, group, k - 1), v.p2, v.t2, v.x2);
     } else {
         v.p2 = inlet.P;
         v.t2 = inlet.T;
@@ -257,6 +297,7 @@ void OnEditExit(SchemePort& scheme, const QString& senderName) {
     const TCylinder* cylinder = groupCylinder(Turbine.get(), group);
     const int F = frontCount(cylinder), B = backCount(cylinder);
     CurCamerBack = B;
+    const RunScope texts(scheme, group);
     RunValues values;
     {
         const MessageScope scope(groupTitle(group) + QStringLiteral(", ") + sealTitle(Seal::Front));

@@ -32,8 +32,10 @@ QStringList MemoryScheme::row(Seal seal, int gridIndex, int r) const {
 }
 
 QString MemoryScheme::fieldText(const QString& name) const {
-    ++reads[name];
-    return fields.value(name);
+    const auto it = fields.constFind(name);
+    if (it != fields.constEnd()) return *it;
+    missingReads.insert(name);
+    return {};
 }
 
 int MemoryScheme::gridColumnCount(Seal seal, int gridIndex) const {

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <tuple>
 
@@ -33,5 +34,5 @@ public:
     QHash<QString, FlowMark> sectionMarks; // by the chamber field the mark stands at
     QHash<QString, ChamberMark> chamberMarks;
     QHash<QString, bool> chokedSections; // by the chamber field the section's mark stands at
-    mutable QHash<QString, int> reads;   // how often each field was read
+    mutable QSet<QString> missingReads;  // fields read that the scheme does not have
 };

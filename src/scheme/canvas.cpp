@@ -13,15 +13,9 @@ void Canvas::resize(int width, int height) {
     m_dead = 0;
 }
 
-QString Canvas::keyOf(const Op& op) {
-    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
-        .arg(int(op.kind))
-        .arg(op.colour)
-        .arg(op.area.left())
-        .arg(op.area.top())
-        .arg(op.area.right())
-        .arg(op.area.bottom())
-        .arg(op.text);
+Canvas::Key Canvas::keyOf(const Op& op) {
+    return {int(op.kind),    op.colour,        op.area.left(), op.area.top(),
+            op.area.right(), op.area.bottom(), op.text};
 }
 
 void Canvas::record(Op op) {
@@ -34,7 +28,7 @@ void Canvas::record(Op op) {
     if (op.kind == Op::Fill)
         for (size_t i = 0; i < m_ops.size(); ++i)
             if (!m_ops[i].dead && op.area.contains(bounds(m_ops[i]))) kill(i);
-    const QString key = keyOf(op);
+    const Key key = keyOf(op);
     if (const auto it = m_live.constFind(key); it != m_live.constEnd()) kill(*it);
     m_live.insert(key, m_ops.size());
     m_ops.push_back(std::move(op));

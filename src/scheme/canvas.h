@@ -49,11 +49,21 @@ private:
         bool dead = false;
     };
     void record(Op op);
-    static QString keyOf(const Op& op);
+    struct Key {
+        int kind;
+        QRgb colour;
+        int x1, y1, x2, y2;
+        QString text;
+        bool operator==(const Key&) const = default;
+        friend size_t qHash(const Key& k, size_t seed = 0) {
+            return qHashMulti(seed, k.kind, k.colour, k.x1, k.y1, k.x2, k.y2, k.text);
+        }
+    };
+    static Key keyOf(const Op& op);
 
     void plot(int x, int y, QRgb colour);
     QImage m_image;
     std::vector<Op> m_ops;
-    QHash<QString, size_t> m_live; // key of a live op -> its place
+    QHash<Key, size_t> m_live; // key of a live op -> its place
     int m_dead = 0;
 };

@@ -457,7 +457,7 @@ void Form2::showProject(const Project& project, const QString& path) {
     for (Group g : presentGroups(Turbine.get())) {
         const ProjectGroup& group = project.groups[int(g)];
         for (int n = 0; n < group.chambers.size(); ++n)
-            if (auto* field = m_picture->findChild<QLineEdit*>(controlName(g, ControlKind::Field, n)))
+            if (QLineEdit* field = chamberField(controlName(g, ControlKind::Field, n)))
                 field->setText(group.chambers[n]);
         for (int n = 0; n < int(group.stored.size()); ++n)
             if (group.stored[n])
@@ -475,7 +475,7 @@ StringGrid* Form2::grid(Seal seal, int gridIndex) const {
 }
 
 QString Form2::fieldText(const QString& name) const {
-    const auto* field = m_picture->findChild<QLineEdit*>(name);
+    const QLineEdit* field = chamberField(name);
     return field ? field->text() : QString();
 }
 
@@ -495,7 +495,7 @@ void Form2::setCellText(Seal seal, int gridIndex, int column, int row, const QSt
 
 void Form2::markSection(Seal seal, const QString& chamberField, FlowMark mark) {
     m_marks.sections[chamberField] = mark;
-    const auto* field = m_picture->findChild<QLineEdit*>(chamberField);
+    const QLineEdit* field = this->chamberField(chamberField);
     if (!field) return;
     const int L = field->x(), T = field->y();
     if (seal == Seal::Front) {
@@ -522,7 +522,7 @@ void Form2::markSection(Seal seal, const QString& chamberField, FlowMark mark) {
 
 void Form2::markChamber(const QString& chamberField, ChamberMark mark) {
     m_marks.chambers[chamberField] = mark;
-    const auto* field = m_picture->findChild<QLineEdit*>(chamberField);
+    const QLineEdit* field = this->chamberField(chamberField);
     if (!field) return;
     const int x = field->x() + field->width() / 2, y = field->y();
     if (mark == ChamberMark::Down)
@@ -533,7 +533,7 @@ void Form2::markChamber(const QString& chamberField, ChamberMark mark) {
 }
 
 QRect Form2::chokedMarkRect(Seal seal, const QString& chamberField) const {
-    const auto* field = m_picture->findChild<QLineEdit*>(chamberField);
+    const QLineEdit* field = this->chamberField(chamberField);
     if (!field) return {};
     const int L = field->x(), T = field->y();
     // Between the casing line (T - 49) and the arrow's box (from T - 35), across the section.
@@ -561,4 +561,8 @@ StudyDialog* Form2::openStudy() {
     m_study->show();
     m_study->raise();
     return m_study;
+}
+
+QLineEdit* Form2::chamberField(const QString& name) const {
+    return m_chamberFields.value(name);
 }

@@ -4,11 +4,13 @@
 #include "scheme/canvas.h"
 #include "scheme/report.h"
 
+#include <QHash>
 #include <QWidget>
 
 class QAction;
 class QPushButton;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class StudyDialog;
 class QMainWindow;
@@ -105,6 +107,8 @@ public:
     void markChoked(Seal seal, const QString& chamberField, bool choked) override;
     // The place of a section's choked mark: the free steam path above its arrow.
     QRect chokedMarkRect(Seal seal, const QString& chamberField) const;
+    // A chamber field by its name, without searching the window's children; null when none.
+    QLineEdit* chamberField(const QString& name) const;
 
 protected:
     bool event(QEvent* event) override;
@@ -153,6 +157,7 @@ private:
     QLabel* m_stateLabel = nullptr;
     QMenu* m_recentMenu = nullptr;
     StudyDialog* m_study = nullptr;
+    QHash<QString, QLineEdit*> m_chamberFields;
     QAction* m_modelMethod = nullptr;
     QAction* m_modelCritical = nullptr;
 };

@@ -120,6 +120,7 @@ void Form2::buildRow(int position, int Xc) {
     auto makeField = [&](int n, int left) {
         auto* e = new QLineEdit(m_picture);
         e->setObjectName(controlName(group, ControlKind::Field, n));
+        m_chamberFields.insert(e->objectName(), e);
         e->setGeometry(left + (40 - 30) / 2, Yg + 100 - kFieldHeight - 10, 30, kFieldHeight);
         e->setText(QStringLiteral("0;0;0"));
         const QString title = controlTitle(group, ControlKind::Field, n, F);
