@@ -75,16 +75,16 @@ void BM_F5_window(benchmark::State& state) {
 void BM_study_step(benchmark::State& state) {
     largestTurbine();
     const Project project = projectFromModel([](Group, int n) { return chamberText(n); });
-    StudySpec spec;
-    spec.kind = StudyKind::Wear;
-    spec.from = 0.5;
-    spec.to = 2;
-    spec.steps = 1000;
+    StudyPlan plan;
+    plan.kind = StudyKind::Wear;
+    plan.from = 0.5;
+    plan.to = 2;
+    plan.steps = 1000;
     const SharedStateGuard guard;
     int step = 0;
     for (auto _ : state) {
         const RunResults r =
-            projectResults(projectAtStudyValue(project, spec, studyValue(spec, step++ % spec.steps)));
+            projectResults(projectAtStudyValue(project, plan, studyValue(plan, step++ % plan.steps)));
         if (!r.messages.isEmpty()) state.SkipWithError("the step showed messages");
         benchmark::DoNotOptimize(r.items.size());
     }

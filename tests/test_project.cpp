@@ -856,7 +856,8 @@ void ProjectTest::qtSpeaksRussian() {
 }
 
 namespace {
-QJsonObject runBatch(const QStringList& args) {
+// The batch tool's standard output under the Russian locale; empty when it fails.
+QByteArray batchOutput(const QStringList& args) {
     QProcess batch;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "ru_RU.UTF-8");
@@ -866,7 +867,11 @@ QJsonObject runBatch(const QStringList& args) {
         qWarning() << batch.readAllStandardError();
         return {};
     }
-    return QJsonDocument::fromJson(batch.readAllStandardOutput()).object();
+    return batch.readAllStandardOutput();
+}
+
+QJsonObject runBatch(const QStringList& args) {
+    return QJsonDocument::fromJson(batchOutput(args)).object();
 }
 
 // What a study plots for one run of the batch tool, in the study's order: per group and seal the
@@ -979,13 +984,8 @@ void ProjectTest::studyInTheWindow() {
     // leaves the scheme as it was.
     const QString path = QStringLiteral(SEALCALC_EXAMPLES_DIR "/three-double-flow.json");
     const QJsonObject batch = runBatch({"--vary", "wear=0.5:2:4", "--format", "json", path});
-    QProcess csvRun;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "ru_RU.UTF-8");
-    csvRun.setProcessEnvironment(env);
-    csvRun.start(QStringLiteral(SEALCALC_BATCH), {"--vary", "wear=0.5:2:4", path});
-    QVERIFY(csvRun.waitForFinished(60000));
-    const QByteArray batchCsv = csvRun.readAllStandardOutput();
+    const QByteArray batchCsv = batchOutput({"--vary", "wear=0.5:2:4", path});
+    QVERIFY(!batchCsv.isEmpty());
 
     auto app = startProgram();
     MessageCollector messages;

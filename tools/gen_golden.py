@@ -193,11 +193,11 @@ def compute(project):
 
 
 def compute_group(run, project, name, grid):
-    spec = project["groups"][name]
-    if spec["flow"] == "double":
-        F = B = spec["end"]
+    layout = project["groups"][name]
+    if layout["flow"] == "double":
+        F = B = layout["end"]
     else:
-        F, B = spec["front"], spec["back"]
+        F, B = layout["front"], layout["back"]
     texts = project.get("chambers", {}).get(name, [])
     texts = [t if t is not None else "0;0;0" for t in texts] + ["0;0;0"] * (F + B - len(texts))
     records = project.get("sections", {}).get(name, [])

@@ -173,6 +173,14 @@ std::int32_t& groupCamerBack(Group g) {
     }
 }
 
+namespace {
+// The chamber counts of the shared state, in one order for saving and restoring.
+std::array<std::int32_t*, 8> sharedCounts() {
+    return {&CNDCamerFront, &CNDCamerBack, &CSDCamerFront, &CSDCamerBack,
+            &CVDCamerFront, &CVDCamerBack, &CurCamerFront, &CurCamerBack};
+}
+} // namespace
+
 struct SharedStateGuard::Saved {
     std::shared_ptr<TTurbine> turbine, newTurbine;
     bool singleCylinder;
@@ -191,14 +199,17 @@ SharedStateGuard::SharedStateGuard()
                         CNDSeals,
                         CSDSeals,
                         CVDSeals,
-                        {CNDCamerFront, CNDCamerBack, CSDCamerFront, CSDCamerBack, CVDCamerFront,
-                         CVDCamerBack, CurCamerFront, CurCamerBack},
+                        {},
                         FrontInlet,
                         BackInlet,
                         FrontGrids,
                         BackGrids,
                         SectionStored,
-                        LeakageModelChoice}) {}
+                        LeakageModelChoice}) {
+    const auto counts = sharedCounts();
+    for (size_t i = 0; i < counts.size(); ++i)
+        m_saved->counts[i] = *counts[i];
+}
 
 SharedStateGuard::~SharedStateGuard() {
     const Saved& s = *m_saved;
@@ -208,9 +219,8 @@ SharedStateGuard::~SharedStateGuard() {
     CNDSeals = s.cnd;
     CSDSeals = s.csd;
     CVDSeals = s.cvd;
-    std::int32_t* counts[8] = {&CNDCamerFront, &CNDCamerBack, &CSDCamerFront, &CSDCamerBack,
-                               &CVDCamerFront, &CVDCamerBack, &CurCamerFront, &CurCamerBack};
-    for (int i = 0; i < 8; ++i)
+    const auto counts = sharedCounts();
+    for (size_t i = 0; i < counts.size(); ++i)
         *counts[i] = s.counts[i];
     FrontInlet = s.front;
     BackInlet = s.back;

@@ -35,7 +35,7 @@ std::pair<int, int> sealSections(const ProjectGroup& group, Seal seal) {
 }
 } // namespace
 
-QString StudySpec::what() const {
+QString StudyPlan::what() const {
     const QString g = QLatin1String(groupPrefix(group));
     const QString s = seal == Seal::Front ? QStringLiteral("front") : QStringLiteral("back");
     switch (kind) {
@@ -52,7 +52,7 @@ QString StudySpec::what() const {
     }
 }
 
-QString StudySpec::axisTitle() const {
+QString StudyPlan::axisTitle() const {
     switch (kind) {
     case StudyKind::Clearance:
         return QStringLiteral("Радиальный зазор всех отсеков, мм");
@@ -80,43 +80,43 @@ QString studyHelp() {
                           "on the scheme), bar\n");
 }
 
-std::optional<QString> checkStudy(const StudySpec& spec, const Project& project) {
-    if (!(std::isfinite(spec.from) && std::isfinite(spec.to)))
+std::optional<QString> checkStudy(const StudyPlan& plan, const Project& project) {
+    if (!(std::isfinite(plan.from) && std::isfinite(plan.to)))
         return QStringLiteral("границы диапазона должны быть числами");
-    if (spec.steps < 2 || spec.steps > kMaxStudySteps)
+    if (plan.steps < 2 || plan.steps > kMaxStudySteps)
         return QStringLiteral("число шагов должно быть от 2 до %1").arg(kMaxStudySteps);
-    if (spec.kind == StudyKind::Clearance || spec.kind == StudyKind::Wear) return std::nullopt;
-    const ProjectGroup& group = project.groups[int(spec.group)];
-    if (!group.present) return QStringLiteral("в проекте нет группы %1").arg(groupTitle(spec.group));
-    if (spec.kind == StudyKind::ChamberPressure &&
-        (spec.chamber < 0 || spec.chamber >= group.front + group.back))
-        return QStringLiteral("у группы %1 нет камеры %2").arg(groupTitle(spec.group)).arg(spec.chamber + 1);
+    if (plan.kind == StudyKind::Clearance || plan.kind == StudyKind::Wear) return std::nullopt;
+    const ProjectGroup& group = project.groups[int(plan.group)];
+    if (!group.present) return QStringLiteral("в проекте нет группы %1").arg(groupTitle(plan.group));
+    if (plan.kind == StudyKind::ChamberPressure &&
+        (plan.chamber < 0 || plan.chamber >= group.front + group.back))
+        return QStringLiteral("у группы %1 нет камеры %2").arg(groupTitle(plan.group)).arg(plan.chamber + 1);
     return std::nullopt;
 }
 
-std::optional<StudySpec> parseStudy(const QString& text, const Project& project, QString& error) {
+std::optional<StudyPlan> parseStudy(const QString& text, const Project& project, QString& error) {
     const qsizetype equals = text.indexOf(QLatin1Char('='));
     const QStringList range = text.mid(equals + 1).split(QLatin1Char(':'));
     if (equals < 0 || range.size() != 3) {
         error = QStringLiteral("исследование задаётся как ЧТО=ОТ:ДО:ШАГОВ");
         return std::nullopt;
     }
-    StudySpec spec;
+    StudyPlan plan;
     const QStringList what = text.left(equals).split(QLatin1Char('.'));
     bool known = true;
     if (what == QStringList{QStringLiteral("clearance")}) {
-        spec.kind = StudyKind::Clearance;
+        plan.kind = StudyKind::Clearance;
     } else if (what == QStringList{QStringLiteral("wear")}) {
-        spec.kind = StudyKind::Wear;
+        plan.kind = StudyKind::Wear;
     } else if (what.size() == 3 && what[0] == QLatin1String("clearance") && groupNamed(what[1]) &&
                sealNamed(what[2])) {
-        spec = {StudyKind::SealClearance, *groupNamed(what[1]), *sealNamed(what[2])};
+        plan = {StudyKind::SealClearance, *groupNamed(what[1]), *sealNamed(what[2])};
     } else if (what.size() == 4 && what[0] == QLatin1String("inlet") && groupNamed(what[1]) &&
                sealNamed(what[2]) && what[3] == QLatin1String("p")) {
-        spec = {StudyKind::InletPressure, *groupNamed(what[1]), *sealNamed(what[2])};
+        plan = {StudyKind::InletPressure, *groupNamed(what[1]), *sealNamed(what[2])};
     } else if (what.size() == 4 && what[0] == QLatin1String("chamber") && groupNamed(what[1]) &&
                what[3] == QLatin1String("p") && parseInteger(what[2])) {
-        spec = {StudyKind::ChamberPressure, *groupNamed(what[1]), Seal::Front, *parseInteger(what[2]) - 1};
+        plan = {StudyKind::ChamberPressure, *groupNamed(what[1]), Seal::Front, *parseInteger(what[2]) - 1};
     } else {
         known = false;
     }
@@ -131,28 +131,28 @@ std::optional<StudySpec> parseStudy(const QString& text, const Project& project,
         error = QStringLiteral("ОТ и ДО должны быть числами, ШАГОВ — целым числом");
         return std::nullopt;
     }
-    spec.from = *from;
-    spec.to = *to;
-    spec.steps = *steps;
-    if (const auto fault = checkStudy(spec, project)) {
+    plan.from = *from;
+    plan.to = *to;
+    plan.steps = *steps;
+    if (const auto fault = checkStudy(plan, project)) {
         error = *fault;
         return std::nullopt;
     }
-    return spec;
+    return plan;
 }
 
-double studyValue(const StudySpec& spec, int step) {
-    if (step == spec.steps - 1) return spec.to; // the end of the range exactly
-    return spec.from + (spec.to - spec.from) * step / (spec.steps - 1);
+double studyValue(const StudyPlan& plan, int step) {
+    if (step == plan.steps - 1) return plan.to; // the end of the range exactly
+    return plan.from + (plan.to - plan.from) * step / (plan.steps - 1);
 }
 
-Project projectAtStudyValue(const Project& project, const StudySpec& spec, double value) {
+Project projectAtStudyValue(const Project& project, const StudyPlan& plan, double value) {
     Project p = project;
     for (Group g : kGroups) {
         ProjectGroup& group = p.groups[int(g)];
         if (!group.present) continue;
         const int total = group.front + group.back;
-        switch (spec.kind) {
+        switch (plan.kind) {
         case StudyKind::Clearance:
             for (int n = 0; n < total; ++n)
                 group.sections[n].Clearance = value;
@@ -162,19 +162,19 @@ Project projectAtStudyValue(const Project& project, const StudySpec& spec, doubl
                 group.sections[n].Clearance *= value;
             break;
         case StudyKind::SealClearance:
-            if (g == spec.group) {
-                const auto [first, last] = sealSections(group, spec.seal);
+            if (g == plan.group) {
+                const auto [first, last] = sealSections(group, plan.seal);
                 for (int n = first; n < last; ++n)
                     group.sections[n].Clearance = value;
             }
             break;
         case StudyKind::InletPressure:
-            if (g == spec.group) (spec.seal == Seal::Front ? group.frontInlet : group.backInlet).P = value;
+            if (g == plan.group) (plan.seal == Seal::Front ? group.frontInlet : group.backInlet).P = value;
             break;
         case StudyKind::ChamberPressure:
-            if (g == spec.group && spec.chamber < total) {
+            if (g == plan.group && plan.chamber < total) {
                 // The pressure alone: what follows the first ";" stays as typed.
-                QString& text = group.chambers[spec.chamber];
+                QString& text = group.chambers[plan.chamber];
                 const qsizetype semicolon = text.indexOf(QLatin1Char(';'));
                 text = formatGeneral(value, 15, QLatin1Char(',')) +
                        (semicolon < 0 ? QString() : text.mid(semicolon));
@@ -185,15 +185,15 @@ Project projectAtStudyValue(const Project& project, const StudySpec& spec, doubl
     return p;
 }
 
-StudyResult runStudy(const Project& project, const StudySpec& spec,
+StudyResult runStudy(const Project& project, const StudyPlan& plan,
                      const std::function<bool(int, int)>& progress) {
     const SharedStateGuard guard;
     StudyResult result;
-    result.spec = spec;
-    for (int step = 0; step < spec.steps; ++step) {
-        if (progress && !progress(step, spec.steps)) break;
-        const double value = studyValue(spec, step);
-        const RunResults run = projectResults(projectAtStudyValue(project, spec, value));
+    result.plan = plan;
+    for (int step = 0; step < plan.steps; ++step) {
+        if (progress && !progress(step, plan.steps)) break;
+        const double value = studyValue(plan, step);
+        const RunResults run = projectResults(projectAtStudyValue(project, plan, value));
         std::vector<double> row;
         QStringList names;
         // Per seal: its outermost section's leakage, then each chamber's flow.
@@ -224,7 +224,7 @@ StudyResult runStudy(const Project& project, const StudySpec& spec,
         result.messageCounts.push_back(int(run.messages.size()));
         result.firstMessages << (run.messages.isEmpty() ? QString() : run.messages.first().text);
     }
-    if (progress) progress(int(result.values.size()), spec.steps);
+    if (progress) progress(int(result.values.size()), plan.steps);
     return result;
 }
 
@@ -243,7 +243,7 @@ QByteArray studyCsv(const StudyResult& result) {
         return fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     };
     QString text = QStringLiteral("\uFEFF");
-    text += line(QStringList{result.spec.axisTitle()} + result.series +
+    text += line(QStringList{result.plan.axisTitle()} + result.series +
                  QStringList{QStringLiteral("Сообщений"), QStringLiteral("Первое сообщение")});
     for (size_t i = 0; i < result.values.size(); ++i) {
         QStringList row{formatEditor(result.values[i])};
@@ -266,10 +266,10 @@ QJsonObject studyJson(const StudyResult& result) {
                                  {"messages", result.messageCounts[i]},
                                  {"firstMessage", result.firstMessages[int(i)]}});
     }
-    return QJsonObject{{"what", result.spec.what()},
-                       {"axis", result.spec.axisTitle()},
-                       {"from", result.spec.from},
-                       {"to", result.spec.to},
+    return QJsonObject{{"what", result.plan.what()},
+                       {"axis", result.plan.axisTitle()},
+                       {"from", result.plan.from},
+                       {"to", result.plan.to},
                        {"series", QJsonArray::fromStringList(result.series)},
                        {"steps", steps}};
 }

@@ -21,7 +21,7 @@ enum class StudyKind {
     ChamberPressure, // "chamber.CSD.3.p": one chamber's pressure (chambers numbered from 1), bar
 };
 
-struct StudySpec {
+struct StudyPlan {
     StudyKind kind = StudyKind::Clearance;
     Group group = Group::CND;
     Seal seal = Seal::Front;
@@ -35,17 +35,17 @@ struct StudySpec {
 inline constexpr int kMaxStudySteps = 10000;
 
 // "WHAT=FROM:TO:STEPS"; the reason when the text is not a study of this project.
-std::optional<StudySpec> parseStudy(const QString& text, const Project& project, QString& error);
+std::optional<StudyPlan> parseStudy(const QString& text, const Project& project, QString& error);
 // The same checks for a study given by its parts (the window's dialog).
-std::optional<QString> checkStudy(const StudySpec& spec, const Project& project);
+std::optional<QString> checkStudy(const StudyPlan& plan, const Project& project);
 // What the batch tool's --help lists.
 QString studyHelp();
 
-double studyValue(const StudySpec& spec, int step);
-Project projectAtStudyValue(const Project& project, const StudySpec& spec, double value);
+double studyValue(const StudyPlan& plan, int step);
+Project projectAtStudyValue(const Project& project, const StudyPlan& plan, double value);
 
 struct StudyResult {
-    StudySpec spec;
+    StudyPlan plan;
     QStringList series; // "ЦНД, переднее уплотнение: отсек 3 (утечка), кг/с", ...
     std::vector<double> values;              // the varied value at each step
     std::vector<std::vector<double>> points; // [step][series], NaN where a cell held no number
@@ -55,7 +55,7 @@ struct StudyResult {
 
 // Steps in order; `progress(done, total)` may return false to stop (the result then holds the
 // steps done so far). The shared state is as before afterwards.
-StudyResult runStudy(const Project& project, const StudySpec& spec,
+StudyResult runStudy(const Project& project, const StudyPlan& plan,
                      const std::function<bool(int, int)>& progress = {});
 
 QByteArray studyCsv(const StudyResult& result);

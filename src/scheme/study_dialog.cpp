@@ -138,37 +138,37 @@ void StudyDialog::showKindControls() {
     m_chamber->setEnabled(kind == StudyKind::ChamberPressure);
 }
 
-std::optional<StudySpec> StudyDialog::specFromControls() {
-    StudySpec spec;
-    spec.kind = kKinds[m_what->currentIndex()];
-    spec.group = Group(m_group->currentData().toInt());
-    spec.seal = Seal(m_seal->currentData().toInt());
-    spec.chamber = m_chamber->value() - 1;
+std::optional<StudyPlan> StudyDialog::planFromControls() {
+    StudyPlan plan;
+    plan.kind = kKinds[m_what->currentIndex()];
+    plan.group = Group(m_group->currentData().toInt());
+    plan.seal = Seal(m_seal->currentData().toInt());
+    plan.chamber = m_chamber->value() - 1;
     const auto from = parseFloat(m_from->text(), decimalSeparator());
     const auto to = parseFloat(m_to->text(), decimalSeparator());
     if (!from || !to) {
         showMessage(QStringLiteral("Ошибка ввода данных: ") + (from ? m_to->text() : m_from->text()));
         return std::nullopt;
     }
-    spec.from = *from;
-    spec.to = *to;
-    spec.steps = m_steps->value();
-    return spec;
+    plan.from = *from;
+    plan.to = *to;
+    plan.steps = m_steps->value();
+    return plan;
 }
 
 bool StudyDialog::runStudy() {
-    const auto spec = specFromControls();
-    if (!spec) return false;
+    const auto plan = planFromControls();
+    if (!plan) return false;
     const Project project = m_project();
-    if (const auto fault = checkStudy(*spec, project)) {
+    if (const auto fault = checkStudy(*plan, project)) {
         showMessage(QStringLiteral("Исследование невозможно: ") + *fault);
         return false;
     }
     // A progress bar with "Отмена" once a study has run for half a second.
-    QProgressDialog progress(QStringLiteral("Исследование…"), QStringLiteral("Отмена"), 0, spec->steps, this);
+    QProgressDialog progress(QStringLiteral("Исследование…"), QStringLiteral("Отмена"), 0, plan->steps, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    m_result = ::runStudy(project, *spec, [&](int done, int total) {
+    m_result = ::runStudy(project, *plan, [&](int done, int total) {
         progress.setMaximum(total);
         progress.setValue(done);
         return !progress.wasCanceled();
@@ -184,7 +184,7 @@ void StudyDialog::showResult() {
     m_table->clear();
     m_table->setRowCount(int(r.values.size()));
     m_table->setColumnCount(int(r.series.size()) + 2);
-    QStringList header{r.spec.axisTitle()};
+    QStringList header{r.plan.axisTitle()};
     header << r.series << QStringLiteral("Сообщений");
     m_table->setHorizontalHeaderLabels(header);
     for (int i = 0; i < int(r.values.size()); ++i) {
@@ -205,7 +205,7 @@ void StudyDialog::showResult() {
     legendFont.setPointSizeF(7);
     chart->legend()->setFont(legendFont);
     auto* x = new QValueAxis;
-    x->setTitleText(r.spec.axisTitle());
+    x->setTitleText(r.plan.axisTitle());
     auto* y = new QValueAxis;
     y->setTitleText(QStringLiteral("Расход, кг/с"));
     chart->addAxis(x, Qt::AlignBottom);
@@ -226,7 +226,7 @@ void StudyDialog::showResult() {
         line->attachAxis(y);
         const QString name = r.series[s];
         connect(line, &QLineSeries::hovered, this,
-                [name, axis = r.spec.axisTitle()](const QPointF& p, bool on) {
+                [name, axis = r.plan.axisTitle()](const QPointF& p, bool on) {
                     if (on)
                         QToolTip::showText(QCursor::pos(),
                                            QStringLiteral("%1\n%2: %3\n%4 кг/с")

@@ -27,7 +27,7 @@ public:
 private:
     void showKindControls();
     void showResult();
-    std::optional<StudySpec> specFromControls();
+    std::optional<StudyPlan> planFromControls();
 
     std::function<Project()> m_project;
     QComboBox* m_what;
