@@ -50,8 +50,6 @@ private:
     RunTexts* m_outer;
 };
 
-const QString& fieldName(Group group, int chamber);
-
 QString chamberText(const SchemePort& scheme, Group group, int chamber) {
     RunTexts* run = currentRun;
     if (!run || run->scheme != &scheme || run->group != group || chamber < 0)
