@@ -1,16 +1,27 @@
 #include "model/turbine.h"
 
-std::shared_ptr<TTurbine> Turbine;
-std::shared_ptr<TTurbine> NewTurbine;
-bool SingleCylinder = false;
-std::vector<TSealGeometry> CNDSeals, CSDSeals, CVDSeals;
-std::int32_t CNDCamerFront = 0, CNDCamerBack = 0, CSDCamerFront = 0, CSDCamerBack = 0, CVDCamerFront = 0,
-             CVDCamerBack = 0;
-std::int32_t CurCamerFront = 0, CurCamerBack = 0;
-std::array<TSteamState, 3> FrontInlet;
-std::array<TSteamState, 3> BackInlet;
-std::vector<QTableWidget*> FrontGrids, BackGrids;
-std::array<std::vector<bool>, 3> SectionStored;
+SharedState sharedState;
+
+std::shared_ptr<TTurbine>& Turbine = sharedState.turbine;
+std::shared_ptr<TTurbine>& NewTurbine = sharedState.newTurbine;
+bool& SingleCylinder = sharedState.singleCylinder;
+std::vector<TSealGeometry>& CNDSeals = sharedState.cndSeals;
+std::vector<TSealGeometry>& CSDSeals = sharedState.csdSeals;
+std::vector<TSealGeometry>& CVDSeals = sharedState.cvdSeals;
+std::int32_t& CNDCamerFront = sharedState.cndCamerFront;
+std::int32_t& CNDCamerBack = sharedState.cndCamerBack;
+std::int32_t& CSDCamerFront = sharedState.csdCamerFront;
+std::int32_t& CSDCamerBack = sharedState.csdCamerBack;
+std::int32_t& CVDCamerFront = sharedState.cvdCamerFront;
+std::int32_t& CVDCamerBack = sharedState.cvdCamerBack;
+std::int32_t& CurCamerFront = sharedState.curCamerFront;
+std::int32_t& CurCamerBack = sharedState.curCamerBack;
+std::array<TSteamState, 3>& FrontInlet = sharedState.frontInlet;
+std::array<TSteamState, 3>& BackInlet = sharedState.backInlet;
+std::vector<QTableWidget*>& FrontGrids = sharedState.frontGrids;
+std::vector<QTableWidget*>& BackGrids = sharedState.backGrids;
+std::array<std::vector<bool>, 3>& SectionStored = sharedState.sectionStored;
+LeakageModel& LeakageModelChoice = sharedState.leakageModel;
 
 double& TSealGeometry::value(int i) {
     switch (i) {
@@ -64,24 +75,8 @@ const char* groupPrefix(Group g) {
     }
 }
 
-LeakageModel LeakageModelChoice = LeakageModel::Method;
-
 void resetSharedState() {
-    LeakageModelChoice = LeakageModel::Method;
-    Turbine.reset();
-    NewTurbine.reset();
-    SingleCylinder = false;
-    CNDSeals.clear();
-    CSDSeals.clear();
-    CVDSeals.clear();
-    CNDCamerFront = CNDCamerBack = CSDCamerFront = CSDCamerBack = CVDCamerFront = CVDCamerBack = 0;
-    CurCamerFront = CurCamerBack = 0;
-    FrontInlet = {};
-    BackInlet = {};
-    FrontGrids.clear();
-    BackGrids.clear();
-    for (auto& stored : SectionStored)
-        stored.clear();
+    sharedState = SharedState{};
 }
 
 std::unique_ptr<TCylinder>& groupCylinder(TTurbine& turbine, Group g) {
@@ -171,61 +166,4 @@ std::int32_t& groupCamerBack(Group g) {
     default:
         return CVDCamerBack;
     }
-}
-
-namespace {
-// The chamber counts of the shared state, in one order for saving and restoring.
-std::array<std::int32_t*, 8> sharedCounts() {
-    return {&CNDCamerFront, &CNDCamerBack, &CSDCamerFront, &CSDCamerBack,
-            &CVDCamerFront, &CVDCamerBack, &CurCamerFront, &CurCamerBack};
-}
-} // namespace
-
-struct SharedStateGuard::Saved {
-    std::shared_ptr<TTurbine> turbine, newTurbine;
-    bool singleCylinder;
-    std::vector<TSealGeometry> cnd, csd, cvd;
-    std::array<std::int32_t, 8> counts;
-    std::array<TSteamState, 3> front, back;
-    std::vector<QTableWidget*> frontGrids, backGrids;
-    std::array<std::vector<bool>, 3> stored;
-    LeakageModel model;
-};
-
-SharedStateGuard::SharedStateGuard()
-    : m_saved(new Saved{Turbine,
-                        NewTurbine,
-                        SingleCylinder,
-                        CNDSeals,
-                        CSDSeals,
-                        CVDSeals,
-                        {},
-                        FrontInlet,
-                        BackInlet,
-                        FrontGrids,
-                        BackGrids,
-                        SectionStored,
-                        LeakageModelChoice}) {
-    const auto counts = sharedCounts();
-    for (size_t i = 0; i < counts.size(); ++i)
-        m_saved->counts[i] = *counts[i];
-}
-
-SharedStateGuard::~SharedStateGuard() {
-    const Saved& s = *m_saved;
-    Turbine = s.turbine;
-    NewTurbine = s.newTurbine;
-    SingleCylinder = s.singleCylinder;
-    CNDSeals = s.cnd;
-    CSDSeals = s.csd;
-    CVDSeals = s.cvd;
-    const auto counts = sharedCounts();
-    for (size_t i = 0; i < counts.size(); ++i)
-        *counts[i] = s.counts[i];
-    FrontInlet = s.front;
-    BackInlet = s.back;
-    FrontGrids = s.frontGrids;
-    BackGrids = s.backGrids;
-    SectionStored = s.stored;
-    LeakageModelChoice = s.model;
 }

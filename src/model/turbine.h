@@ -75,24 +75,41 @@ inline constexpr std::array<Group, 3> kGroups = {Group::CND, Group::CSD, Group::
 
 const char* groupPrefix(Group g); // "CND", "CSD", "CVD"
 
-// Shared state. The turbine objects are shared so that Turbine and NewTurbine refer to the same one.
-extern std::shared_ptr<TTurbine> Turbine;
-extern std::shared_ptr<TTurbine> NewTurbine;
-extern bool SingleCylinder;
-extern std::vector<TSealGeometry> CNDSeals, CSDSeals, CVDSeals;
-extern std::int32_t CNDCamerFront, CNDCamerBack, CSDCamerFront, CSDCamerBack, CVDCamerFront, CVDCamerBack;
-extern std::int32_t CurCamerFront, CurCamerBack;
-extern std::array<TSteamState, 3> FrontInlet; // CND, CSD, CVD
-extern std::array<TSteamState, 3> BackInlet;
-extern std::vector<QTableWidget*> FrontGrids, BackGrids; // index = group position - 1
-// Per group (CND, CSD, CVD) and section: whether the section's geometry was ever stored, so that a
-// saved project keeps sections that were stored with zeros apart from those never touched.
-extern std::array<std::vector<bool>, 3> SectionStored;
-
 // How a section's leakage is computed: the method's formula alone, or with the critical (choked)
 // regime of a section that drains into a much lower pressure. A choice of the project.
 enum class LeakageModel { Method, Critical };
-extern LeakageModel LeakageModelChoice;
+
+// The state the windows and the calculation share, in one place with one reset. The turbine
+// objects are shared so that Turbine and NewTurbine refer to the same one.
+struct SharedState {
+    std::shared_ptr<TTurbine> turbine, newTurbine;
+    bool singleCylinder = false;
+    std::vector<TSealGeometry> cndSeals, csdSeals, cvdSeals;
+    std::int32_t cndCamerFront = 0, cndCamerBack = 0, csdCamerFront = 0, csdCamerBack = 0, cvdCamerFront = 0,
+                 cvdCamerBack = 0;
+    std::int32_t curCamerFront = 0, curCamerBack = 0;
+    std::array<TSteamState, 3> frontInlet{}, backInlet{}; // CND, CSD, CVD
+    std::vector<QTableWidget*> frontGrids, backGrids;     // index = group position - 1
+    // Per group (CND, CSD, CVD) and section: whether the section's geometry was ever stored, so
+    // that a saved project keeps sections stored with zeros apart from those never touched.
+    std::array<std::vector<bool>, 3> sectionStored;
+    LeakageModel leakageModel = LeakageModel::Method;
+};
+extern SharedState sharedState;
+
+// The same state under the names the program has always used.
+extern std::shared_ptr<TTurbine>& Turbine;
+extern std::shared_ptr<TTurbine>& NewTurbine;
+extern bool& SingleCylinder;
+extern std::vector<TSealGeometry>&CNDSeals, &CSDSeals, &CVDSeals;
+extern std::int32_t &CNDCamerFront, &CNDCamerBack, &CSDCamerFront, &CSDCamerBack, &CVDCamerFront,
+    &CVDCamerBack;
+extern std::int32_t &CurCamerFront, &CurCamerBack;
+extern std::array<TSteamState, 3>& FrontInlet;
+extern std::array<TSteamState, 3>& BackInlet;
+extern std::vector<QTableWidget*>&FrontGrids, &BackGrids;
+extern std::array<std::vector<bool>, 3>& SectionStored;
+extern LeakageModel& LeakageModelChoice;
 
 // Back to the state at program start.
 void resetSharedState();
@@ -101,14 +118,13 @@ void resetSharedState();
 // study) may then use the shared state and leave the window's turbine as it was.
 class SharedStateGuard {
 public:
-    SharedStateGuard();
-    ~SharedStateGuard();
+    SharedStateGuard() : m_saved(sharedState) {}
+    ~SharedStateGuard() { sharedState = m_saved; }
     SharedStateGuard(const SharedStateGuard&) = delete;
     SharedStateGuard& operator=(const SharedStateGuard&) = delete;
 
 private:
-    struct Saved;
-    std::unique_ptr<Saved> m_saved;
+    SharedState m_saved;
 };
 
 // Rules other parts size and number the seals by.
