@@ -159,11 +159,18 @@ struct Rounded {
 };
 
 Rounded roundSignificant(double magnitude, int digits, bool truncate) {
-    // printf gives correctly rounded digits; with extra places the only doubtful case is a
-    // printed tail of exactly 5000..., which may hide a value just below the tie.
+    // to_chars gives correctly rounded digits (as printf does, only faster); with extra places
+    // the only doubtful case is a printed tail of exactly 5000..., which may hide a value just
+    // below the tie.
     char buffer[1200];
     const int extra = 24;
-    std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1 + extra, magnitude);
+    auto scientific = [&](int places) {
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer - 1, magnitude,
+                                       std::chars_format::scientific, places)
+                             .ptr;
+        *end = '\0';
+    };
+    scientific(digits - 1 + extra);
     std::string text = buffer;
     auto parse = [&](const std::string& t, std::string& mantissa, int& exp10) {
         const auto e = t.find('e');
@@ -180,7 +187,7 @@ Rounded roundSignificant(double magnitude, int digits, bool truncate) {
         if (mantissa[k] != '0') tailIsExactHalf = false;
     if (tailIsExactHalf) {
         // 1100 places hold every double's exact decimal expansion.
-        std::snprintf(buffer, sizeof buffer, "%.1100e", magnitude);
+        scientific(1100);
         parse(buffer, mantissa, exp10);
     }
     std::string kept = mantissa.substr(0, digits);
