@@ -41,7 +41,7 @@ struct ParsedText {
 };
 
 const ParsedText& parsed(const QString& text) {
-    thread_local std::array<ParsedText, 64> cache;
+    thread_local std::array<ParsedText, 256> cache;
     ParsedText& slot = cache[(reinterpret_cast<quintptr>(text.constData()) >> 4) % cache.size()];
     if (slot.text.isNull() || slot.text != text) {
         const auto values = splitChamberText(text);

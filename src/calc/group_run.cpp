@@ -40,7 +40,11 @@ thread_local RunTexts* currentRun = nullptr;
 
 class RunScope {
 public:
-    RunScope(const SchemePort& scheme, Group group) : m_run{&scheme, group, {}, {}}, m_outer(currentRun) {
+    // Sized for every chamber of the group up front, so that a text handed out stays in place.
+    RunScope(const SchemePort& scheme, Group group, int chambers)
+        : m_run{&scheme, group, std::vector<QString>(std::max(chambers, 0)),
+                std::vector<bool>(std::max(chambers, 0), false)},
+          m_outer(currentRun) {
         currentRun = &m_run;
     }
     ~RunScope() { currentRun = m_outer; }
@@ -50,10 +54,13 @@ private:
     RunTexts* m_outer;
 };
 
-QString chamberText(const SchemePort& scheme, Group group, int chamber) {
+const QString& chamberText(const SchemePort& scheme, Group group, int chamber) {
     RunTexts* run = currentRun;
-    if (!run || run->scheme != &scheme || run->group != group || chamber < 0)
-        return scheme.fieldText(fieldName(group, chamber));
+    if (!run || run->scheme != &scheme || run->group != group || chamber < 0) {
+        thread_local QString outsideARun;
+        outsideARun = scheme.fieldText(fieldName(group, chamber));
+        return outsideARun;
+    }
     if (int(run->texts.size()) <= chamber) {
         run->texts.resize(chamber + 1);
         run->fetched.resize(chamber + 1, false);
@@ -295,7 +302,7 @@ void OnEditExit(SchemePort& scheme, const QString& senderName) {
     const TCylinder* cylinder = groupCylinder(Turbine.get(), group);
     const int F = frontCount(cylinder), B = backCount(cylinder);
     CurCamerBack = B;
-    const RunScope texts(scheme, group);
+    const RunScope texts(scheme, group, F + B);
     RunValues values;
     {
         const MessageScope scope(groupTitle(group) + QStringLiteral(", ") + sealTitle(Seal::Front));
