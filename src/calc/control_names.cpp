@@ -1,10 +1,26 @@
 #include "calc/control_names.h"
 
-QString controlName(Group group, ControlKind kind, int n) {
+#include <array>
+#include <vector>
+
+namespace {
+QString buildName(Group group, ControlKind kind, int n) {
     QString name = QLatin1String(groupPrefix(group));
     name += kind == ControlKind::Button ? QLatin1String("Btn") : QLatin1String("Edit");
     if (n >= 0) name += QString::number(n);
     return name;
+}
+} // namespace
+
+QString controlName(Group group, ControlKind kind, int n) {
+    // Runs and their results ask for the same names again and again: each is made once.
+    constexpr int kCached = 256;
+    if (n < 0 || n >= kCached) return buildName(group, kind, n);
+    thread_local std::array<std::vector<QString>, 6> made;
+    std::vector<QString>& list = made[int(group) * 2 + int(kind)];
+    while (int(list.size()) <= n)
+        list.push_back(buildName(group, kind, int(list.size())));
+    return list[n];
 }
 
 std::optional<Group> findGroupInName(const QString& name) {
