@@ -754,6 +754,14 @@ void answerBox(const QString& buttonText, QString* seenText = nullptr) {
     });
 }
 
+// Opens a project in the wizard, as "Открыть проект…" does, and presses F5 in its scheme window.
+Form2* openAndCalculate(Application& app, const QString& path) {
+    app.form1->show();
+    if (!app.form1->openProject(path)) return nullptr;
+    QTest::keyClick(app.form2.get(), Qt::Key_F5);
+    return app.form2.get();
+}
+
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -816,10 +824,8 @@ void ProjectTest::resultsOutOfTheWindow() {
     QTemporaryDir dir;
     auto app = startProgram();
     MessageCollector messages;
-    app->form1->show();
-    QVERIFY(app->form1->openProject(path));
-    Form2* scheme = app->form2.get();
-    QTest::keyClick(scheme, Qt::Key_F5);
+    Form2* scheme = openAndCalculate(*app, path);
+    QVERIFY(scheme);
     QVERIFY(scheme->exportResults(dir.filePath("results.csv")));
     const QByteArray csv = fileBytes(dir.filePath("results.csv"));
     QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
@@ -989,10 +995,8 @@ void ProjectTest::studyInTheWindow() {
 
     auto app = startProgram();
     MessageCollector messages;
-    app->form1->show();
-    QVERIFY(app->form1->openProject(path));
-    Form2* scheme = app->form2.get();
-    QTest::keyClick(scheme, Qt::Key_F5);
+    Form2* scheme = openAndCalculate(*app, path);
+    QVERIFY(scheme);
     auto* grid = static_cast<StringGrid*>(FrontGrids[2]);
     const QString before = grid->cell(2, 1);
     const TTurbine* turbine = Turbine.get();

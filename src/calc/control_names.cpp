@@ -23,6 +23,12 @@ QString controlName(Group group, ControlKind kind, int n) {
     return list[n];
 }
 
+std::optional<Group> groupOfPrefix(const QString& text) {
+    for (Group g : kGroups)
+        if (text == QLatin1String(groupPrefix(g))) return g;
+    return std::nullopt;
+}
+
 std::optional<Group> findGroupInName(const QString& name) {
     const QString upper = name.toUpper();
     std::optional<Group> found;

@@ -11,6 +11,8 @@ enum class ControlKind { Button, Field };
 // n < 0 gives the group button's name ("CNDBtn").
 QString controlName(Group group, ControlKind kind, int n = -1);
 
+// The group whose prefix the text is exactly ("CND", "CSD", "CVD"); nullopt otherwise.
+std::optional<Group> groupOfPrefix(const QString& text);
 // The group a name mentions, looking for "CND", "CSD", "CVD" in any case; nullopt when none.
 std::optional<Group> findGroupInName(const QString& name);
 // As the calculation chooses: "CND", else "CSD", else CVD.

@@ -1,5 +1,6 @@
 #include "project/project_file.h"
 
+#include "calc/control_names.h"
 #include "project/file_io.h"
 
 #include <QFile>
@@ -35,12 +36,6 @@ QString groupName(Group g) {
     return QLatin1String(groupPrefix(g));
 }
 
-std::optional<Group> groupByName(const QString& name) {
-    for (Group g : kGroups)
-        if (name == QLatin1String(groupPrefix(g))) return g;
-    return std::nullopt;
-}
-
 QJsonObject objectAt(const QJsonValue& v, const QString& where) {
     if (!v.isObject()) fail(QStringLiteral("%1 должно быть объектом").arg(where));
     return v.toObject();
@@ -65,7 +60,7 @@ std::int32_t wholeAt(const QJsonValue& v, const QString& where, double lo, doubl
 // The groups present in the file; data for any other key is an error.
 void checkGroupKeys(const QJsonObject& o, const Project& p, const QString& section) {
     for (auto it = o.begin(); it != o.end(); ++it) {
-        const auto g = groupByName(it.key());
+        const auto g = groupOfPrefix(it.key());
         if (!g) fail(QStringLiteral("в \"%1\" неизвестная группа %2").arg(section, quoted(it.key())));
         if (!p.groups[int(*g)].present)
             fail(QStringLiteral("в \"%1\" есть группа %2, которой нет в \"groups\"").arg(section, it.key()));
@@ -147,7 +142,7 @@ Project readProject(const QJsonObject& root) {
     }
     const QJsonObject groups = objectAt(root.value("groups"), QStringLiteral("\"groups\""));
     for (auto it = groups.begin(); it != groups.end(); ++it) {
-        const auto g = groupByName(it.key());
+        const auto g = groupOfPrefix(it.key());
         if (!g) fail(QStringLiteral("неизвестная группа %1 (нужны CND, CSD, CVD)").arg(quoted(it.key())));
         p.groups[int(*g)] = readGroup(*g, it.value());
     }
@@ -161,7 +156,7 @@ Project readProject(const QJsonObject& root) {
         const QJsonObject o = objectAt(root.value(QLatin1String(part)), QStringLiteral("\"%1\"").arg(part));
         checkGroupKeys(o, p, QLatin1String(part));
         for (auto it = o.begin(); it != o.end(); ++it)
-            read(p.groups[int(*groupByName(it.key()))], it.value(),
+            read(p.groups[int(*groupOfPrefix(it.key()))], it.value(),
                  QStringLiteral("\"%1\" группы %2").arg(part, it.key()));
     };
     eachGroup("inlets", [](ProjectGroup& group, const QJsonValue& v, const QString& where) {

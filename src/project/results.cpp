@@ -10,6 +10,8 @@ QString flowWords(Seal seal, FlowMark mark) {
     return inward ? QStringLiteral("к корпусу") : QStringLiteral("наружу");
 }
 
+} // namespace
+
 QString csvField(const QString& text) {
     if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
         !text.contains(QLatin1Char('\n')))
@@ -25,7 +27,6 @@ QString csvLine(const QStringList& fields) {
         out << csvField(f);
     return out.join(QLatin1Char(';')) + QStringLiteral("\r\n");
 }
-} // namespace
 
 RunResults readResults(const SchemePort& scheme, const RunMarks& marks, const QList<RunMessage>& messages,
                        LeakageModel model) {

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct ResultItem {
     Group group;
@@ -40,6 +41,9 @@ struct RunMarks {
 // Every present group, each seal from the body outward: section n, then chamber n.
 RunResults readResults(const SchemePort& scheme, const RunMarks& marks, const QList<RunMessage>& messages,
                        LeakageModel model);
+
+// One CSV line: fields joined by ";", quoted where they hold ";", a quote or a line break.
+QString csvLine(const QStringList& fields);
 
 // UTF-8 with a byte-order mark and ";" between fields, as Russian spreadsheets read it; the
 // "choked" column only under the critical model; the messages after an empty line.

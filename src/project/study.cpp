@@ -11,12 +11,6 @@
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::optional<Group> groupNamed(const QString& name) {
-    for (Group g : kGroups)
-        if (name == QLatin1String(groupPrefix(g))) return g;
-    return std::nullopt;
-}
-
 std::optional<Seal> sealNamed(const QString& name) {
     if (name == QLatin1String("front")) return Seal::Front;
     if (name == QLatin1String("back")) return Seal::Back;
@@ -108,15 +102,15 @@ std::optional<StudyPlan> parseStudy(const QString& text, const Project& project,
         plan.kind = StudyKind::Clearance;
     } else if (what == QStringList{QStringLiteral("wear")}) {
         plan.kind = StudyKind::Wear;
-    } else if (what.size() == 3 && what[0] == QLatin1String("clearance") && groupNamed(what[1]) &&
+    } else if (what.size() == 3 && what[0] == QLatin1String("clearance") && groupOfPrefix(what[1]) &&
                sealNamed(what[2])) {
-        plan = {StudyKind::SealClearance, *groupNamed(what[1]), *sealNamed(what[2])};
-    } else if (what.size() == 4 && what[0] == QLatin1String("inlet") && groupNamed(what[1]) &&
+        plan = {StudyKind::SealClearance, *groupOfPrefix(what[1]), *sealNamed(what[2])};
+    } else if (what.size() == 4 && what[0] == QLatin1String("inlet") && groupOfPrefix(what[1]) &&
                sealNamed(what[2]) && what[3] == QLatin1String("p")) {
-        plan = {StudyKind::InletPressure, *groupNamed(what[1]), *sealNamed(what[2])};
-    } else if (what.size() == 4 && what[0] == QLatin1String("chamber") && groupNamed(what[1]) &&
+        plan = {StudyKind::InletPressure, *groupOfPrefix(what[1]), *sealNamed(what[2])};
+    } else if (what.size() == 4 && what[0] == QLatin1String("chamber") && groupOfPrefix(what[1]) &&
                what[3] == QLatin1String("p") && parseInteger(what[2])) {
-        plan = {StudyKind::ChamberPressure, *groupNamed(what[1]), Seal::Front, *parseInteger(what[2]) - 1};
+        plan = {StudyKind::ChamberPressure, *groupOfPrefix(what[1]), Seal::Front, *parseInteger(what[2]) - 1};
     } else {
         known = false;
     }
@@ -235,22 +229,15 @@ QString cellOf(double v) {
 } // namespace
 
 QByteArray studyCsv(const StudyResult& result) {
-    auto line = [](QStringList fields) {
-        for (QString& f : fields)
-            if (f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')))
-                f = QLatin1Char('"') + QString(f).replace(QLatin1String("\""), QLatin1String("\"\"")) +
-                    QLatin1Char('"');
-        return fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
-    };
     QString text = QStringLiteral("\uFEFF");
-    text += line(QStringList{result.plan.axisTitle()} + result.series +
-                 QStringList{QStringLiteral("Сообщений"), QStringLiteral("Первое сообщение")});
+    text += csvLine(QStringList{result.plan.axisTitle()} + result.series +
+                    QStringList{QStringLiteral("Сообщений"), QStringLiteral("Первое сообщение")});
     for (size_t i = 0; i < result.values.size(); ++i) {
         QStringList row{formatEditor(result.values[i])};
         for (double v : result.points[i])
             row << cellOf(v);
         row << QString::number(result.messageCounts[i]) << result.firstMessages[int(i)];
-        text += line(row);
+        text += csvLine(row);
     }
     return text.toUtf8();
 }
