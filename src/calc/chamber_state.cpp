@@ -53,15 +53,20 @@ const ParsedText& parsed(const QString& text) {
 }
 } // namespace
 
+ChamberReading readChamberText(const QString& text) {
+    if (text.isEmpty()) return {};
+    return {false, parsed(text).numbers};
+}
+
 void ReadChamberState(const QString& text, double& p, double& t, double& x) {
-    if (text.isEmpty()) return;
+    const ChamberReading reading = readChamberText(text); // a copy: a message box may read other texts
+    if (reading.empty) return;
     double* targets[3] = {&p, &t, &x};
-    const auto numbers = parsed(text).numbers; // a copy: a message box may read other texts meanwhile
     for (int i = 0; i < 3; ++i) {
-        if (numbers[i])
-            *targets[i] = *numbers[i];
+        if (reading.values[i])
+            *targets[i] = *reading.values[i];
         else
-            showMessage(QStringLiteral("Ошибка ввода данных"));
+            showMessage(kInputError);
     }
 }
 

@@ -8,6 +8,16 @@
 // be a comma or a point.
 void ReadChamberState(const QString& text, double& p, double& t, double& x);
 
+// A chamber text as every read of it goes: an empty text changes nothing; of the three values
+// p, t, x, one that is not a number is reported ("Ошибка ввода данных") and left unchanged.
+struct ChamberReading {
+    bool empty = true;
+    std::array<std::optional<double>, 3> values{};
+};
+ChamberReading readChamberText(const QString& text);
+
+inline const QString kInputError = QStringLiteral("Ошибка ввода данных");
+
 // One of the three values of a chamber text, as the reader sees it: its characters, and the
 // number they make (0 when empty; nothing when they are not a number).
 struct ChamberValue {

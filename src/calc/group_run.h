@@ -1,11 +1,12 @@
 #pragma once
-// The leakage calculation of the turbine's groups, through the scheme's interface.
+// The leakage calculation of the turbine's groups, through the scheme's interface: each routine
+// reads what it needs from the scheme and the shared state, runs the typed calculation
+// (calc/seal_run.h) and puts its output back.
 #include "calc/scheme_port.h"
+#include "calc/seal_run.h"
 #include "model/turbine.h"
 
 #include <QString>
-
-enum class Direction { TowardInlet, Outward };
 
 // Enthalpy of the steam the walk along a seal reaches from chambers a and b (chamber numbers of
 // the group), 0 after a message when that state has neither temperature nor dryness.

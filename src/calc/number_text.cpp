@@ -250,6 +250,33 @@ QString formatGeneral(double value, int digits, QChar separator) {
     return formatRounded(value, roundSignificant(std::fabs(value), digits, true), digits, separator);
 }
 
+double resultAsShown(double value) {
+    if (!std::isfinite(value)) return -1;
+    if (value == 0) return 0;
+    const Rounded r = roundSignificant(std::fabs(value), 3, false);
+    // digits d1d2d3 stand for 0.d1d2d3 x 10^E, that is d1d2d3 x 10^(E - n).
+    auto compose = [&](const Rounded& rounded, char* buffer, char* end) {
+        char* p = buffer;
+        if (value < 0) *p++ = '-';
+        for (char d : rounded.digits)
+            *p++ = d;
+        *p++ = 'e';
+        return std::to_chars(p, end, rounded.exponent - int(rounded.digits.size())).ptr;
+    };
+    char buffer[32];
+    double out = 0;
+    const char* end = compose(r, buffer, buffer + sizeof buffer);
+    auto [ptr, ec] = std::from_chars(buffer, end, out);
+    if (ec == std::errc()) return out;
+    // Past the largest double the cell holds the truncated digits; below the smallest, 0.
+    if (r.exponent > 0) {
+        end = compose(roundSignificant(std::fabs(value), 3, true), buffer, buffer + sizeof buffer);
+        std::from_chars(buffer, end, out);
+        return out;
+    }
+    return value < 0 ? -0.0 : 0.0;
+}
+
 QString formatResult(double value) {
     return formatGeneral(value, 3, decimalSeparator());
 }

@@ -24,5 +24,8 @@ double textToFloat(const QString& text); // the locale's separator
 QString formatGeneral(double value, int digits, QChar separator);
 // 3 digits, as the result cells show numbers.
 QString formatResult(double value);
+// The number a result cell showing `value` reads back as (textToFloat of formatResult), without
+// the text: -1 for a value that is not finite.
+double resultAsShown(double value);
 // 15 digits, as the editors show numbers.
 QString formatEditor(double value);

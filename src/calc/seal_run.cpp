@@ -1,0 +1,248 @@
+#include "calc/seal_run.h"
+
+#include "calc/number_text.h"
+#include "steam/wsp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double kPa = 100000.0;
+constexpr double kKelvin = 273.15;
+
+struct State {
+    double p = 0, t = 0, x = 0;
+};
+
+struct Chain {
+    int lo, hi;
+    TSteamState inlet;
+    const QString& inletMessage;
+};
+
+// A run of one seal's part of a group: its reads, steam states and what it writes.
+class SealRun {
+public:
+    SealRun(const GroupInput& input, RunOutput& out, Seal seal) : m_in(input), m_out(out), m_seal(seal) {}
+
+    void say(const QString& text) { m_out.messages.push_back({m_seal, text}); }
+
+    void read(int chamber, double& p, double& t, double& x) {
+        if (chamber < 0 || chamber >= int(m_in.chambers.size())) return;
+        const ChamberReading& r = m_in.chambers[chamber];
+        if (r.empty) return;
+        double* targets[3] = {&p, &t, &x};
+        for (int i = 0; i < 3; ++i) {
+            if (r.values[i])
+                *targets[i] = *r.values[i];
+            else
+                say(kInputError);
+        }
+    }
+    State read(int chamber) {
+        State s;
+        read(chamber, s.p, s.t, s.x);
+        return s;
+    }
+    // A value that a read leaves untouched keeps its previous one.
+    void readPressure(int chamber, double& p) {
+        double t = 0, x = 0;
+        read(chamber, p, t, x);
+    }
+
+    // Enthalpy of a state; `missing` is shown when it has neither temperature nor dryness.
+    double enthalpy(State s, const QString& missing) {
+        if (s.t == 0 && s.x == 0) {
+            say(missing);
+            return 0;
+        }
+        if (s.t == 0) s.t = wspTSP(s.p * kPa) - kKelvin;
+        return wspHPTX(s.p * kPa, s.t + kKelvin, s.x);
+    }
+    double chamberEnthalpy(const State& s, int chamber) {
+        return enthalpy(s, QStringLiteral("Необходимо задать t или x в камере ") + QString::number(chamber + 1));
+    }
+
+    Chain chain() const {
+        static const QString front = QStringLiteral("Необходимо задать t или x перед передним уплотнением");
+        static const QString back =
+            QStringLiteral("Необходимо задать t или x перед передним уплотнением справа");
+        const int n = m_in.chainFront;
+        if (m_seal == Seal::Front) return {0, n - 1, m_in.frontInlet, front};
+        return {n, n + m_in.back - 1, m_in.backInlet, back};
+    }
+
+    double walk(int a, int b, Direction direction) {
+        const Chain chain = this->chain();
+        // A seal of one chamber: its innermost section's walk would start beyond the seal.
+        if (a < chain.lo || a > chain.hi) return chamberEnthalpy(read(b), b);
+        for (;;) {
+            const State sa = read(a);
+            const State sb = read(b);
+            if (direction == Direction::TowardInlet) {
+                if (sa.p < sb.p && b > chain.lo) {
+                    a = b;
+                    --b;
+                    continue;
+                }
+                if (b > chain.lo) return chamberEnthalpy(sa, a);
+                if (sa.p > sb.p) return chamberEnthalpy(sa, a);
+                if (sb.p < chain.inlet.P)
+                    return enthalpy({chain.inlet.P, chain.inlet.T, chain.inlet.X}, chain.inletMessage);
+                return chamberEnthalpy(sb, b);
+            }
+            if (sa.p < sb.p && b < chain.hi) {
+                a = b;
+                ++b;
+                continue;
+            }
+            if (sa.p < sb.p) return chamberEnthalpy(sb, b);
+            return chamberEnthalpy(sa, a);
+        }
+    }
+
+    // The values the run carries from one section to the next: a read that leaves a value
+    // untouched keeps the one before.
+    struct Carried {
+        double p1 = 0, t1 = 0, x1 = 0;
+        double p2 = 0, t2 = 0, x2 = 0;
+    };
+
+    void computeSection(int k, int lo, const TSteamState& inlet, Carried& v) {
+        read(k, v.p1, v.t1, v.x1);
+        if (k > lo) {
+            read(k - 1, v.p2, v.t2, v.x2);
+        } else {
+            v.p2 = inlet.P;
+            v.t2 = inlet.T;
+            v.x2 = inlet.X;
+        }
+        double h;
+        bool outerUpstream;
+        if (k > lo) {
+            outerUpstream = v.p1 >= v.p2;
+            h = walk(k, k - 1, outerUpstream ? Direction::Outward : Direction::TowardInlet);
+        } else if (v.p1 > v.p2) {
+            outerUpstream = true;
+            h = walk(lo + 1, lo, Direction::Outward);
+        } else {
+            outerUpstream = false;
+            if (v.t2 == 0 && v.x2 == 0) say(QStringLiteral("Необходимо ввести t и x перед передним уплотнением"));
+            if (v.t2 == 0 && v.x2 != 0) v.t2 = wspTSP(v.p2 * kPa) - kKelvin;
+            h = wspHPTX(v.p2 * kPa, v.t2 + kKelvin, v.x2);
+        }
+        const double pUp = outerUpstream ? v.p1 : v.p2;
+        const double pDown = outerUpstream ? v.p2 : v.p1;
+        const double v1 = wspVPH(pUp * kPa, h);
+        const TSealGeometry r = k < int(m_in.seals.size()) ? m_in.seals[k] : TSealGeometry{};
+        const SectionFlow flow = sectionFlow(m_in.model, r.KY, r.MuY, r.ShaftDiameter, r.Clearance, v1,
+                                             pUp * kPa, pDown * kPa, r.FinCount);
+
+        FlowMark mark = FlowMark::Tie;
+        if (v.p1 > v.p2) mark = m_seal == Seal::Front ? FlowMark::Right : FlowMark::Left;
+        if (v.p1 < v.p2) mark = m_seal == Seal::Front ? FlowMark::Left : FlowMark::Right;
+        if (int(m_out.sections.size()) <= k) m_out.sections.resize(k + 1);
+        m_out.sections[k] = {true, flow.g, mark, flow.choked, m_seal};
+        m_out.cells.push_back({k, 0, flow.g, -1});
+    }
+
+    void markChambers(int first, int count, std::span<const double> leakages) {
+        if (count <= 0) return;
+        const int C = first;
+        // Section numbers and column shifts by which WriteResultCell reaches chamber C + c's cell.
+        const bool front = m_seal == Seal::Front;
+        auto balanceSection = [&](int c) { return front ? C + c + 1 : C + c; };
+        const int outerShift = front ? -1 : +1;
+        const TSteamState& inlet = front ? m_in.frontInlet : m_in.backInlet;
+        auto leakage = [&](int c) { return c < int(leakages.size()) ? leakages[c] : 0.0; };
+        auto mark = [&](int chamber, bool down) {
+            if (chamber < 0) return;
+            if (int(m_out.chambers.size()) <= chamber) m_out.chambers.resize(chamber + 1);
+            m_out.chambers[chamber] = down ? ChamberMark::Down : ChamberMark::Up;
+        };
+
+        double pPrev = 0, p = 0, pNext = 0;
+        if (count == 1) {
+            // The only chamber is the outermost one: it shows its section's leakage.
+            m_out.cells.push_back({C, outerShift, leakage(0), C});
+            readPressure(C, p);
+            mark(C, p > inlet.P);
+            return;
+        }
+        for (int c = 0; c <= count - 2; ++c) {
+            if (c == 0)
+                pPrev = inlet.P;
+            else
+                readPressure(C + c - 1, pPrev);
+            readPressure(C + c, p);
+            readPressure(C + c + 1, pNext);
+            const double gin = leakage(c), gout = leakage(c + 1);
+            double balance;
+            if (gin == -1 || gout == -1)
+                balance = 0;
+            else if ((pPrev < p && p < pNext) || (pPrev > p && p > pNext))
+                balance = std::abs(gin - gout);
+            else
+                balance = std::abs(gin + gout);
+            // Two huge leakages can add up past the largest double: that is no value either.
+            if (!std::isfinite(balance)) balance = -1;
+            m_out.cells.push_back({balanceSection(c), +1, balance, C + c});
+            mark(C + c, pPrev < p && p > pNext);
+            if (c == count - 2) m_out.cells.push_back({C + c + 1, outerShift, gout, C + c + 1});
+        }
+        readPressure(C + count - 1, pPrev);
+        readPressure(C + count - 2, p);
+        mark(C + count - 1, pPrev > p);
+    }
+
+private:
+    const GroupInput& m_in;
+    RunOutput& m_out;
+    Seal m_seal;
+};
+} // namespace
+
+void RunOutput::clear() {
+    sections.clear();
+    cells.clear();
+    chambers.clear();
+    messages.clear();
+}
+
+double chainEnthalpy(const GroupInput& input, RunOutput& out, Seal seal, int a, int b, Direction direction) {
+    return SealRun(input, out, seal).walk(a, b, direction);
+}
+
+void markSealChambers(const GroupInput& input, RunOutput& out, Seal seal, int first, int count,
+                      std::span<const double> leakages) {
+    SealRun(input, out, seal).markChambers(first, count, leakages);
+}
+
+void runGroup(const GroupInput& input, RunOutput& out) {
+    out.clear();
+    const int F = input.front, B = input.back;
+    out.sections.resize(std::max(F + B, 0));
+    out.chambers.resize(std::max(F + B, 0));
+    SealRun::Carried carried;
+    // The balances take the leakages as the result grid shows them: three digits, read back.
+    std::vector<double> shown;
+    auto shownLeakages = [&](int first, int count) {
+        shown.assign(std::max(count, 0), 0.0);
+        for (int c = 0; c < count; ++c) {
+            const int k = first + c;
+            const bool computed = k >= 0 && k < int(out.sections.size()) && out.sections[k].computed;
+            shown[c] = computed ? resultAsShown(out.sections[k].g) : -1;
+        }
+        return std::span<const double>(shown);
+    };
+    {
+        SealRun run(input, out, Seal::Front);
+        for (int k = F - 1; k >= 0; --k)
+            run.computeSection(k, 0, input.frontInlet, carried);
+        run.markChambers(0, F, shownLeakages(0, F));
+    }
+    SealRun run(input, out, Seal::Back);
+    for (int k = F + B - 1; k >= std::max(F, 0); --k)
+        run.computeSection(k, F, input.backInlet, carried);
+    run.markChambers(F, B, shownLeakages(F, B));
+}
