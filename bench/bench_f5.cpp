@@ -1,6 +1,6 @@
 // One F5 over the largest turbine the wizard's arrows allow: three double-flow groups with 15
-// chambers per seal (90 sections), every value valid; headless, in the real window, and as one step
-// of a study.
+// chambers per seal (90 sections), every value valid; headless, in the real window, and as the
+// steps of a study.
 #include "calc/control_names.h"
 #include "calc/group_run.h"
 #include "calc/memory_scheme.h"
@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QThread>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -71,8 +73,8 @@ void BM_F5_window(benchmark::State& state) {
     if (messages) state.SkipWithError("the run showed messages");
 }
 
-// One study step: the project with the varied value in place, computed as F5 would, its results read.
-void BM_study_step(benchmark::State& state) {
+// A study of 1000 steps as the window and the batch tool run it; the time per step is the counter.
+void studySteps(benchmark::State& state, int threads) {
     largestTurbine();
     const Project project = projectFromModel([](Group, int n) { return chamberText(n); });
     StudyPlan plan;
@@ -80,18 +82,30 @@ void BM_study_step(benchmark::State& state) {
     plan.from = 0.5;
     plan.to = 2;
     plan.steps = 1000;
-    const SharedStateGuard guard;
-    int step = 0;
+    const int previous = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
     for (auto _ : state) {
-        const RunResults r =
-            projectResults(projectAtStudyValue(project, plan, studyValue(plan, step++ % plan.steps)));
-        if (!r.messages.isEmpty()) state.SkipWithError("the step showed messages");
-        benchmark::DoNotOptimize(r.items.size());
+        const StudyResult r = runStudy(project, plan);
+        for (int m : r.messageCounts)
+            if (m) state.SkipWithError("a step showed messages");
+        benchmark::DoNotOptimize(r.points.size());
     }
+    QThreadPool::globalInstance()->setMaxThreadCount(previous);
+    state.counters["per_step"] =
+        benchmark::Counter(double(plan.steps), benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+}
+
+void BM_study_one_core(benchmark::State& state) {
+    studySteps(state, 1);
+}
+void BM_study_all_cores(benchmark::State& state) {
+    studySteps(state, QThread::idealThreadCount());
 }
 } // namespace
 
-BENCHMARK(BM_study_step)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_study_one_core)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_study_all_cores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_F5_headless)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_F5_window)->Unit(benchmark::kMillisecond);
 

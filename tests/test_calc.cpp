@@ -72,6 +72,8 @@ private slots:
     void general_data();
     void general();
     void generalReadsBack();
+    void shownResult_data();
+    void shownResult();
     void conversionErrors();
     void criticalModel_data();
     void criticalModel();
@@ -204,6 +206,43 @@ void CalcTest::generalReadsBack() {
             QVERIFY2(back && std::isfinite(*back), qPrintable(text));
             QCOMPARE(formatGeneral(*back, digits, QLatin1Char(',')), text);
         }
+    }
+}
+
+void CalcTest::shownResult_data() {
+    // What a result cell reads back as (the balances and the studies take the leakages so).
+    // Worked by hand: 1.125 is exact in binary, a tie, rounded away from zero; 9.995 is stored as
+    // 9.99499999..., so it stays below the tie; the largest double is cut, not rounded up past it.
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("shown");
+    QTest::newRow("tie") << 1.125 << 1.13;
+    QTest::newRow("negative tie") << -1.125 << -1.13;
+    QTest::newRow("just below a tie") << 9.995 << 9.99;
+    QTest::newRow("carry") << 99950.0 << 1e5;
+    QTest::newRow("small") << 0.0012345 << 0.00123;
+    QTest::newRow("exponent") << -2.5e-7 << -2.5e-7;
+    QTest::newRow("zero") << 0.0 << 0.0;
+    QTest::newRow("no value") << -1.0 << -1.0;
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << -1.0;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << -1.0;
+    QTest::newRow("largest") << std::numeric_limits<double>::max() << 1.79e308;
+    QTest::newRow("smallest") << std::numeric_limits<double>::denorm_min() << 4.94e-324;
+}
+
+void CalcTest::shownResult() {
+    QFETCH(double, value);
+    QFETCH(double, shown);
+    QVERIFY2(resultAsShown(value) == shown, qPrintable(QString::number(resultAsShown(value), 'g', 17)));
+    QCOMPARE(formatResult(value), formatResult(shown));
+    // The same as reading the cell's text, over random doubles.
+    if (QByteArray(QTest::currentDataTag()) != "tie") return;
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 20000; ++i) {
+        double v;
+        const std::uint64_t bits = random();
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isnan(v)) continue;
+        QVERIFY2(resultAsShown(v) == textToFloat(formatResult(v)), qPrintable(formatResult(v)));
     }
 }
 

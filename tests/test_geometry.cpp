@@ -10,6 +10,7 @@
 #include "project/batch.h"
 #include "project/project_file.h"
 #include "scheme/form2.h"
+#include "scheme/result_grids.h"
 #include "scheme/message_list.h"
 #include "steam/wsp.h"
 #include "test_support.h"

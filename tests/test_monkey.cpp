@@ -4,6 +4,7 @@
 // whole afterwards.
 #include "geometry/string_grid.h"
 #include "scheme/form2.h"
+#include "scheme/result_grids.h"
 #include "test_support.h"
 #include "wizard/form1.h"
 #include "wizard/message_boxes.h"

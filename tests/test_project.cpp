@@ -1,12 +1,15 @@
 // Project files: reading, writing, the window's open and save, and the batch tool.
 #include "calc/control_names.h"
+#include "calc/number_text.h"
 #include "geometry/geometry_panel.h"
 #include "geometry/inlet_panel.h"
 #include "geometry/string_grid.h"
 #include "project/batch.h"
 #include "project/project_file.h"
 #include "project/settings.h"
+#include "project/study.h"
 #include "scheme/form2.h"
+#include "scheme/result_grids.h"
 #include "scheme/study_dialog.h"
 #include "test_support.h"
 #include "wizard/form1.h"
@@ -118,6 +121,8 @@ private slots:
     void qtSpeaksRussian();
     void studiesMatchSeparateRuns_data();
     void studiesMatchSeparateRuns();
+    void studyStepsAreF5Runs_data();
+    void studyStepsAreF5Runs();
     void studyInTheWindow();
 };
 
@@ -983,6 +988,48 @@ void ProjectTest::studiesMatchSeparateRuns() {
         QCOMPARE(strings(steps[step].toObject().value("values")), expected);
     }
     QCOMPARE(strings(study.value("series")).size(), strings(steps[0].toObject().value("values")).size());
+}
+
+void ProjectTest::studyStepsAreF5Runs_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("steps");
+    // A chamber whose text is no number until the study writes its pressure; an inlet swept across
+    // every chamber pressure of its seal; enough steps to go to the thread pool.
+    QTest::newRow("chamber of a bad text") << "chamber.CSD.2.p=0.5:9:7" << 7;
+    QTest::newRow("inlet, many steps") << "inlet.CVD.back.p=0.5:40:300" << 300;
+    QTest::newRow("wear") << "wear=0:3:40" << 40;
+}
+
+void ProjectTest::studyStepsAreF5Runs() {
+    // Every step, messages too, is what F5 shows for the project edited to the step's value (the
+    // study runs the typed calculation directly; F5 goes through the scheme's texts).
+    QFETCH(QString, what);
+    QFETCH(int, steps);
+    const ProjectReadResult read = readProjectFile(SEALCALC_EXAMPLES_DIR "/every-message.json");
+    QVERIFY(read.project);
+    QString error;
+    const auto plan = parseStudy(what, *read.project, error);
+    QVERIFY2(plan, qPrintable(error));
+    const StudyResult study = runStudy(*read.project, *plan);
+    QCOMPARE(int(study.values.size()), steps);
+    for (int step = 0; step < steps; ++step) {
+        const RunResults run = projectResults(projectAtStudyValue(*read.project, *plan, study.values[step]));
+        QStringList expected;
+        for (Group g : kGroups)
+            for (Seal seal : {Seal::Front, Seal::Back}) {
+                QStringList chambers, sections;
+                for (const ResultItem& item : run.items)
+                    if (item.group == g && item.seal == seal) (item.section ? sections : chambers) << item.g;
+                if (!sections.isEmpty()) expected << sections.last() << chambers;
+            }
+        QStringList got;
+        for (double v : study.points[step])
+            got << (std::isnan(v) ? QString() : formatResult(v));
+        QCOMPARE(got, expected);
+        QCOMPARE(study.messageCounts[step], int(run.messages.size()));
+        QCOMPARE(study.firstMessages[step], run.messages.isEmpty() ? QString() : run.messages.first().text);
+    }
+    QVERIFY(study.messageCounts.front() > 0);
 }
 
 void ProjectTest::studyInTheWindow() {

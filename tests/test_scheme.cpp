@@ -1,6 +1,7 @@
 // The scheme window: layout of the built scheme and the drawing primitives' pixels.
 #include "geometry/string_grid.h"
 #include "scheme/form2.h"
+#include "scheme/result_grids.h"
 #include "test_support.h"
 
 #include <QHeaderView>

@@ -1,6 +1,7 @@
 // The wizard through its real controls on the offscreen platform.
 #include "geometry/charts.h"
 #include "scheme/form2.h"
+#include "scheme/result_grids.h"
 #include "test_support.h"
 #include "wizard/form1.h"
 

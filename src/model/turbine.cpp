@@ -18,8 +18,6 @@ std::int32_t& CurCamerFront = sharedState.curCamerFront;
 std::int32_t& CurCamerBack = sharedState.curCamerBack;
 std::array<TSteamState, 3>& FrontInlet = sharedState.frontInlet;
 std::array<TSteamState, 3>& BackInlet = sharedState.backInlet;
-std::vector<QTableWidget*>& FrontGrids = sharedState.frontGrids;
-std::vector<QTableWidget*>& BackGrids = sharedState.backGrids;
 std::array<std::vector<bool>, 3>& SectionStored = sharedState.sectionStored;
 LeakageModel& LeakageModelChoice = sharedState.leakageModel;
 

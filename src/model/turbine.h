@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-class QTableWidget;
-
 class TCylinder {
 public:
     virtual ~TCylinder() = default;
@@ -89,7 +87,6 @@ struct SharedState {
                  cvdCamerBack = 0;
     std::int32_t curCamerFront = 0, curCamerBack = 0;
     std::array<TSteamState, 3> frontInlet{}, backInlet{}; // CND, CSD, CVD
-    std::vector<QTableWidget*> frontGrids, backGrids;     // index = group position - 1
     // Per group (CND, CSD, CVD) and section: whether the section's geometry was ever stored, so
     // that a saved project keeps sections stored with zeros apart from those never touched.
     std::array<std::vector<bool>, 3> sectionStored;
@@ -107,7 +104,6 @@ extern std::int32_t &CNDCamerFront, &CNDCamerBack, &CSDCamerFront, &CSDCamerBack
 extern std::int32_t &CurCamerFront, &CurCamerBack;
 extern std::array<TSteamState, 3>& FrontInlet;
 extern std::array<TSteamState, 3>& BackInlet;
-extern std::vector<QTableWidget*>&FrontGrids, &BackGrids;
 extern std::array<std::vector<bool>, 3>& SectionStored;
 extern LeakageModel& LeakageModelChoice;
 

@@ -1,12 +1,18 @@
 #include "project/study.h"
 
 #include "calc/control_names.h"
+#include "calc/group_run.h"
+#include "calc/memory_scheme.h"
 #include "calc/number_text.h"
-#include "project/batch.h"
+#include "calc/seal_run.h"
+#include "project/results.h"
 
 #include <QJsonArray>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -23,10 +29,6 @@ std::optional<double> number(QString text) {
     return parseFloat(text, QLatin1Char('.'));
 }
 
-// The sections of one seal: n from `first` up to but not including `last`.
-std::pair<int, int> sealSections(const ProjectGroup& group, Seal seal) {
-    return seal == Seal::Front ? std::pair{0, group.front} : std::pair{group.front, group.front + group.back};
-}
 } // namespace
 
 QString StudyPlan::what() const {
@@ -140,6 +142,12 @@ double studyValue(const StudyPlan& plan, int step) {
     return plan.from + (plan.to - plan.from) * step / (plan.steps - 1);
 }
 
+// The pressure alone changes: what follows the first ";" stays as typed.
+QString chamberTextAtPressure(const QString& text, double value) {
+    const qsizetype semicolon = text.indexOf(QLatin1Char(';'));
+    return formatGeneral(value, 15, QLatin1Char(',')) + (semicolon < 0 ? QString() : text.mid(semicolon));
+}
+
 Project projectAtStudyValue(const Project& project, const StudyPlan& plan, double value) {
     Project p = project;
     for (Group g : kGroups) {
@@ -148,77 +156,157 @@ Project projectAtStudyValue(const Project& project, const StudyPlan& plan, doubl
         const int total = group.front + group.back;
         switch (plan.kind) {
         case StudyKind::Clearance:
-            for (int n = 0; n < total; ++n)
-                group.sections[n].Clearance = value;
-            break;
         case StudyKind::Wear:
-            for (int n = 0; n < total; ++n)
-                group.sections[n].Clearance *= value;
-            break;
         case StudyKind::SealClearance:
-            if (g == plan.group) {
-                const auto [first, last] = sealSections(group, plan.seal);
-                for (int n = first; n < last; ++n)
-                    group.sections[n].Clearance = value;
-            }
+            setStudyClearances(std::span(group.sections).first(std::min<size_t>(total, group.sections.size())),
+                               plan, g, group.front, value);
             break;
         case StudyKind::InletPressure:
             if (g == plan.group) (plan.seal == Seal::Front ? group.frontInlet : group.backInlet).P = value;
             break;
         case StudyKind::ChamberPressure:
-            if (g == plan.group && plan.chamber < total) {
-                // The pressure alone: what follows the first ";" stays as typed.
-                QString& text = group.chambers[plan.chamber];
-                const qsizetype semicolon = text.indexOf(QLatin1Char(';'));
-                text = formatGeneral(value, 15, QLatin1Char(',')) +
-                       (semicolon < 0 ? QString() : text.mid(semicolon));
-            }
+            if (g == plan.group && plan.chamber < total)
+                group.chambers[plan.chamber] = chamberTextAtPressure(group.chambers[plan.chamber], value);
             break;
         }
     }
     return p;
 }
 
+void setStudyClearances(std::span<TSealGeometry> sections, const StudyPlan& plan, Group group, int front,
+                        double value) {
+    for (int n = 0; n < int(sections.size()); ++n) {
+        if (plan.kind == StudyKind::Wear)
+            sections[n].Clearance *= value;
+        else if (plan.kind == StudyKind::Clearance ||
+                 (group == plan.group && (plan.seal == Seal::Front) == (n < front)))
+            sections[n].Clearance = value;
+    }
+}
+
+namespace {
+// The project as the typed run takes it, read once per study; each step copies what it varies.
+struct StudyGroup {
+    Group group;
+    GroupInput input;
+    std::vector<TSealGeometry> seals;
+    QStringList chamberTexts;
+};
+
+struct StepResult {
+    std::vector<double> row;
+    int messages = 0;
+    QString firstMessage;
+};
+
+double shownOrNaN(const SectionOutcome& s) {
+    return s.computed ? resultAsShown(s.g) : kNaN;
+}
+
+StepResult runStep(const std::vector<StudyGroup>& groups, const StudyPlan& plan, double value) {
+    thread_local RunOutput out;
+    thread_local std::vector<TSealGeometry> seals;
+    thread_local std::vector<double> chamberCells;
+    StepResult result;
+    for (const StudyGroup& base : groups) {
+        GroupInput in = base.input;
+        seals = base.seals;
+        in.seals = seals;
+        const bool ours = base.group == plan.group;
+        switch (plan.kind) {
+        case StudyKind::Clearance:
+        case StudyKind::Wear:
+        case StudyKind::SealClearance:
+            setStudyClearances(seals, plan, base.group, in.front, value);
+            break;
+        case StudyKind::InletPressure:
+            if (ours) (plan.seal == Seal::Front ? in.frontInlet : in.backInlet).P = value;
+            break;
+        case StudyKind::ChamberPressure:
+            if (ours && plan.chamber < int(in.chambers.size()) && plan.chamber < base.chamberTexts.size())
+                in.chambers[plan.chamber] =
+                    readChamberText(chamberTextAtPressure(base.chamberTexts[plan.chamber], value));
+            break;
+        }
+        runGroup(in, out);
+        // A chamber's cell holds the last value written into it.
+        chamberCells.assign(out.chambers.size(), kNaN);
+        for (const CellWrite& w : out.cells)
+            if (w.chamber >= 0 && w.chamber < int(chamberCells.size())) chamberCells[w.chamber] = w.value;
+        for (Seal seal : {Seal::Front, Seal::Back}) {
+            const int first = seal == Seal::Front ? 0 : in.front;
+            const int count = seal == Seal::Front ? in.front : in.back;
+            if (count <= 0) continue;
+            result.row.push_back(shownOrNaN(out.sections[first + count - 1]));
+            for (int c = first; c < first + count; ++c)
+                result.row.push_back(std::isnan(chamberCells[c]) ? kNaN : resultAsShown(chamberCells[c]));
+        }
+        if (result.messages == 0 && !out.messages.empty()) result.firstMessage = out.messages.front().text;
+        result.messages += int(out.messages.size());
+    }
+    return result;
+}
+
+// Per seal: its outermost section's leakage, then each chamber's flow.
+QStringList seriesNames(const std::vector<StudyGroup>& groups) {
+    QStringList names;
+    for (const StudyGroup& base : groups)
+        for (Seal seal : {Seal::Front, Seal::Back}) {
+            const int first = seal == Seal::Front ? 0 : base.input.front;
+            const int count = seal == Seal::Front ? base.input.front : base.input.back;
+            if (count <= 0) continue;
+            names << QStringLiteral("%1: утечка, кг/с")
+                         .arg(controlTitle(base.group, ControlKind::Button, first + count - 1, base.input.front));
+            for (int c = first; c < first + count; ++c)
+                names << QStringLiteral("%1: расход, кг/с").arg(controlTitle(base.group, ControlKind::Field, c, 0));
+        }
+    return names;
+}
+
+// Steps handed to the thread pool at a time: the progress and "Отмена" are looked at in between.
+constexpr int kChunk = 256;
+} // namespace
+
 StudyResult runStudy(const Project& project, const StudyPlan& plan,
                      const std::function<bool(int, int)>& progress) {
     const SharedStateGuard guard;
+    applyProjectToModel(project);
+    MemoryScheme scheme;
+    std::vector<StudyGroup> groups;
+    for (Group g : presentGroups(Turbine.get())) {
+        scheme.setChambers(g, project.groups[int(g)].chambers);
+        StudyGroup base{g, recalculationInput(scheme, g), groupSeals(g), project.groups[int(g)].chambers};
+        base.input.seals = {};
+        groups.push_back(std::move(base));
+    }
+
     StudyResult result;
     result.plan = plan;
-    for (int step = 0; step < plan.steps; ++step) {
-        if (progress && !progress(step, plan.steps)) break;
-        const double value = studyValue(plan, step);
-        const RunResults run = projectResults(projectAtStudyValue(project, plan, value));
-        std::vector<double> row;
-        QStringList names;
-        // Per seal: its outermost section's leakage, then each chamber's flow.
-        for (Group g : kGroups)
-            for (Seal seal : {Seal::Front, Seal::Back}) {
-                const ResultItem* outermost = nullptr;
-                for (const ResultItem& item : run.items)
-                    if (item.group == g && item.seal == seal && item.section) outermost = &item;
-                if (!outermost) continue;
-                auto valueOf = [](const QString& text) {
-                    const auto v = parseFloat(text, decimalSeparator());
-                    return v ? *v : kNaN;
-                };
-                row.push_back(valueOf(outermost->g));
-                names << QStringLiteral("%1: утечка, кг/с")
-                             .arg(controlTitle(g, ControlKind::Button, outermost->number,
-                                               project.groups[int(g)].front));
-                for (const ResultItem& item : run.items)
-                    if (item.group == g && item.seal == seal && !item.section) {
-                        row.push_back(valueOf(item.g));
-                        names << QStringLiteral("%1: расход, кг/с")
-                                     .arg(controlTitle(g, ControlKind::Field, item.number, 0));
-                    }
-            }
-        if (result.series.isEmpty()) result.series = names;
-        result.values.push_back(value);
-        result.points.push_back(std::move(row));
-        result.messageCounts.push_back(int(run.messages.size()));
-        result.firstMessages << (run.messages.isEmpty() ? QString() : run.messages.first().text);
+    result.series = seriesNames(groups);
+    std::vector<StepResult> steps(std::max(plan.steps, 0));
+    int done = 0;
+    while (done < plan.steps) {
+        if (progress && !progress(done, plan.steps)) break;
+        const int end = std::min(plan.steps, done + kChunk);
+        auto step = [&](int i) { steps[i] = runStep(groups, plan, studyValue(plan, i)); };
+        // Few steps are not worth the threads.
+        if (end - done < 32) {
+            for (int i = done; i < end; ++i)
+                step(i);
+        } else {
+            std::vector<int> indices(end - done);
+            std::iota(indices.begin(), indices.end(), done);
+            QtConcurrent::blockingMap(indices, [&](int i) { step(i); });
+        }
+        done = end;
     }
-    if (progress) progress(int(result.values.size()), plan.steps);
+    for (int i = 0; i < done; ++i) {
+        result.values.push_back(studyValue(plan, i));
+        result.points.push_back(std::move(steps[i].row));
+        result.messageCounts.push_back(steps[i].messages);
+        result.firstMessages << steps[i].firstMessage;
+    }
+    if (progress) progress(done, plan.steps);
     return result;
 }
 

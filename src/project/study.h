@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 enum class StudyKind {
@@ -43,6 +44,9 @@ QString studyHelp();
 
 double studyValue(const StudyPlan& plan, int step);
 Project projectAtStudyValue(const Project& project, const StudyPlan& plan, double value);
+// The clearance kinds on one group's sections (the first `front` of them the front seal's).
+void setStudyClearances(std::span<TSealGeometry> sections, const StudyPlan& plan, Group group, int front,
+                        double value);
 
 struct StudyResult {
     StudyPlan plan;
@@ -53,8 +57,10 @@ struct StudyResult {
     QStringList firstMessages; // of each step, or empty
 };
 
-// Steps in order; `progress(done, total)` may return false to stop (the result then holds the
-// steps done so far). The shared state is as before afterwards.
+// Steps in order, computed by the same typed run as F5, on several threads when there are many;
+// `progress(done, total)` is called between batches of steps on the calling thread and may return
+// false to stop (the result then holds the steps done so far). The shared state is as before
+// afterwards.
 StudyResult runStudy(const Project& project, const StudyPlan& plan,
                      const std::function<bool(int, int)>& progress = {});
 

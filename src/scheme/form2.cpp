@@ -1,4 +1,5 @@
 #include "scheme/form2.h"
+#include "scheme/result_grids.h"
 
 #include "calc/control_names.h"
 #include "calc/group_run.h"
@@ -173,6 +174,11 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
 
 Form2::~Form2() {
     qApp->removeEventFilter(this);
+    // The grids go with the window.
+    if (isBuilt()) {
+        FrontGrids.clear();
+        BackGrids.clear();
+    }
 }
 
 void Form2::setChartWindows(QDialog* uy, QDialog* ky) {

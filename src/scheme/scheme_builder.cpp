@@ -4,6 +4,7 @@
 #include "geometry/string_grid.h"
 #include "model/turbine.h"
 #include "scheme/form2.h"
+#include "scheme/result_grids.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -12,6 +13,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+
+std::vector<QTableWidget*> FrontGrids, BackGrids;
 
 namespace {
 constexpr int kButtonHeight = 25;
