@@ -91,9 +91,8 @@ void studySteps(benchmark::State& state, int threads) {
         benchmark::DoNotOptimize(r.points.size());
     }
     QThreadPool::globalInstance()->setMaxThreadCount(previous);
-    state.counters["per_step"] =
-        benchmark::Counter(double(plan.steps), benchmark::Counter::kIsIterationInvariantRate |
-                                                   benchmark::Counter::kInvert);
+    state.counters["per_step"] = benchmark::Counter(
+        double(plan.steps), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_study_one_core(benchmark::State& state) {

@@ -10,10 +10,6 @@ namespace {
 constexpr double kPa = 100000.0;
 constexpr double kKelvin = 273.15;
 
-struct State {
-    double p = 0, t = 0, x = 0;
-};
-
 struct Chain {
     int lo, hi;
     TSteamState inlet;
@@ -39,9 +35,9 @@ public:
                 say(kInputError);
         }
     }
-    State read(int chamber) {
-        State s;
-        read(chamber, s.p, s.t, s.x);
+    TSteamState read(int chamber) {
+        TSteamState s;
+        read(chamber, s.P, s.T, s.X);
         return s;
     }
     // A value that a read leaves untouched keeps its previous one.
@@ -51,16 +47,17 @@ public:
     }
 
     // Enthalpy of a state; `missing` is shown when it has neither temperature nor dryness.
-    double enthalpy(State s, const QString& missing) {
-        if (s.t == 0 && s.x == 0) {
+    double enthalpy(TSteamState s, const QString& missing) {
+        if (s.T == 0 && s.X == 0) {
             say(missing);
             return 0;
         }
-        if (s.t == 0) s.t = wspTSP(s.p * kPa) - kKelvin;
-        return wspHPTX(s.p * kPa, s.t + kKelvin, s.x);
+        if (s.T == 0) s.T = wspTSP(s.P * kPa) - kKelvin;
+        return wspHPTX(s.P * kPa, s.T + kKelvin, s.X);
     }
-    double chamberEnthalpy(const State& s, int chamber) {
-        return enthalpy(s, QStringLiteral("Необходимо задать t или x в камере ") + QString::number(chamber + 1));
+    double chamberEnthalpy(const TSteamState& s, int chamber) {
+        return enthalpy(s,
+                        QStringLiteral("Необходимо задать t или x в камере ") + QString::number(chamber + 1));
     }
 
     Chain chain() const {
@@ -77,26 +74,25 @@ public:
         // A seal of one chamber: its innermost section's walk would start beyond the seal.
         if (a < chain.lo || a > chain.hi) return chamberEnthalpy(read(b), b);
         for (;;) {
-            const State sa = read(a);
-            const State sb = read(b);
+            const TSteamState sa = read(a);
+            const TSteamState sb = read(b);
             if (direction == Direction::TowardInlet) {
-                if (sa.p < sb.p && b > chain.lo) {
+                if (sa.P < sb.P && b > chain.lo) {
                     a = b;
                     --b;
                     continue;
                 }
                 if (b > chain.lo) return chamberEnthalpy(sa, a);
-                if (sa.p > sb.p) return chamberEnthalpy(sa, a);
-                if (sb.p < chain.inlet.P)
-                    return enthalpy({chain.inlet.P, chain.inlet.T, chain.inlet.X}, chain.inletMessage);
+                if (sa.P > sb.P) return chamberEnthalpy(sa, a);
+                if (sb.P < chain.inlet.P) return enthalpy(chain.inlet, chain.inletMessage);
                 return chamberEnthalpy(sb, b);
             }
-            if (sa.p < sb.p && b < chain.hi) {
+            if (sa.P < sb.P && b < chain.hi) {
                 a = b;
                 ++b;
                 continue;
             }
-            if (sa.p < sb.p) return chamberEnthalpy(sb, b);
+            if (sa.P < sb.P) return chamberEnthalpy(sb, b);
             return chamberEnthalpy(sa, a);
         }
     }
@@ -104,43 +100,41 @@ public:
     // The values the run carries from one section to the next: a read that leaves a value
     // untouched keeps the one before.
     struct Carried {
-        double p1 = 0, t1 = 0, x1 = 0;
-        double p2 = 0, t2 = 0, x2 = 0;
+        TSteamState outer, inner; // chamber k and the space inside it (chamber k - 1 or the inlet)
     };
 
     void computeSection(int k, int lo, const TSteamState& inlet, Carried& v) {
-        read(k, v.p1, v.t1, v.x1);
+        read(k, v.outer.P, v.outer.T, v.outer.X);
         if (k > lo) {
-            read(k - 1, v.p2, v.t2, v.x2);
+            read(k - 1, v.inner.P, v.inner.T, v.inner.X);
         } else {
-            v.p2 = inlet.P;
-            v.t2 = inlet.T;
-            v.x2 = inlet.X;
+            v.inner = inlet;
         }
         double h;
         bool outerUpstream;
         if (k > lo) {
-            outerUpstream = v.p1 >= v.p2;
+            outerUpstream = v.outer.P >= v.inner.P;
             h = walk(k, k - 1, outerUpstream ? Direction::Outward : Direction::TowardInlet);
-        } else if (v.p1 > v.p2) {
+        } else if (v.outer.P > v.inner.P) {
             outerUpstream = true;
             h = walk(lo + 1, lo, Direction::Outward);
         } else {
             outerUpstream = false;
-            if (v.t2 == 0 && v.x2 == 0) say(QStringLiteral("Необходимо ввести t и x перед передним уплотнением"));
-            if (v.t2 == 0 && v.x2 != 0) v.t2 = wspTSP(v.p2 * kPa) - kKelvin;
-            h = wspHPTX(v.p2 * kPa, v.t2 + kKelvin, v.x2);
+            if (v.inner.T == 0 && v.inner.X == 0)
+                say(QStringLiteral("Необходимо ввести t и x перед передним уплотнением"));
+            if (v.inner.T == 0 && v.inner.X != 0) v.inner.T = wspTSP(v.inner.P * kPa) - kKelvin;
+            h = wspHPTX(v.inner.P * kPa, v.inner.T + kKelvin, v.inner.X);
         }
-        const double pUp = outerUpstream ? v.p1 : v.p2;
-        const double pDown = outerUpstream ? v.p2 : v.p1;
+        const double pUp = outerUpstream ? v.outer.P : v.inner.P;
+        const double pDown = outerUpstream ? v.inner.P : v.outer.P;
         const double v1 = wspVPH(pUp * kPa, h);
         const TSealGeometry r = k < int(m_in.seals.size()) ? m_in.seals[k] : TSealGeometry{};
         const SectionFlow flow = sectionFlow(m_in.model, r.KY, r.MuY, r.ShaftDiameter, r.Clearance, v1,
                                              pUp * kPa, pDown * kPa, r.FinCount);
 
         FlowMark mark = FlowMark::Tie;
-        if (v.p1 > v.p2) mark = m_seal == Seal::Front ? FlowMark::Right : FlowMark::Left;
-        if (v.p1 < v.p2) mark = m_seal == Seal::Front ? FlowMark::Left : FlowMark::Right;
+        if (v.outer.P > v.inner.P) mark = m_seal == Seal::Front ? FlowMark::Right : FlowMark::Left;
+        if (v.outer.P < v.inner.P) mark = m_seal == Seal::Front ? FlowMark::Left : FlowMark::Right;
         if (int(m_out.sections.size()) <= k) m_out.sections.resize(k + 1);
         m_out.sections[k] = {true, flow.g, mark, flow.choked, m_seal};
         m_out.cells.push_back({k, 0, flow.g, -1});

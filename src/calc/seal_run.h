@@ -19,8 +19,8 @@ struct GroupInput {
     // Where the back seal's chambers start for the chain walks (CurCamerFront at the run; F when
     // the whole turbine is run).
     int chainFront = 0;
-    std::vector<ChamberReading> chambers;  // by chamber number; a missing one reads as empty
-    std::span<const TSealGeometry> seals;  // by section; a missing one is all zeros
+    std::vector<ChamberReading> chambers; // by chamber number; a missing one reads as empty
+    std::span<const TSealGeometry> seals; // by section; a missing one is all zeros
     TSteamState frontInlet{}, backInlet{};
     LeakageModel model = LeakageModel::Method;
 };

@@ -158,8 +158,9 @@ Project projectAtStudyValue(const Project& project, const StudyPlan& plan, doubl
         case StudyKind::Clearance:
         case StudyKind::Wear:
         case StudyKind::SealClearance:
-            setStudyClearances(std::span(group.sections).first(std::min<size_t>(total, group.sections.size())),
-                               plan, g, group.front, value);
+            setStudyClearances(
+                std::span(group.sections).first(std::min<size_t>(total, group.sections.size())), plan, g,
+                group.front, value);
             break;
         case StudyKind::InletPressure:
             if (g == plan.group) (plan.seal == Seal::Front ? group.frontInlet : group.backInlet).P = value;
@@ -256,9 +257,11 @@ QStringList seriesNames(const std::vector<StudyGroup>& groups) {
             const int count = seal == Seal::Front ? base.input.front : base.input.back;
             if (count <= 0) continue;
             names << QStringLiteral("%1: утечка, кг/с")
-                         .arg(controlTitle(base.group, ControlKind::Button, first + count - 1, base.input.front));
+                         .arg(controlTitle(base.group, ControlKind::Button, first + count - 1,
+                                           base.input.front));
             for (int c = first; c < first + count; ++c)
-                names << QStringLiteral("%1: расход, кг/с").arg(controlTitle(base.group, ControlKind::Field, c, 0));
+                names << QStringLiteral("%1: расход, кг/с")
+                             .arg(controlTitle(base.group, ControlKind::Field, c, 0));
         }
     return names;
 }
