@@ -237,6 +237,12 @@ void ProjectTest::everyFieldRoundTrip() {
     const ProjectReadResult again = parseProject(writeProject(*first.project));
     QVERIFY2(again.project, qPrintable(again.error));
     checkEveryField(*again.project);
+    // The last study's settings come back; a project without them writes none.
+    Project studied = *first.project;
+    studied.study = StudySettings{"chamber.CND.2.p", -0.5, 1e-5, 10000};
+    QVERIFY(parseProject(writeProject(studied)).project->study == studied.study);
+    QVERIFY(!parseProject(writeProject(*first.project)).project->study);
+    QVERIFY(!writeProject(*first.project).contains("\"study\""));
     // A single-cylinder turbine keeps its flag.
     Project single;
     single.singleCylinder = true;
@@ -298,6 +304,17 @@ void ProjectTest::brokenFiles_data() {
                                        << "3 записей, а камер в группе 2";
     QTest::newRow("chamber not a string") << head + groups + R"("chambers": {"CND": [5]}})"
                                           << "должна быть строкой";
+    const QByteArray cnd = R"("groups": {"CND": {"flow": "single", "front": 1, "back": 1}})";
+    QTest::newRow("study not an object") << head + cnd + R"(, "study": "wear"})"
+                                         << "\"study\" должно быть объектом";
+    QTest::newRow("study without what") << head + cnd + R"(, "study": {"from": 1, "to": 2, "steps": 3}})"
+                                        << "\"what\" должно быть названием величины";
+    QTest::newRow("study of one step")
+        << head + cnd + R"(, "study": {"what": "wear", "from": 1, "to": 2, "steps": 1}})"
+        << "\"steps\" должно быть целым числом от 2 до 10000";
+    QTest::newRow("study range as text")
+        << head + cnd + R"(, "study": {"what": "wear", "from": "1", "to": 2, "steps": 3}})"
+        << "\"from\" должно быть числом";
     QTest::newRow("too many sections") << head + groups + R"("sections": {"CND": [null, null, {}]}})"
                                        << "секций в группе 2";
     QTest::newRow("section not an object") << head + groups + R"("sections": {"CND": [7]}})"
@@ -1076,6 +1093,18 @@ void ProjectTest::studyInTheWindow() {
     QCOMPARE(grid->cell(2, 1), before);
     QVERIFY(!scheme->isModified());
     QVERIFY(messages.texts.isEmpty());
+
+    // The project keeps the study's settings; opening it shows them again.
+    const QString saved = dir.filePath("studied.json");
+    QVERIFY(scheme->saveProject(saved));
+    const QJsonObject study = QJsonDocument::fromJson(fileBytes(saved)).object().value("study").toObject();
+    QCOMPARE(study, (QJsonObject{{"what", "wear"}, {"from", 0.5}, {"to", 2}, {"steps", 4}}));
+    findNamed<QComboBox>(dialog, "StudyWhat")->setCurrentIndex(0);
+    findNamed<QSpinBox>(dialog, "StudySteps")->setValue(9);
+    scheme->showProject(*readProjectFile(saved).project, saved);
+    QCOMPARE(findNamed<QComboBox>(dialog, "StudyWhat")->currentIndex(), 1);
+    QCOMPARE(findNamed<QLineEdit>(dialog, "StudyFrom")->text(), QString("0,5"));
+    QCOMPARE(findNamed<QSpinBox>(dialog, "StudySteps")->value(), 4);
 }
 
 QTEST_MAIN(ProjectTest)

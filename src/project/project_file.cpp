@@ -140,6 +140,20 @@ Project readProject(const QJsonObject& root) {
         else if (model != QLatin1String("method"))
             fail(QStringLiteral("\"leakageModel\" должно быть \"method\" или \"critical\""));
     }
+    if (root.contains("study")) {
+        constexpr int kLongestStudyName = 80;
+        const QString where = QStringLiteral("\"study\"");
+        const QJsonObject o = objectAt(root.value("study"), where);
+        StudySettings study;
+        const QJsonValue what = o.value("what");
+        if (!what.isString() || what.toString().isEmpty() || what.toString().size() > kLongestStudyName)
+            fail(QStringLiteral("%1: \"what\" должно быть названием величины").arg(where));
+        study.what = what.toString();
+        study.from = numberAt(o.value("from"), where + QStringLiteral(": \"from\""));
+        study.to = numberAt(o.value("to"), where + QStringLiteral(": \"to\""));
+        study.steps = wholeAt(o.value("steps"), where + QStringLiteral(": \"steps\""), 2, kMaxStudySteps);
+        p.study = study;
+    }
     const QJsonObject groups = objectAt(root.value("groups"), QStringLiteral("\"groups\""));
     for (auto it = groups.begin(); it != groups.end(); ++it) {
         const auto g = groupOfPrefix(it.key());
@@ -375,6 +389,9 @@ QByteArray writeProject(const Project& p) {
     root["inlets"] = inlets;
     root["chambers"] = chambers;
     root["sections"] = sections;
+    if (p.study)
+        root["study"] = QJsonObject{
+            {"what", p.study->what}, {"from", p.study->from}, {"to", p.study->to}, {"steps", p.study->steps}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

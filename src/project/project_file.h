@@ -20,10 +20,22 @@ struct ProjectGroup {
     std::vector<bool> stored;            // whether the section's geometry was ever stored
 };
 
+inline constexpr int kMaxStudySteps = 10000;
+
+// The last study's settings ("study"; optional): what varied, as the batch tool names it
+// ("wear", "chamber.CSD.3.p", ...), the range and the number of steps.
+struct StudySettings {
+    QString what;
+    double from = 0, to = 0;
+    int steps = 2;
+    bool operator==(const StudySettings&) const = default;
+};
+
 struct Project {
     bool singleCylinder = false;
     LeakageModel leakageModel = LeakageModel::Method; // "leakageModel"; absent in older files
     std::array<ProjectGroup, 3> groups;               // CND, CSD, CVD
+    std::optional<StudySettings> study;
 };
 
 struct ProjectReadResult {

@@ -137,6 +137,20 @@ std::optional<StudyPlan> parseStudy(const QString& text, const Project& project,
     return plan;
 }
 
+StudySettings studySettings(const StudyPlan& plan) {
+    return {plan.what(), plan.from, plan.to, plan.steps};
+}
+
+std::optional<StudyPlan> planFromSettings(const StudySettings& settings, const Project& project) {
+    QString error;
+    return parseStudy(QStringLiteral("%1=%2:%3:%4")
+                          .arg(settings.what)
+                          .arg(settings.from, 0, 'g', 17)
+                          .arg(settings.to, 0, 'g', 17)
+                          .arg(settings.steps),
+                      project, error);
+}
+
 double studyValue(const StudyPlan& plan, int step) {
     if (step == plan.steps - 1) return plan.to; // the end of the range exactly
     return plan.from + (plan.to - plan.from) * step / (plan.steps - 1);

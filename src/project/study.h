@@ -33,12 +33,13 @@ struct StudyPlan {
     QString axisTitle() const; // "Радиальный зазор, мм", ...
 };
 
-inline constexpr int kMaxStudySteps = 10000;
-
 // "WHAT=FROM:TO:STEPS"; the reason when the text is not a study of this project.
 std::optional<StudyPlan> parseStudy(const QString& text, const Project& project, QString& error);
 // The same checks for a study given by its parts (the window's dialog).
 std::optional<QString> checkStudy(const StudyPlan& plan, const Project& project);
+// A study's settings as a project keeps them, and back: nothing when they are no study of this project.
+StudySettings studySettings(const StudyPlan& plan);
+std::optional<StudyPlan> planFromSettings(const StudySettings& settings, const Project& project);
 // What the batch tool's --help lists.
 QString studyHelp();
 

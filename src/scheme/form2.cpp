@@ -324,8 +324,10 @@ bool Form2::saveToProjectFile() {
 }
 
 Project Form2::projectInWindow() const {
-    return projectFromModel(
-        [this](Group g, int n) { return fieldText(controlName(g, ControlKind::Field, n)); });
+    Project project =
+        projectFromModel([this](Group g, int n) { return fieldText(controlName(g, ControlKind::Field, n)); });
+    project.study = m_studySettings;
+    return project;
 }
 
 bool Form2::saveProject(const QString& path) {
@@ -339,7 +341,7 @@ bool Form2::saveProject(const QString& path) {
             return;
         }
         m_projectPath = QFileInfo(path).absoluteFilePath();
-        m_savedSnapshot = data;
+        m_savedSnapshot = turbineSnapshot();
         m_panelEdited = false;
         addRecentProject(path);
         saved = true;
@@ -350,7 +352,14 @@ bool Form2::saveProject(const QString& path) {
 
 bool Form2::isModified() const {
     if (!m_built) return false;
-    return m_panelEdited || writeProject(projectInWindow()) != m_savedSnapshot;
+    return m_panelEdited || turbineSnapshot() != m_savedSnapshot;
+}
+
+QByteArray Form2::turbineSnapshot() const {
+    // A study's settings go into the file but are no change to ask about on closing.
+    Project project = projectInWindow();
+    project.study.reset();
+    return writeProject(project);
 }
 
 void Form2::panelEdited() {
@@ -369,7 +378,7 @@ void Form2::updateProjectState() {
 
 void Form2::projectSaved(const QString& path) {
     m_projectPath = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
-    m_savedSnapshot = writeProject(projectInWindow());
+    m_savedSnapshot = turbineSnapshot();
     m_panelEdited = false;
     updateProjectState();
 }
@@ -460,6 +469,8 @@ void Form2::showAbout() {
 
 void Form2::showProject(const Project& project, const QString& path) {
     showLeakageModel();
+    m_studySettings = project.study;
+    if (m_study && m_studySettings) m_study->showSettings(*m_studySettings);
     for (Group g : presentGroups(Turbine.get())) {
         const ProjectGroup& group = project.groups[int(g)];
         for (int n = 0; n < group.chambers.size(); ++n)
@@ -563,7 +574,12 @@ void Form2::showLeakageModel() {
 }
 
 StudyDialog* Form2::openStudy() {
-    if (!m_study) m_study = new StudyDialog([this] { return projectInWindow(); }, this);
+    if (!m_study) {
+        m_study = new StudyDialog([this] { return projectInWindow(); }, this);
+        if (m_studySettings) m_study->showSettings(*m_studySettings);
+        connect(m_study, &StudyDialog::studyRan, this,
+                [this](const StudySettings& settings) { m_studySettings = settings; });
+    }
     m_study->show();
     m_study->raise();
     return m_study;

@@ -1,11 +1,13 @@
 #pragma once
 #include "calc/scheme_port.h"
 #include "model/turbine.h"
+#include "project/project_file.h"
 #include "scheme/canvas.h"
 #include "scheme/report.h"
 
 #include <QHash>
 #include <QWidget>
+#include <optional>
 
 class QAction;
 class QPushButton;
@@ -150,13 +152,15 @@ private:
     bool m_built = false;
     bool m_f5Announced = false;
     QString m_projectPath;
-    QByteArray m_savedSnapshot;
+    QByteArray turbineSnapshot() const;
+    QByteArray m_savedSnapshot; // the project as last opened or saved, without its study
     bool m_panelEdited = false;
     RunMarks m_marks;
     QList<RunMessage> m_lastMessages;
     QLabel* m_stateLabel = nullptr;
     QMenu* m_recentMenu = nullptr;
     StudyDialog* m_study = nullptr;
+    std::optional<StudySettings> m_studySettings; // the last study, as the project keeps it
     QHash<QString, QLineEdit*> m_chamberFields;
     QAction* m_modelMethod = nullptr;
     QAction* m_modelCritical = nullptr;

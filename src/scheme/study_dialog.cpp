@@ -29,6 +29,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -175,6 +176,21 @@ bool StudyDialog::runStudy() {
     });
     progress.reset();
     showResult();
+    emit studyRan(studySettings(*plan));
+    return true;
+}
+
+bool StudyDialog::showSettings(const StudySettings& settings) {
+    const auto plan = planFromSettings(settings, m_project());
+    if (!plan) return false;
+    m_what->setCurrentIndex(
+        int(std::find(std::begin(kKinds), std::end(kKinds), plan->kind) - std::begin(kKinds)));
+    m_group->setCurrentIndex(m_group->findData(int(plan->group)));
+    m_seal->setCurrentIndex(m_seal->findData(int(plan->seal)));
+    m_chamber->setValue(plan->chamber + 1);
+    m_from->setText(formatEditor(plan->from));
+    m_to->setText(formatEditor(plan->to));
+    m_steps->setValue(plan->steps);
     return true;
 }
 

@@ -23,6 +23,13 @@ public:
     const StudyResult& result() const { return m_result; }
     bool exportCsv(const QString& path);
     bool savePlot(const QString& path); // PNG or SVG by the name's suffix
+    // Shows a project's stored study in the controls; false, changing nothing, when it is no study
+    // of the window's project.
+    bool showSettings(const StudySettings& settings);
+
+signals:
+    // A study ran: these are the settings the project keeps.
+    void studyRan(const StudySettings& settings);
 
 private:
     void showKindControls();
