@@ -123,6 +123,7 @@ private slots:
     void studiesMatchSeparateRuns();
     void studyStepsAreF5Runs_data();
     void studyStepsAreF5Runs();
+    void studyStops();
     void studyInTheWindow();
 };
 
@@ -1047,6 +1048,33 @@ void ProjectTest::studyStepsAreF5Runs() {
         QCOMPARE(study.firstMessages[step], run.messages.isEmpty() ? QString() : run.messages.first().text);
     }
     QVERIFY(study.messageCounts.front() > 0);
+}
+
+void ProjectTest::studyStops() {
+    // A study told to stop keeps the steps done so far, each as the whole study computes it, and
+    // leaves the shared state as it was.
+    const ProjectReadResult read = readProjectFile(SEALCALC_EXAMPLES_DIR "/two-groups.json");
+    QVERIFY(read.project);
+    QString error;
+    const auto plan = parseStudy("clearance=0.2:1:2000", *read.project, error);
+    QVERIFY2(plan, qPrintable(error));
+    const StudyResult whole = runStudy(*read.project, *plan);
+    QCOMPARE(int(whole.values.size()), 2000);
+    QVERIFY(!Turbine);
+    int calls = 0, last = -1;
+    const StudyResult part = runStudy(*read.project, *plan, [&](int done, int total) {
+        ++calls;
+        last = done;
+        return total == 2000 && done == 0;
+    });
+    QVERIFY(!Turbine);
+    QVERIFY(part.values.size() > 0 && part.values.size() < 2000);
+    QCOMPARE(last, int(part.values.size()));
+    QCOMPARE(calls, 3); // at the start, at the stop, and the last word
+    for (size_t i = 0; i < part.values.size(); ++i) {
+        QCOMPARE(part.values[i], whole.values[i]);
+        QVERIFY(part.points[i] == whole.points[i]);
+    }
 }
 
 void ProjectTest::studyInTheWindow() {

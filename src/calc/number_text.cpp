@@ -3,10 +3,13 @@
 #include "calc/conversion_error.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 QChar decimalSeparator() {
     const QString point = QLocale().decimalPoint();
@@ -151,65 +154,74 @@ double textToFloat(const QString& text) {
 }
 
 namespace {
+// More significant digits than a double holds add nothing but zeros.
+constexpr int kMaxDigits = 40;
+
 // Significant digits of |value| rounded to `digits` places, ties away from zero, and the decimal
 // exponent E of the rounded value written as 0.d1d2... x 10^E.
 struct Rounded {
-    std::string digits;
-    int exponent;
+    char digits[kMaxDigits];
+    int count;    // digits kept, without trailing zeros (at least one)
+    int exponent; // E of 0.d1d2... x 10^E
 };
 
+// The digits of "d.ddd...e±x" with the point dropped, and x.
+int splitScientific(std::string_view text, char* mantissa, int& exp10) {
+    const size_t e = text.find('e');
+    int count = 0;
+    for (size_t k = 0; k < e; ++k)
+        if (text[k] != '.') mantissa[count++] = text[k];
+    const char* from = text.data() + e + 1;
+    if (*from == '+') ++from;
+    std::from_chars(from, text.data() + text.size(), exp10);
+    return count;
+}
+
+// `digits` from 1 to kMaxDigits.
 Rounded roundSignificant(double magnitude, int digits, bool truncate) {
     // to_chars gives correctly rounded digits (as printf does, only faster); with extra places
     // the only doubtful case is a printed tail of exactly 5000..., which may hide a value just
     // below the tie.
     char buffer[1200];
+    char mantissa[1200];
     const int extra = 24;
     auto scientific = [&](int places) {
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer - 1, magnitude,
-                                       std::chars_format::scientific, places)
-                             .ptr;
-        *end = '\0';
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, places)
+                .ptr;
+        return std::string_view(buffer, size_t(end - buffer));
     };
-    scientific(digits - 1 + extra);
-    std::string text = buffer;
-    auto parse = [&](const std::string& t, std::string& mantissa, int& exp10) {
-        const auto e = t.find('e');
-        mantissa.clear();
-        for (size_t k = 0; k < e; ++k)
-            if (t[k] != '.') mantissa += t[k];
-        exp10 = std::stoi(t.substr(e + 1));
-    };
-    std::string mantissa;
     int exp10 = 0;
-    parse(text, mantissa, exp10);
+    int count = splitScientific(scientific(digits - 1 + extra), mantissa, exp10);
     bool tailIsExactHalf = mantissa[digits] == '5';
-    for (size_t k = digits + 1; k < mantissa.size() && tailIsExactHalf; ++k)
+    for (int k = digits + 1; k < count && tailIsExactHalf; ++k)
         if (mantissa[k] != '0') tailIsExactHalf = false;
     if (tailIsExactHalf) {
         // 1100 places hold every double's exact decimal expansion.
-        scientific(1100);
-        parse(buffer, mantissa, exp10);
+        count = splitScientific(scientific(1100), mantissa, exp10);
     }
-    std::string kept = mantissa.substr(0, digits);
+    Rounded r;
+    std::memcpy(r.digits, mantissa, size_t(digits));
+    r.count = digits;
     if (!truncate && mantissa[digits] >= '5') {
         int k = digits - 1;
-        while (k >= 0 && kept[k] == '9')
-            kept[k--] = '0';
+        while (k >= 0 && r.digits[k] == '9')
+            r.digits[k--] = '0';
         if (k >= 0) {
-            ++kept[k];
+            ++r.digits[k];
         } else {
-            kept.insert(kept.begin(), '1');
-            kept.pop_back();
+            r.digits[0] = '1'; // 99.9 -> 100: the rest are zeros already
             ++exp10;
         }
     }
-    while (kept.size() > 1 && kept.back() == '0')
-        kept.pop_back();
-    return {kept, exp10 + 1};
+    while (r.count > 1 && r.digits[r.count - 1] == '0')
+        --r.count;
+    r.exponent = exp10 + 1;
+    return r;
 }
 
 QString formatRounded(double value, const Rounded& r, int digits, QChar separator) {
-    const int n = int(r.digits.size());
+    const int n = r.count;
     QString out;
     if (value < 0) out += QLatin1Char('-');
     if (r.exponent >= -3 && r.exponent <= digits) {
@@ -217,20 +229,20 @@ QString formatRounded(double value, const Rounded& r, int digits, QChar separato
             out += QLatin1Char('0');
             out += separator;
             out += QString(-r.exponent, QLatin1Char('0'));
-            out += QString::fromLatin1(r.digits.data(), n);
+            out += QString::fromLatin1(r.digits, n);
         } else {
             for (int k = 0; k < r.exponent; ++k)
                 out += QLatin1Char(k < n ? r.digits[k] : '0');
             if (n > r.exponent) {
                 out += separator;
-                out += QString::fromLatin1(r.digits.data() + r.exponent, n - r.exponent);
+                out += QString::fromLatin1(r.digits + r.exponent, n - r.exponent);
             }
         }
     } else {
         out += QLatin1Char(r.digits[0]);
         if (n > 1) {
             out += separator;
-            out += QString::fromLatin1(r.digits.data() + 1, n - 1);
+            out += QString::fromLatin1(r.digits + 1, n - 1);
         }
         out += QLatin1Char('E');
         out += QString::number(r.exponent - 1);
@@ -242,6 +254,7 @@ QString formatRounded(double value, const Rounded& r, int digits, QChar separato
 QString formatGeneral(double value, int digits, QChar separator) {
     // −1 is the cells' mark for "no value"; a text like "INF" is not a number at all.
     if (!std::isfinite(value)) return QStringLiteral("-1");
+    digits = std::clamp(digits, 1, kMaxDigits);
     if (value == 0) return QStringLiteral("0");
     const QString rounded =
         formatRounded(value, roundSignificant(std::fabs(value), digits, false), digits, separator);
@@ -258,10 +271,10 @@ double resultAsShown(double value) {
     auto compose = [&](const Rounded& rounded, char* buffer, char* end) {
         char* p = buffer;
         if (value < 0) *p++ = '-';
-        for (char d : rounded.digits)
-            *p++ = d;
+        for (int k = 0; k < rounded.count; ++k)
+            *p++ = rounded.digits[k];
         *p++ = 'e';
-        return std::to_chars(p, end, rounded.exponent - int(rounded.digits.size())).ptr;
+        return std::to_chars(p, end, rounded.exponent - rounded.count).ptr;
     };
     char buffer[32];
     double out = 0;
