@@ -56,8 +56,15 @@ def v_pt(p, T):
 
 
 def solve_t(f, h, lo, hi):
-    """T in [lo, hi] with f(T) = h, f rising."""
-    if not (f(lo) <= h <= f(hi)):
+    """T in [lo, hi] with f(T) = h, f rising. An h that the conversion to J/kg and back moved a
+    unit in the last place beyond an end is that end (0 °C liquid is a state like any other)."""
+    f_lo, f_hi = f(lo), f(hi)
+    slack = 1e-12 * max(abs(f_lo), abs(f_hi), 1.0)
+    if f_lo - slack <= h < f_lo:
+        return lo
+    if f_hi < h <= f_hi + slack:
+        return hi
+    if not (f_lo <= h <= f_hi):
         return None
     for _ in range(200):
         mid = (lo + hi) / 2
@@ -70,13 +77,22 @@ def solve_t(f, h, lo, hi):
     return (lo + hi) / 2
 
 
+# Outside IF97's range (no pressure, below the triple point's pressure without vapour, colder than
+# 0 °C) a property is NaN, as the program's library gives it.
+
 def wsp_tsp(p_pa):
-    return tsat(p_pa / 1e6)
+    p = p_pa / 1e6
+    if not (P_TRIPLE <= p <= 22.064):
+        return math.nan
+    return tsat(p)
 
 
 def wsp_hptx(p_pa, T, x):
     p = p_pa / 1e6
     assert p < 16.5, "the examples stay below 16.5 MPa"
+    if not (p > 0) or not (T >= 273.15):
+        return math.nan
+    assert T <= 1073.15, "the examples stay below 800 °C"
     if x > 0 and P_TRIPLE <= p and T <= tsat(p) + 1e-6:
         Ts = tsat(p)
         hl, hv = m._Region1(Ts, p)["h"], m._Region2(Ts, p)["h"]
@@ -86,6 +102,12 @@ def wsp_hptx(p_pa, T, x):
 
 def wsp_vph(p_pa, h_j):
     p, h = p_pa / 1e6, h_j / 1000
+    if not (p > 0) or math.isnan(h):
+        return math.nan
+    if p < P_TRIPLE:
+        # No liquid below the triple point's pressure: only vapour of region 2.
+        T = solve_t(lambda t: m._Region2(t, p)["h"], h, 273.15, 1073.15)
+        return math.nan if T is None else m._Region2(T, p)["v"]
     Ts = tsat(p)
     liquid, vapour = m._Region1(Ts, p), m._Region2(Ts, p)
     if liquid["h"] <= h <= vapour["h"]:
