@@ -15,6 +15,7 @@
 #include "wizard/form1.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -1096,6 +1098,21 @@ void ProjectTest::studyInTheWindow() {
     findNamed<QAction>(scheme, "actStudy")->trigger();
     auto* dialog = findNamed<StudyDialog>(scheme, "StudyDialog");
     QVERIFY(dialog && dialog->isVisible());
+    // Every control, the plot and the table have names for assistive technology.
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!qobject_cast<QComboBox*>(w) && !qobject_cast<QLineEdit*>(w) &&
+            !qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QAbstractButton*>(w) &&
+            !qobject_cast<QAbstractScrollArea*>(w))
+            continue;
+        if (qobject_cast<QLineEdit*>(w) && qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;
+        // The dialog's own controls, not the parts Qt builds inside them.
+        if (!w->isVisibleTo(dialog) ||
+            (w->parentWidget() != dialog && !qobject_cast<QSplitter*>(w->parentWidget())))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(),
+                 qPrintable(QString("%1 %2").arg(w->metaObject()->className(), w->objectName())));
+    }
     findNamed<QComboBox>(dialog, "StudyWhat")->setCurrentIndex(1); // wear
     findNamed<QLineEdit>(dialog, "StudyFrom")->setText("0,5");
     findNamed<QLineEdit>(dialog, "StudyTo")->setText("2");

@@ -29,6 +29,11 @@ std::optional<double> number(QString text) {
     return parseFloat(text, QLatin1Char('.'));
 }
 
+// The pressure alone changes: what follows the first ";" stays as typed.
+QString chamberTextAtPressure(const QString& text, double value) {
+    const qsizetype semicolon = text.indexOf(QLatin1Char(';'));
+    return formatGeneral(value, 15, QLatin1Char(',')) + (semicolon < 0 ? QString() : text.mid(semicolon));
+}
 } // namespace
 
 QString StudyPlan::what() const {
@@ -154,12 +159,6 @@ std::optional<StudyPlan> planFromSettings(const StudySettings& settings, const P
 double studyValue(const StudyPlan& plan, int step) {
     if (step == plan.steps - 1) return plan.to; // the end of the range exactly
     return plan.from + (plan.to - plan.from) * step / (plan.steps - 1);
-}
-
-// The pressure alone changes: what follows the first ";" stays as typed.
-QString chamberTextAtPressure(const QString& text, double value) {
-    const qsizetype semicolon = text.indexOf(QLatin1Char(';'));
-    return formatGeneral(value, 15, QLatin1Char(',')) + (semicolon < 0 ? QString() : text.mid(semicolon));
 }
 
 Project projectAtStudyValue(const Project& project, const StudyPlan& plan, double value) {

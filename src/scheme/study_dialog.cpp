@@ -89,6 +89,9 @@ StudyDialog::StudyDialog(std::function<Project()> project, QWidget* parent)
     m_table = new QTableWidget(this);
     m_table->setObjectName(QStringLiteral("StudyTable"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The plot and the table have no label beside them: assistive technology gets their names here.
+    m_chart->setAccessibleName(QStringLiteral("График исследования"));
+    m_table->setAccessibleName(QStringLiteral("Таблица исследования"));
     auto* split = new QSplitter(this);
     split->addWidget(m_chart);
     split->addWidget(m_table);
@@ -98,6 +101,7 @@ StudyDialog::StudyDialog(std::function<Project()> project, QWidget* parent)
     m_messages = new QLabel(this);
     m_messages->setObjectName(QStringLiteral("StudyMessages"));
     m_messages->setWordWrap(true);
+    m_messages->setAccessibleName(QStringLiteral("Сообщения исследования"));
 
     auto* csv = new QPushButton(QStringLiteral("Экспорт CSV…"), this);
     auto* plot = new QPushButton(QStringLiteral("Сохранить график…"), this);
