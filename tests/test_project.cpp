@@ -1054,7 +1054,7 @@ void ProjectTest::studyStepsAreF5Runs() {
 
 void ProjectTest::studyStops() {
     // A study told to stop keeps the steps done so far, each as the whole study computes it, and
-    // leaves the shared state as it was.
+    // leaves the shared state as it was, also while it runs.
     const ProjectReadResult read = readProjectFile(SEALCALC_EXAMPLES_DIR "/two-groups.json");
     QVERIFY(read.project);
     QString error;
@@ -1064,12 +1064,14 @@ void ProjectTest::studyStops() {
     QCOMPARE(int(whole.values.size()), 2000);
     QVERIFY(!Turbine);
     int calls = 0, last = -1;
+    bool studyStateSeen = false; // the window may repaint between steps: it must see its own state
     const StudyResult part = runStudy(*read.project, *plan, [&](int done, int total) {
         ++calls;
         last = done;
+        studyStateSeen = studyStateSeen || Turbine;
         return total == 2000 && done == 0;
     });
-    QVERIFY(!Turbine);
+    QVERIFY(!Turbine && !studyStateSeen);
     QVERIFY(part.values.size() > 0 && part.values.size() < 2000);
     QCOMPARE(last, int(part.values.size()));
     QCOMPARE(calls, 3); // at the start, at the stop, and the last word

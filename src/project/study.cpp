@@ -285,15 +285,19 @@ constexpr int kChunk = 256;
 
 StudyResult runStudy(const Project& project, const StudyPlan& plan,
                      const std::function<bool(int, int)>& progress) {
-    const SharedStateGuard guard;
-    applyProjectToModel(project);
-    MemoryScheme scheme;
+    // The project is read as F5 reads it, through the shared state, which is the window's again
+    // before the first step: the steps need nothing of it, and the window may repaint meanwhile.
     std::vector<StudyGroup> groups;
-    for (Group g : presentGroups(Turbine.get())) {
-        scheme.setChambers(g, project.groups[int(g)].chambers);
-        StudyGroup base{g, recalculationInput(scheme, g), groupSeals(g), project.groups[int(g)].chambers};
-        base.input.seals = {};
-        groups.push_back(std::move(base));
+    {
+        const SharedStateGuard guard;
+        applyProjectToModel(project);
+        MemoryScheme scheme;
+        for (Group g : presentGroups(Turbine.get())) {
+            scheme.setChambers(g, project.groups[int(g)].chambers);
+            StudyGroup base{g, recalculationInput(scheme, g), groupSeals(g), project.groups[int(g)].chambers};
+            base.input.seals = {}; // each step points it at its own copy
+            groups.push_back(std::move(base));
+        }
     }
 
     StudyResult result;
