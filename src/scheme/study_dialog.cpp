@@ -207,6 +207,13 @@ void StudyDialog::showResult() {
     QStringList header{r.plan.axisTitle()};
     header << r.series << QStringLiteral("Сообщений");
     m_table->setHorizontalHeaderLabels(header);
+    // The titles are long ("ЦНД, переднее уплотнение, отсек 3: утечка, кг/с"): wrapped in three
+    // lines, and whole in the tooltip.
+    for (int c = 0; c < header.size(); ++c)
+        m_table->horizontalHeaderItem(c)->setToolTip(header[c]);
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    m_table->horizontalHeader()->setFixedHeight(3 * m_table->fontMetrics().height() + 10);
+    m_table->horizontalHeader()->setDefaultSectionSize(130);
     for (int i = 0; i < int(r.values.size()); ++i) {
         m_table->setItem(i, 0, new QTableWidgetItem(formatEditor(r.values[i])));
         for (int s = 0; s < int(r.series.size()); ++s) {
