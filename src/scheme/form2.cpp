@@ -1,5 +1,4 @@
 #include "scheme/form2.h"
-#include "scheme/result_grids.h"
 
 #include "calc/control_names.h"
 #include "calc/group_run.h"
@@ -14,6 +13,7 @@
 #include "project/settings.h"
 #include "scheme/message_list.h"
 #include "scheme/report.h"
+#include "scheme/result_grids.h"
 #include "scheme/study_dialog.h"
 
 #include <QActionGroup>

@@ -127,6 +127,7 @@ private:
     void saveProjectAs();
     QString askForFile(const QString& title, const QString& filter, const QString& suffix, bool save);
     Project projectInWindow() const;
+    QByteArray turbineSnapshot() const; // the project without its study, to tell a change by
     ReportInput reportInput() const;
     void projectSaved(const QString& path);
     void updateProjectState();
@@ -152,7 +153,6 @@ private:
     bool m_built = false;
     bool m_f5Announced = false;
     QString m_projectPath;
-    QByteArray turbineSnapshot() const;
     QByteArray m_savedSnapshot; // the project as last opened or saved, without its study
     bool m_panelEdited = false;
     RunMarks m_marks;
