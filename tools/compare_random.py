@@ -6,7 +6,8 @@ tools/gen_golden.py (python3-iapws for the properties); every output must be the
 
 The projects mix what engineers type and what they mistype: one to three groups of any flow,
 one to five chambers per seal, pressures falling, rising and equal along a seal, from vacuum to
-15 MPa; temperatures, dryness fractions, both or neither; empty and broken chamber texts;
+15 MPa, and in some groups from 30 MPa down (region 3, wet steam above 16.5 MPa, compressed
+water); temperatures, dryness fractions, both or neither; empty and broken chamber texts;
 sections never stored, without fins, stepped and straight; either leakage model. Exits 1 on the
 first projects that differ, naming them.
 """
@@ -73,6 +74,27 @@ class Generator:
                 "muY": round(rnd.uniform(0.6, 0.8), 2), "kY": round(rnd.uniform(1, 1.5), 2),
                 "finCount": rnd.choice([0, 1, 4, 6, 12, 20])}
 
+    def high_pressure_chamber(self, p):
+        rnd = self.rnd
+        if p < 220 and rnd.random() < 0.2:
+            return f"{self.number(p, 2)};;{self.number(round(rnd.uniform(0.4, 1), 3), 3)}"
+        return f"{self.number(p, 2)};{self.number(round(rnd.uniform(300, 600), 1), 1)};0"
+
+    def high_pressure(self, project, name, counts):
+        rnd = self.rnd
+        top = rnd.uniform(170, 300)
+        project["inlets"][name] = {
+            seal: {"p": round(rnd.uniform(100, top), 2), "t": round(rnd.uniform(380, 600), 1), "x": 0}
+            for seal in ("front", "back")}
+        texts = []
+        for count in counts:
+            p = top
+            for _ in range(count):
+                if rnd.random() > 0.15:
+                    p = max(1.0, p * rnd.uniform(0.5, 1.0))
+                texts.append(self.high_pressure_chamber(round(p, 2)))
+        project["chambers"][name] = texts
+
     def project(self):
         rnd = self.rnd
         project = {"format": "sealcalc-project", "version": 1, "singleCylinder": False,
@@ -104,6 +126,8 @@ class Generator:
                         p = min(150, p * rnd.uniform(1.0, 2.0))
                     texts.append(self.chamber_text(round(p, 3)))
             project["chambers"][name] = texts
+            if rnd.random() < 0.3:
+                self.high_pressure(project, name, counts)
             project["sections"][name] = [self.section() for _ in range(sum(counts))]
         return project
 

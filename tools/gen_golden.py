@@ -4,9 +4,13 @@ for the project, worked out here without the program's code.
 
 A second calculation, written from the method's description (chamber texts, the leakage formula,
 the walks along a seal, the group run, the result cells and the chamber balances), with water
-and steam properties from Debian's python3-iapws 1.5.2 (IAPWS-IF97 regions 1, 2 and 4, so every
-state of the examples stays below 16.5 MPa and 800 °C). The inverse v(p, h) is solved here by
-bisection on the package's forward equations, not taken from its backward equations.
+and steam properties from Debian's python3-iapws 1.5.2. Below 16.5 MPa: IAPWS-IF97 regions 1, 2
+and 4, the inverse v(p, h) solved here by bisection on the package's forward equations, not
+taken from its backward equations. From 16.5 MPa to 100 MPa (region 3 and the saturation line
+above 16.529 MPa): the package's IAPWS97 class, with wet steam interpolated here between its
+saturated states (its own wet states are off that line near the critical point, and its
+(p, h) states take a wet state for region 3). Every state stays below
+800 °C (region 5 is not done here).
 
 Run with Debian's own python3, from the repository root:  /usr/bin/python3 tools/gen_golden.py
 A project with "leakageModel": "critical" also gets NAME.method.expected.json, the output of
@@ -28,6 +32,7 @@ import pathlib
 import re
 from decimal import Decimal, ROUND_HALF_UP
 
+from iapws import IAPWS97
 from iapws import iapws97 as m
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -87,12 +92,21 @@ def wsp_tsp(p_pa):
     return tsat(p)
 
 
+P_HIGH, P_CRITICAL = 16.5, 22.064
+
+
 def wsp_hptx(p_pa, T, x):
     p = p_pa / 1e6
-    assert p < 16.5, "the examples stay below 16.5 MPa"
-    if not (p > 0) or not (T >= 273.15):
+    if not (0 < p <= 100) or not (T >= 273.15):
         return math.nan
-    assert T <= 1073.15, "the examples stay below 800 °C"
+    assert T <= 1073.15, "the projects stay below 800 °C"
+    if p >= P_HIGH:
+        if x > 0 and p < P_CRITICAL and T <= tsat(p) + 1e-6:
+            # Between the package's saturated states: its own wet states near the critical point
+            # are not on that line.
+            liquid, vapour = IAPWS97(P=p, x=0), IAPWS97(P=p, x=1)
+            return (liquid.h + x * (vapour.h - liquid.h)) * 1000
+        return IAPWS97(P=p, T=T).h * 1000
     if x > 0 and P_TRIPLE <= p and T <= tsat(p) + 1e-6:
         Ts = tsat(p)
         hl, hv = m._Region1(Ts, p)["h"], m._Region2(Ts, p)["h"]
@@ -102,8 +116,19 @@ def wsp_hptx(p_pa, T, x):
 
 def wsp_vph(p_pa, h_j):
     p, h = p_pa / 1e6, h_j / 1000
-    if not (p > 0) or math.isnan(h):
+    if not (0 < p <= 100) or math.isnan(h):
         return math.nan
+    if p >= P_HIGH:
+        if p < P_CRITICAL:
+            liquid, vapour = IAPWS97(P=p, x=0), IAPWS97(P=p, x=1)
+            if liquid.h <= h <= vapour.h:
+                x = (h - liquid.h) / (vapour.h - liquid.h)
+                return liquid.v + x * (vapour.v - liquid.v)
+        try:
+            state = IAPWS97(P=p, h=h)
+        except (NotImplementedError, ValueError, ZeroDivisionError):
+            return math.nan
+        return state.v if state.status and state.T <= 1073.15 else math.nan
     if p < P_TRIPLE:
         # No liquid below the triple point's pressure: only vapour of region 2.
         T = solve_t(lambda t: m._Region2(t, p)["h"], h, 273.15, 1073.15)
