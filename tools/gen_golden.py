@@ -83,7 +83,7 @@ def solve_t(f, h, lo, hi):
 
 
 # Outside IF97's range (no pressure, below the triple point's pressure without vapour, colder than
-# 0 °C) a property is NaN, as the program's library gives it.
+# 0 °C, a dryness outside 0 to 1) a property is NaN, as the program's library gives it.
 
 def wsp_tsp(p_pa):
     p = p_pa / 1e6
@@ -97,7 +97,7 @@ P_HIGH, P_CRITICAL = 16.5, 22.064
 
 def wsp_hptx(p_pa, T, x):
     p = p_pa / 1e6
-    if not (0 < p <= 100) or not (T >= 273.15):
+    if not (0 < p <= 100) or not (T >= 273.15) or not (0 <= x <= 1):
         return math.nan
     assert T <= 1073.15, "the projects stay below 800 °C"
     if p >= P_HIGH:
@@ -156,7 +156,9 @@ def section_leakage(ky, mu, d, delta, v1, p1, p2, z, critical=False):
     b = ky * mu * 3.1416 * d * delta * 1e-6
     r = p2 / p1
     choked = critical and r < 0.85 / math.sqrt(z + 1.5)
-    c = math.sqrt(1 / (z + 1.5)) if choked else math.sqrt((1 - r * r) / z)
+    under = 1 / (z + 1.5) if choked else (1 - r * r) / z
+    # A negative downstream pressure can leave nothing to take the root of: no value, as in C.
+    c = math.sqrt(under) if under >= 0 else math.nan
     g = a * b * c
     return (g, choked) if math.isfinite(g) else (-1.0, False)
 

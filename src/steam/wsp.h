@@ -8,7 +8,7 @@ double wspTSP(double p);
 
 // Specific enthalpy at p, T and dryness x. With x > 0, p below the critical pressure and T not
 // above the saturation temperature, the state is wet steam of dryness x; otherwise the
-// single-phase state at (p, T).
+// single-phase state at (p, T). A dryness outside 0 to 1 is no state at all: NaN.
 double wspHPTX(double p, double T, double x);
 
 // Specific volume at p and h: wet steam between the saturated liquid and vapour, otherwise the
