@@ -60,14 +60,7 @@ ChamberReading readChamberText(const QString& text) {
 
 void ReadChamberState(const QString& text, double& p, double& t, double& x) {
     const ChamberReading reading = readChamberText(text); // a copy: a message box may read other texts
-    if (reading.empty) return;
-    double* targets[3] = {&p, &t, &x};
-    for (int i = 0; i < 3; ++i) {
-        if (reading.values[i])
-            *targets[i] = *reading.values[i];
-        else
-            showMessage(kInputError);
-    }
+    applyReading(reading, p, t, x, [] { showMessage(kInputError); });
 }
 
 QString describeChamberText(const QString& text) {

@@ -16,6 +16,19 @@ struct ChamberReading {
 };
 ChamberReading readChamberText(const QString& text);
 
+// One read of a chamber: its values into p, t and x; `notANumber()` for each that is not a number.
+template <class NotANumber>
+void applyReading(const ChamberReading& reading, double& p, double& t, double& x, NotANumber&& notANumber) {
+    if (reading.empty) return;
+    double* targets[3] = {&p, &t, &x};
+    for (int i = 0; i < 3; ++i) {
+        if (reading.values[i])
+            *targets[i] = *reading.values[i];
+        else
+            notANumber();
+    }
+}
+
 inline const QString kInputError = QStringLiteral("Ошибка ввода данных");
 
 // One of the three values of a chamber text, as the reader sees it: its characters, and the

@@ -25,15 +25,7 @@ public:
 
     void read(int chamber, double& p, double& t, double& x) {
         if (chamber < 0 || chamber >= int(m_in.chambers.size())) return;
-        const ChamberReading& r = m_in.chambers[chamber];
-        if (r.empty) return;
-        double* targets[3] = {&p, &t, &x};
-        for (int i = 0; i < 3; ++i) {
-            if (r.values[i])
-                *targets[i] = *r.values[i];
-            else
-                say(kInputError);
-        }
+        applyReading(m_in.chambers[chamber], p, t, x, [this] { say(kInputError); });
     }
     TSteamState read(int chamber) {
         TSteamState s;
