@@ -133,6 +133,12 @@ void CalcTest::floats_data() {
     QTest::newRow("integer") << "12" << true << 12.0;
     QTest::newRow("underflow reads 0") << "1e-400" << true << 0.0;
     QTest::newRow("overflow") << "1e400" << false << 0.0;
+    // Exponents at and past the edges of 64 bits: as too large or too small as any other.
+    QTest::newRow("exponent 2^63-1") << "10e9223372036854775807" << false << 0.0;
+    QTest::newRow("exponent past 2^63") << "1e9223372036854775808" << false << 0.0;
+    QTest::newRow("exponent -2^63") << "0,01e-9223372036854775808" << true << 0.0;
+    QTest::newRow("exponent past -2^63") << "-123e-99999999999999999999" << true << 0.0;
+    QTest::newRow("zero with exponent 2^63-1") << "0e9223372036854775807" << true << 0.0;
     QTest::newRow("no leading digit") << ",5" << false << 0.0;
     QTest::newRow("no fraction digit") << "5," << false << 0.0;
     QTest::newRow("no exponent digit") << "1e" << false << 0.0;

@@ -5,6 +5,7 @@
 #include "geometry/inlet_panel.h"
 #include "geometry/string_grid.h"
 #include "project/batch.h"
+#include "project/file_io.h"
 #include "project/project_file.h"
 #include "project/settings.h"
 #include "project/study.h"
@@ -38,6 +39,7 @@
 #include <QTimer>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -88,6 +90,11 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QStringList strings(const QJsonValue& v) {
     QStringList out;
     for (const QJsonValue& x : v.toArray())
@@ -109,6 +116,13 @@ private slots:
     void brokenFiles();
     void onlyRegularFilesAreOpened();
     void batchOutputFailure();
+    void specialTargets_data();
+    void specialTargets();
+    void fileErrorsByCause_data();
+    void fileErrorsByCause();
+    void batchRefusesItsInputAsOutput();
+    void studyArguments_data();
+    void studyArguments();
     void saveOnFullDisk();
     void batchTool();
     void goldenProjects_data();
@@ -398,6 +412,156 @@ void ProjectTest::batchOutputFailure() {
     QVERIFY2(QString::fromUtf8(err).contains("не удалось записать"), err.constData());
 }
 
+namespace {
+// The batch tool's exit code and standard error.
+int batchExit(const QStringList& args, QByteArray* err = nullptr) {
+    QProcess batch;
+    batch.start(QStringLiteral(SEALCALC_BATCH), args);
+    if (!batch.waitForFinished(60000)) return -1;
+    if (err) *err = batch.readAllStandardError();
+    return batch.exitCode();
+}
+
+// What a path is without following a link: 'p' FIFO, 'c' device, 'd' folder, 'l' link, 'f' file.
+char kindOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return '-';
+    return S_ISFIFO(st.st_mode)  ? 'p'
+           : S_ISCHR(st.st_mode) ? 'c'
+           : S_ISDIR(st.st_mode) ? 'd'
+           : S_ISLNK(st.st_mode) ? 'l'
+                                 : 'f';
+}
+} // namespace
+
+void ProjectTest::specialTargets_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusal"); // empty: written
+    const QString special = QStringLiteral("это не обычный файл; выберите другое имя");
+    QTest::newRow("FIFO") << "fifo" << special;
+    QTest::newRow("character device") << "device" << special;
+    QTest::newRow("folder") << "folder" << special;
+    QTest::newRow("dangling link") << "dangling"
+                                   << "ссылка ведёт к несуществующему файлу; выберите другое имя";
+    QTest::newRow("link to a file") << "link" << QString();
+    QTest::newRow("new file") << "new" << QString();
+}
+
+void ProjectTest::specialTargets() {
+    // Every writer replaces its target by renaming a temporary file over it: only a regular file
+    // (or one behind a link) may be replaced, never a device, a FIFO or a folder.
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("out.json"), linked = dir.filePath("linked.json");
+    const QByteArray path = QFile::encodeName(target);
+    if (kind == "fifo") QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+    if (kind == "device" && ::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+        QSKIP("making a device node is not permitted here");
+    if (kind == "folder") QVERIFY(QDir(dir.path()).mkdir("out.json"));
+    if (kind == "dangling") QVERIFY(QFile::link(dir.filePath("nowhere.json"), target));
+    if (kind == "link") {
+        writeFile(dir, "linked.json", "old");
+        QVERIFY(QFile::link(linked, target));
+    }
+    const char before = kindOf(target);
+    const auto failure = writeFileAtomically(target, "new");
+    QCOMPARE(failure.value_or(QString()), refusal);
+    QCOMPARE(kindOf(target), kind == "new" ? 'f' : before);
+    if (kind == "link") QCOMPARE(fileBytes(linked), QByteArray("new"));
+    if (kind == "dangling") QVERIFY(!QFile::exists(dir.filePath("nowhere.json")));
+
+    // The batch tool: the same refusal as one line and exit 2, the target left as it was.
+    if (kind != "new" && kind != "link") QVERIFY(QFile::remove(target) || QDir(target).removeRecursively());
+    if (kind == "fifo") QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+    if (kind == "device") QVERIFY(::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 7)) == 0);
+    if (kind == "folder") QVERIFY(QDir(dir.path()).mkdir("out.json"));
+    if (kind == "dangling") QVERIFY(QFile::link(dir.filePath("nowhere.json"), target));
+    QByteArray err;
+    const int code = batchExit({"--output", target, writeFile(dir, "in.json", kExample)}, &err);
+    QCOMPARE(code, refusal.isEmpty() ? 0 : 2);
+    QCOMPARE(kindOf(target), kind == "new" ? 'f' : before);
+    if (!refusal.isEmpty())
+        QCOMPARE(QString::fromUtf8(err),
+                 QString("sealcalc-batch: не удалось записать файл «%1»: %2\n").arg(target, refusal));
+    else
+        QVERIFY(fileBytes(kind == "link" ? linked : target).contains("\"groups\""));
+}
+
+namespace {
+// A file whose failure text is what Qt would have put there.
+class FailedFile : public QFile {
+public:
+    explicit FailedFile(const QString& text) { setErrorString(text); }
+};
+} // namespace
+
+void ProjectTest::fileErrorsByCause_data() {
+    QTest::addColumn<QString>("qtText");
+    QTest::addColumn<int>("systemError");
+    QTest::addColumn<QString>("russian");
+    QTest::newRow("rights in Qt's own sentence")
+        << "Existing file /x/a.json is not writable" << EACCES << "нет прав доступа";
+    QTest::newRow("rights as the system says them") << "Permission denied" << 0 << "нет прав доступа";
+    QTest::newRow("short write, Qt says nothing") << "Unknown error" << ENOSPC << "на диске нет места";
+    QTest::newRow("no space inside a sentence")
+        << "Error while writing: No space left on device" << 0 << "на диске нет места";
+    QTest::newRow("missing folder") << "No such file or directory" << 0 << "файл или папка не найдены";
+}
+
+void ProjectTest::fileErrorsByCause() {
+    QFETCH(QString, qtText);
+    QFETCH(int, systemError);
+    QFETCH(QString, russian);
+    QCOMPARE(russianFileError(FailedFile(qtText), systemError), russian);
+}
+
+void ProjectTest::batchRefusesItsInputAsOutput() {
+    // Results written over the project would lose it: refused however the same file is named.
+    QTemporaryDir dir;
+    const QString project = writeFile(dir, "turbine.json", kExample);
+    QVERIFY(QFile::link(project, dir.filePath("alias.json")));
+    QVERIFY(::link(QFile::encodeName(project).constData(),
+                   QFile::encodeName(dir.filePath("hard.json")).constData()) == 0);
+    for (const QString& output :
+         {project, dir.path() + "/./turbine.json", dir.filePath("alias.json"), dir.filePath("hard.json")}) {
+        QByteArray err;
+        QCOMPARE(batchExit({project, "--output", output}, &err), 2);
+        QVERIFY2(err.contains("это сам файл проекта"), err.constData());
+        QCOMPARE(fileBytes(project), kExample);
+    }
+}
+
+void ProjectTest::studyArguments_data() {
+    QTest::addColumn<QString>("vary");
+    QTest::addColumn<QString>("message"); // after "sealcalc-batch: --vary: "
+    QTest::newRow("chamber -2^31") << "chamber.CND.-2147483648.p=1:2:3"
+                                   << "у группы ЦНД нет камеры -2147483648";
+    QTest::newRow("chamber 0") << "chamber.CND.0.p=1:2:3"
+                               << "у группы ЦНД нет камеры 0";
+    QTest::newRow("chamber 2^31-1") << "chamber.CND.2147483647.p=1:2:3"
+                                    << "у группы ЦНД нет камеры 2147483647";
+    QTest::newRow("chamber past 2^31") << "chamber.CND.2147483648.p=1:2:3"
+                                       << "неизвестная величина «chamber.CND.2147483648.p»; см. --help";
+    QTest::newRow("infinite width") << "wear=-1e308:1e308:3"
+                                    << "ширина диапазона (ДО − ОТ) слишком велика";
+    QTest::newRow("huge exponent") << "wear=10e9223372036854775807:2:3"
+                                   << "ОТ и ДО должны быть числами, ШАГОВ — целым числом";
+    QTest::newRow("steps -2^31") << "wear=1:2:-2147483648"
+                                 << "число шагов должно быть от 2 до 10000";
+    QTest::newRow("widest finite range") << "wear=-8e307:8e307:3" << QString();
+}
+
+void ProjectTest::studyArguments() {
+    QFETCH(QString, vary);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QByteArray err;
+    const int code = batchExit({"--vary", vary, writeFile(dir, "in.json", kExample)}, &err);
+    QCOMPARE(code, message.isEmpty() ? 0 : 2);
+    if (!message.isEmpty()) QCOMPARE(QString::fromUtf8(err), "sealcalc-batch: --vary: " + message + "\n");
+}
+
 void ProjectTest::saveOnFullDisk() {
     // A file system with no room left: the save fails, says why, and the old file stays whole.
     if (::geteuid() != 0) QSKIP("mounting a small tmpfs needs root");
@@ -409,6 +573,10 @@ void ProjectTest::saveOnFullDisk() {
         QByteArray path;
         ~Unmount() { ::umount(path.constData()); }
     } unmount{mountPoint};
+    // Room for the start of a file but not its end: Qt reports a short write without a cause.
+    QCOMPARE(writeFileAtomically(dir.filePath("big.json"), QByteArray(1 << 20, 'x')).value_or(QString()),
+             QString("на диске нет места"));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     const QString path = dir.filePath("turbine.json");
     const QByteArray old = kExample;
     writeFile(dir, "turbine.json", old);
@@ -785,11 +953,6 @@ Form2* openAndCalculate(Application& app, const QString& path) {
     if (!app.form1->openProject(path)) return nullptr;
     QTest::keyClick(app.form2.get(), Qt::Key_F5);
     return app.form2.get();
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 } // namespace
 

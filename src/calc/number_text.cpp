@@ -134,7 +134,9 @@ std::optional<double> parseFloat(QStringView text, QChar separator) {
                 e += char(text.at(k).unicode());
             errno = 0;
             exponent = std::strtoll(e.c_str(), nullptr, 10);
-            if (errno == ERANGE) exponent = e[0] == '-' ? -(1LL << 60) : (1LL << 60);
+            // Far past any double's range either way; saturating keeps the sum below from overflowing.
+            constexpr long long kFar = 1LL << 60;
+            if (errno == ERANGE || exponent > kFar || exponent < -kFar) exponent = e[0] == '-' ? -kFar : kFar;
         }
         if (!found || firstDigit + exponent < 0) return ascii[0] == '-' ? -0.0 : 0.0;
         return std::nullopt;

@@ -6,9 +6,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTextStream>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 const char* const kDescription =
@@ -28,7 +30,17 @@ const char* const kDescription =
     "\n"
     "Exit status: 0 after a run (messages are results, not failures); 2 when the file cannot be\n"
     "read, is not a regular file or not a valid project, the options are wrong, or the results\n"
-    "cannot be written, with one line on standard error.";
+    "cannot be written, with one line on standard error. --output writes only a regular file (or\n"
+    "through a link to one), never the project itself.";
+
+// Whether two names lead to one file, whatever links or paths name it.
+bool sameFile(const QString& a, const QString& b) {
+    struct stat first {
+    }, second{};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
 
 int fail(const QString& text) {
     std::fprintf(stderr, "sealcalc-batch: %s\n", qPrintable(text.simplified()));
@@ -111,6 +123,10 @@ int main(int argc, char* argv[]) {
                    : QJsonDocument(computeProject(*read.project)).toJson(QJsonDocument::Indented);
     }
     if (parser.isSet(output)) {
+        if (sameFile(files.first(), parser.value(output)))
+            return fail(
+                QStringLiteral("не удалось записать файл «%1»: это сам файл проекта; выберите другое имя")
+                    .arg(parser.value(output)));
         if (const auto failure = writeFileAtomically(parser.value(output), text))
             return fail(
                 QStringLiteral("не удалось записать файл «%1»: %2").arg(parser.value(output), *failure));

@@ -18,7 +18,7 @@ const KnownError kKnownErrors[] = {
     {EACCES, "нет прав доступа"},
     {EPERM, "операция не разрешена"},
     {EROFS, "файловая система доступна только для чтения"},
-    {ENOENT, "нет такого файла или папки"},
+    {ENOENT, "файл или папка не найдены"},
     {ENOTDIR, "часть пути не является папкой"},
     {EISDIR, "это папка, а не файл"},
     {ENAMETOOLONG, "слишком длинное имя файла"},
@@ -28,12 +28,22 @@ const KnownError kKnownErrors[] = {
 };
 } // namespace
 
-QString russianFileError(const QFileDevice& file) {
-    // Qt keeps only the text of the system error; it is the C library's (or Qt's same) wording.
+namespace {
+std::optional<QString> knownSystemError(int code) {
+    for (const KnownError& e : kKnownErrors)
+        if (e.code == code) return QString::fromUtf8(e.russian);
+    return std::nullopt;
+}
+} // namespace
+
+QString russianFileError(const QFileDevice& file, int systemError) {
+    // Qt keeps only the text of the system error, sometimes inside a sentence of its own; the
+    // error number seen right after the failing call names a cause Qt left unsaid (a short write).
     const QString text = file.errorString();
     for (const KnownError& e : kKnownErrors)
-        if (text.compare(QString::fromLocal8Bit(std::strerror(e.code)), Qt::CaseInsensitive) == 0)
+        if (text.contains(QString::fromLocal8Bit(std::strerror(e.code)), Qt::CaseInsensitive))
             return QString::fromUtf8(e.russian);
+    if (const auto known = knownSystemError(systemError)) return *known;
     switch (file.error()) {
     case QFileDevice::OpenError:
         return QStringLiteral("файл не открывается");
@@ -52,22 +62,42 @@ QString russianFileError(const QFileDevice& file) {
     }
 }
 
+std::optional<QString> notAWritableTarget(const QString& path) {
+    const QFileInfo info(path);
+    // exists() and isFile() follow links: a link to a regular file is written through.
+    if (info.isSymLink() && !info.exists())
+        return QStringLiteral("ссылка ведёт к несуществующему файлу; выберите другое имя");
+    if (info.exists() && !info.isFile()) return QStringLiteral("это не обычный файл; выберите другое имя");
+    return std::nullopt;
+}
+
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& data) {
+    // The temporary file is renamed over the target: a device, a FIFO or a folder there would be
+    // replaced by an ordinary file.
+    if (const auto refusal = notAWritableTarget(path)) return refusal;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return russianFileError(file);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) return russianFileError(file, errno);
     // A short write is a failure too; flush before the commit so that a full disk shows here.
+    errno = 0;
     if (file.write(data) != data.size() || !file.flush()) {
-        const QString reason = russianFileError(file);
+        const QString reason = russianFileError(file, errno);
         file.cancelWriting();
         return reason;
     }
-    if (!file.commit()) return russianFileError(file);
+    // Checked again: the target may have changed while the data was written.
+    if (const auto refusal = notAWritableTarget(path)) {
+        file.cancelWriting();
+        return refusal;
+    }
+    errno = 0;
+    if (!file.commit()) return russianFileError(file, errno);
     return std::nullopt;
 }
 
 std::optional<QString> notARegularFile(const QString& path) {
     const QFileInfo info(path);
-    if (!info.exists()) return QStringLiteral("нет такого файла");
+    if (!info.exists()) return QStringLiteral("файл не найден");
     if (info.isDir()) return QStringLiteral("это папка, а не файл");
     if (!info.isFile()) return QStringLiteral("это не обычный файл (канал, устройство или сокет)");
     return std::nullopt;

@@ -6,11 +6,17 @@
 #include <QString>
 #include <optional>
 
-// Why a file operation failed, in Russian (the platform's texts are English).
-QString russianFileError(const QFileDevice& file);
+// Why a file operation failed, in Russian (the platform's texts are English). `systemError` is
+// errno as it was right after the failing call, for the causes Qt does not put in its text.
+QString russianFileError(const QFileDevice& file, int systemError = 0);
+
+// Nothing when `path` may be written: it does not exist, or it is a regular file or a link to one.
+// Otherwise why not: a FIFO, a device, a socket, a folder or a dangling link.
+std::optional<QString> notAWritableTarget(const QString& path);
 
 // Writes `data` to `path` through a temporary file that replaces the old one only after every
-// byte was written and flushed; on any failure the old file stays as it was. Returns the reason
+// byte was written and flushed; on any failure the old file stays as it was. Only regular files
+// are written (a link to one is written through). Returns the reason
 // of a failure, or nothing on success.
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& data);
 

@@ -81,9 +81,18 @@ QString studyHelp() {
                           "on the scheme), bar\n");
 }
 
+namespace {
+QString noSuchChamber(Group group, qint64 number) {
+    return QStringLiteral("у группы %1 нет камеры %2").arg(groupTitle(group)).arg(number);
+}
+} // namespace
+
 std::optional<QString> checkStudy(const StudyPlan& plan, const Project& project) {
     if (!(std::isfinite(plan.from) && std::isfinite(plan.to)))
         return QStringLiteral("границы диапазона должны быть числами");
+    // Steps are placed along TO − FROM: an infinite width would give NaN and infinite steps.
+    if (!std::isfinite(plan.to - plan.from))
+        return QStringLiteral("ширина диапазона (ДО − ОТ) слишком велика");
     if (plan.steps < 2 || plan.steps > kMaxStudySteps)
         return QStringLiteral("число шагов должно быть от 2 до %1").arg(kMaxStudySteps);
     if (plan.kind == StudyKind::Clearance || plan.kind == StudyKind::Wear) return std::nullopt;
@@ -91,7 +100,7 @@ std::optional<QString> checkStudy(const StudyPlan& plan, const Project& project)
     if (!group.present) return QStringLiteral("в проекте нет группы %1").arg(groupTitle(plan.group));
     if (plan.kind == StudyKind::ChamberPressure &&
         (plan.chamber < 0 || plan.chamber >= group.front + group.back))
-        return QStringLiteral("у группы %1 нет камеры %2").arg(groupTitle(plan.group)).arg(plan.chamber + 1);
+        return noSuchChamber(plan.group, qint64(plan.chamber) + 1);
     return std::nullopt;
 }
 
@@ -117,7 +126,13 @@ std::optional<StudyPlan> parseStudy(const QString& text, const Project& project,
         plan = {StudyKind::InletPressure, *groupOfPrefix(what[1]), *sealNamed(what[2])};
     } else if (what.size() == 4 && what[0] == QLatin1String("chamber") && groupOfPrefix(what[1]) &&
                what[3] == QLatin1String("p") && parseInteger(what[2])) {
-        plan = {StudyKind::ChamberPressure, *groupOfPrefix(what[1]), Seal::Front, *parseInteger(what[2]) - 1};
+        const std::int32_t number = *parseInteger(what[2]);
+        // Checked before the shift to a 0-based index, which overflows at the bottom of int.
+        if (number < 1) {
+            error = noSuchChamber(*groupOfPrefix(what[1]), number);
+            return std::nullopt;
+        }
+        plan = {StudyKind::ChamberPressure, *groupOfPrefix(what[1]), Seal::Front, number - 1};
     } else {
         known = false;
     }
