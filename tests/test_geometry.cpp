@@ -10,8 +10,8 @@
 #include "project/batch.h"
 #include "project/project_file.h"
 #include "scheme/form2.h"
-#include "scheme/result_grids.h"
 #include "scheme/message_list.h"
+#include "scheme/result_grids.h"
 #include "steam/wsp.h"
 #include "test_support.h"
 #include "wizard/form1.h"
@@ -61,6 +61,7 @@ private slots:
     void f5OnceWithRealBoxes();
     void endToEnd();
     void tieErasesTheArrow();
+    void everyControlIsNamed_data();
     void everyControlIsNamed();
     void menuAndMessageList();
     void panelsInReach();
@@ -662,13 +663,27 @@ void GeometryTest::tieErasesTheArrow() {
     QCOMPARE(img.pixelColor(backShaft), QColor(Qt::white));
 }
 
+void GeometryTest::everyControlIsNamed_data() {
+    QTest::addColumn<int>("front"); // 0: the three groups of the wizard's defaults
+    QTest::addColumn<int>("back");
+    QTest::newRow("three groups") << 0 << 0;
+    QTest::newRow("one chamber each side") << 1 << 1;
+    QTest::newRow("one front chamber") << 1 << 3;
+    QTest::newRow("one back chamber") << 3 << 1;
+}
+
 void GeometryTest::everyControlIsNamed() {
-    // Three groups: every section button, chamber field, body button and result grid has a name of
-    // its own for assistive technology, and a tooltip.
-    describeThreeGroups(app->form1.get());
+    // Every section button, chamber field, body button and result grid (and every grid cell) has
+    // a name of its own for assistive technology, and a tooltip, whatever the size of its seal.
+    QFETCH(int, front);
+    QFETCH(int, back);
+    if (front == 0)
+        describeThreeGroups(app->form1.get());
+    else
+        startScheme(front, back);
     QVERIFY(scheme()->isBuilt());
     QSet<QString> names;
-    int controls = 0;
+    int controls = 0, expectedControls = 0;
     auto nameOf = [](QWidget* w) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         return a ? a->text(QAccessible::Name) : QString();
@@ -681,24 +696,36 @@ void GeometryTest::everyControlIsNamed() {
         names.insert(name);
         ++controls;
     };
-    for (Group g : kGroups) {
+    for (Group g : presentGroups(Turbine.get())) {
         const int F = frontCount(groupCylinder(Turbine.get(), g)),
                   B = backCount(groupCylinder(Turbine.get(), g));
+        expectedControls += 1 + 2 * (F + B);
         check(button(controlName(g, ControlKind::Button)));
         for (int n = 0; n < F + B; ++n) {
             check(button(controlName(g, ControlKind::Button, n)));
             check(field(controlName(g, ControlKind::Field, n)));
         }
     }
-    for (auto* grid : FrontGrids) {
-        QVERIFY(!nameOf(grid).isEmpty());
-        QVERIFY(!names.contains(nameOf(grid)));
-        names.insert(nameOf(grid));
-    }
-    for (auto* grid : BackGrids) {
-        QVERIFY(!names.contains(nameOf(grid)));
-        names.insert(nameOf(grid));
-    }
+    for (auto* grids : {&FrontGrids, &BackGrids})
+        for (QTableWidget* grid : *grids) {
+            QVERIFY(grid);
+            const QString name = nameOf(grid);
+            QVERIFY2(!name.isEmpty(), "a result grid without a name");
+            QVERIFY2(!names.contains(name), qPrintable("twice: " + name));
+            names.insert(name);
+            for (int row = 0; row < grid->rowCount(); ++row)
+                for (int column = 0; column < grid->columnCount(); ++column)
+                    QVERIFY2(grid->item(row, column) && !grid->item(row, column)
+                                                             ->data(Qt::AccessibleDescriptionRole)
+                                                             .toString()
+                                                             .isEmpty(),
+                             qPrintable(QString("%1: cell (%2, %3) without a description")
+                                            .arg(name)
+                                            .arg(column)
+                                            .arg(row)));
+        }
+    QCOMPARE(controls, expectedControls);
+    if (front != 0) return;
     QCOMPARE(controls, 3 + 2 * (4 + 4 + 4));
     // The scheme's own words: group, seal and number from 1.
     QCOMPARE(nameOf(button("CNDBtn2")), QString("ЦНД, заднее уплотнение, отсек 3"));

@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOption>
+#include <cmath>
 
 namespace {
 const QColor kBlue(0, 0, 255), kBlack(0, 0, 0), kWhite(255, 255, 255), kRed(255, 0, 0);
@@ -26,7 +29,131 @@ std::unique_ptr<Form2> buildScheme(int width, int height = 900) {
     form->show();
     return form;
 }
+
+// The scheme as the layout rules give it, drawn apart from the builder: every element is a list of
+// labelled lines and white patches at coordinates worked out here from Xc, Yg, F and B. Lines leave
+// out their end pixel and patches their right and bottom edges, as on the old canvas. The
+// diagonals of the picture (slopes 2/7, 4/7 and 1) never pass half-way between two pixels, so the
+// nearest pixel to the true line is the only choice.
+class ExpectedPicture {
+public:
+    explicit ExpectedPicture(QSize size)
+        : image(size, QImage::Format_RGB32), owner(size.width() * size.height(), -1) {
+        image.fill(Qt::white);
+    }
+    void line(int x0, int y0, int x1, int y1, const QColor& colour, const QString& label) {
+        const int dx = x1 - x0, dy = y1 - y0, steps = std::max(std::abs(dx), std::abs(dy));
+        const int element = add(label);
+        for (int t = 0; t < steps; ++t)
+            plot(x0 + int(std::lround(double(t) * dx / steps)), y0 + int(std::lround(double(t) * dy / steps)),
+                 colour, element);
+    }
+    void patch(int x0, int y0, int x1, int y1, const QString& label) {
+        const int element = add(label);
+        for (int y = std::min(y0, y1); y < std::max(y0, y1); ++y)
+            for (int x = std::min(x0, x1); x < std::max(x0, x1); ++x)
+                plot(x, y, Qt::white, element);
+    }
+    // The arrows: a white patch, then the shaft and the head as one path.
+    void arrowDown(int x, int y, const QString& label) {
+        patch(x - 5, y, x + 5, y + 10, label);
+        path({{x, y}, {x, y + 10}, {x - 5, y + 5}, {x, y + 15}, {x + 5, y + 5}, {x, y + 10}}, kBlue, label);
+    }
+    void arrowUp(int x, int y, const QString& label) {
+        patch(x - 5, y, x + 5, y - 10, label);
+        path({{x, y}, {x, y - 10}, {x - 5, y - 5}, {x, y - 15}, {x + 5, y - 5}, {x, y - 10}}, kBlue, label);
+    }
+    void path(const std::vector<QPoint>& points, const QColor& colour, const QString& label) {
+        for (size_t i = 1; i < points.size(); ++i)
+            line(points[i - 1].x(), points[i - 1].y(), points[i].x(), points[i].y(), colour, label);
+    }
+    // What was drawn last at a pixel, or an empty text for the white ground.
+    QString elementAt(QPoint p) const {
+        if (!image.rect().contains(p)) return QStringLiteral("outside the picture");
+        const int e = owner[p.y() * image.width() + p.x()];
+        return e < 0 ? QString() : labels[e];
+    }
+    QImage image;
+
+private:
+    int add(const QString& label) {
+        labels << label;
+        return int(labels.size()) - 1;
+    }
+    void plot(int x, int y, const QColor& colour, int element) {
+        if (!image.rect().contains(x, y)) return;
+        image.setPixelColor(x, y, colour);
+        owner[y * image.width() + x] = element;
+    }
+    std::vector<int> owner;
+    QStringList labels;
+};
+
+// The body of a group at (X, Y) by its flow type, in the order its steps draw it.
+void drawBody(ExpectedPicture& e, FlowType flow, int X, int Y, const QString& group) {
+    const QString body = group + " body: ";
+    switch (flow) {
+    case FlowType::Single:
+        e.arrowDown(X, Y - 15, body + "inlet arrow");
+        e.line(X, Y - 5, X, Y + 80, kBlack, body + "left wall");
+        e.line(X, Y + 80, X + 70, Y + 100, kBlack, body + "lower edge");
+        e.arrowDown(X + 70, Y + 100, body + "outlet arrow");
+        e.line(X + 70, Y + 110, X + 70, Y - 20, kBlack, body + "right wall");
+        e.line(X + 70, Y - 20, X, Y, kBlack, body + "upper edge");
+        break;
+    case FlowType::Double:
+        e.line(X, Y - 20, X, Y + 100, kBlack, body + "left wall");
+        e.arrowDown(X, Y + 100, body + "left outlet arrow");
+        e.path({{X, Y + 100}, {X + 35, Y + 80}}, kBlack, body + "lower edge, left half");
+        e.path({{X + 35, Y + 80}, {X + 70, Y + 100}}, kBlack, body + "lower edge, right half");
+        e.arrowDown(X + 70, Y + 100, body + "right outlet arrow");
+        e.line(X + 70, Y + 100, X + 70, Y - 20, kBlack, body + "right wall");
+        e.line(X + 70, Y - 20, X + 35, Y, kBlack, body + "upper edge, right half");
+        e.arrowDown(X + 35, Y - 15, body + "inlet arrow");
+        e.line(X + 35, Y, X, Y - 20, kBlack, body + "upper edge, left half");
+        break;
+    case FlowType::Loop:
+        e.line(X, Y - 20, X, Y + 100, kBlack, body + "left wall");
+        e.path({{X, Y + 100}, {X, Y + 110}, {X + 40, Y + 110}, {X + 40, Y + 100}}, kBlue, body + "loop");
+        e.arrowUp(X + 40, Y + 100, body + "arrow of the loop");
+        e.path({{X, Y + 100}, {X + 35, Y + 80}, {X + 70, Y + 100}}, kBlack, body + "lower edge");
+        e.arrowDown(X + 70, Y + 100, body + "right outlet arrow");
+        e.line(X + 70, Y + 100, X + 70, Y - 20, kBlack, body + "right wall");
+        e.line(X + 70, Y - 20, X + 35, Y, kBlack, body + "upper edge, right half");
+        e.arrowDown(X + 30, Y - 17, body + "inlet arrow");
+        e.line(X + 35, Y, X, Y - 20, kBlack, body + "upper edge, left half");
+        break;
+    }
+}
+
+// A seal's two profiles; `side` is -1 for the front seal (drawn leftward from Xc) and +1 for the
+// back seal (rightward from Xc + 70). Item i of a seal spans the 80 pixels from its inner edge.
+void drawSeal(ExpectedPicture& e, int side, int inner, int Yg, int chambers, const QString& seal) {
+    for (int i = 1; i <= chambers; ++i) {
+        const int a = inner + side * 80 * (i - 1), m = a + side * 40, o = a + side * 80;
+        const QString item = QStringLiteral("%1, item %2, lower profile: ").arg(seal).arg(i);
+        e.line(a, Yg + 60, m, Yg + 60, kBlack, item + "section along the shaft");
+        e.line(m, Yg + 60, m, Yg + 100, kBlack, item + "inner wall of the chamber");
+        e.line(m, Yg + 100, o, Yg + 100, kBlack, item + "floor of the chamber");
+        e.line(o, Yg + 100, o, Yg + 60, kBlack, item + "outer wall of the chamber");
+    }
+    for (int i = 1; i <= chambers; ++i) {
+        const int a = inner + side * 80 * (i - 1), m = a + side * 40, o = a + side * 80;
+        const QString item = QStringLiteral("%1, item %2, upper profile: ").arg(seal).arg(i);
+        e.line(a, Yg + 20, m, Yg + 20, kBlack, item + "section along the casing");
+        e.line(m, Yg + 20, m, Yg - 20, kBlack, item + "inner wall of the chamber");
+        e.line(m, Yg - 20, o, Yg - 20, kBlack, item + "roof of the chamber");
+        e.line(o, Yg - 20, o, Yg + 20, kBlack, item + "outer wall of the chamber");
+    }
+}
+
+struct GroupRow {
+    FlowType flow;
+    int front, back; // a double-flow group: its end count in both
+};
 } // namespace
+Q_DECLARE_METATYPE(std::vector<GroupRow>)
+namespace {} // namespace
 
 class SchemeTest : public QObject {
     Q_OBJECT
@@ -48,6 +175,8 @@ private slots:
     void arrowsReplaceEachOther();
     void arrowTakesCallersPen();
     void bodies();
+    void wholePicture_data();
+    void wholePicture();
 };
 
 void SchemeTest::layout_data() {
@@ -322,6 +451,96 @@ void SchemeTest::bodies() {
     QCOMPARE(img.pixelColor(430, 48), kBlue);  // inlet 5 pixels left of the dip
     QCOMPARE(form.canvas().penPos, QPoint(400, 30));
     QCOMPARE(form.canvas().penColor, kBlack);
+}
+
+void SchemeTest::wholePicture_data() {
+    QTest::addColumn<std::vector<GroupRow>>("groups");
+    QTest::addColumn<int>("width");
+    using F = FlowType;
+    QTest::newRow("single, one chamber each side") << std::vector<GroupRow>{{F::Single, 1, 1}} << 1288;
+    QTest::newRow("single 2+2, double 2, loop 2+1")
+        << std::vector<GroupRow>{{F::Single, 2, 2}, {F::Double, 2, 2}, {F::Loop, 2, 1}} << 1288;
+    QTest::newRow("double, one chamber; loop 1+2")
+        << std::vector<GroupRow>{{F::Double, 1, 1}, {F::Loop, 1, 2}} << 1288;
+    QTest::newRow("15 chambers, every flow type, moved right")
+        << std::vector<GroupRow>{{F::Single, 15, 15}, {F::Double, 15, 15}, {F::Loop, 15, 1}} << 800;
+    QTest::newRow("loop 15+15 in a wide window") << std::vector<GroupRow>{{F::Loop, 15, 15}} << 2600;
+}
+
+void SchemeTest::wholePicture() {
+    // Every pixel of the canvas, against the picture the layout rules give; then the grid lines
+    // of every result grid, which the grid widgets draw themselves.
+    QFETCH(std::vector<GroupRow>, groups);
+    QFETCH(int, width);
+    Turbine = std::make_shared<TTurbine>();
+    const char* prefixes[3] = {"ЦНД", "ЦСД", "ЦВД"};
+    for (size_t k = 0; k < groups.size(); ++k)
+        groupCylinder(*Turbine, Group(k)) = cylinder(int(groups[k].flow), groups[k].front, groups[k].back);
+    auto form = buildScheme(width);
+    QVERIFY(form->isBuilt());
+    const QImage& actual = form->canvas().image();
+
+    // The middle of the window, unless a front seal would reach past its left edge.
+    int Xc = form->frameGeometry().width() / 2;
+    for (const GroupRow& g : groups)
+        Xc = std::max(Xc, 80 * g.front + 40);
+    int right = 0, bottom = 0;
+    for (size_t k = 0; k < groups.size(); ++k) {
+        right = std::max(right, Xc + 70 + 80 * groups[k].back);
+        bottom = std::max(bottom, 50 + 210 * int(k) + 115);
+    }
+    QVERIFY2(actual.width() > right && actual.height() > bottom, "the canvas cuts the scheme off");
+    ExpectedPicture expected(actual.size());
+    for (size_t k = 0; k < groups.size(); ++k) {
+        const int Yg = 50 + 210 * int(k);
+        const QString group = QString::fromUtf8(prefixes[k]);
+        drawBody(expected, groups[k].flow, Xc, Yg, group);
+        drawSeal(expected, -1, Xc, Yg, groups[k].front, group + ", front seal");
+        drawSeal(expected, +1, Xc + 70, Yg, groups[k].back, group + ", back seal");
+    }
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x) {
+            const QColor want = expected.image.pixelColor(x, y), got = actual.pixelColor(x, y);
+            if (want == got) continue;
+            QString element = expected.elementAt({x, y});
+            if (element.isEmpty()) {
+                // Nothing belongs here: name what the rules draw nearest, to find the stray line.
+                for (int r = 1; r <= 60 && element.isEmpty(); ++r)
+                    for (int dy = -r; dy <= r && element.isEmpty(); ++dy)
+                        for (int dx = -r; dx <= r && element.isEmpty(); ++dx)
+                            element = expected.elementAt({x + dx, y + dy});
+                element = "nothing; nearest element: " + element;
+            }
+            QFAIL(
+                qPrintable(QString("first differing pixel (%1, %2): expected %3, drawn %4; it belongs to %5")
+                               .arg(x)
+                               .arg(y)
+                               .arg(want.name(), got.name(), element)));
+        }
+
+    // Grid lines: one down the right edge of every cell, one under every row.
+    for (auto* grids : {&FrontGrids, &BackGrids})
+        for (QTableWidget* grid : *grids) {
+            QVERIFY(grid);
+            const QImage picture = grid->grab().toImage();
+            QStyleOptionViewItem option;
+            const QColor line = QColor::fromRgba(
+                QRgb(grid->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, grid)));
+            const QPoint origin = grid->viewport()->geometry().topLeft();
+            for (int row = 0; row < grid->rowCount(); ++row)
+                for (int column = 0; column < grid->columnCount(); ++column) {
+                    const int x =
+                        origin.x() + grid->columnViewportPosition(column) + grid->columnWidth(column) - 1;
+                    const int y = origin.y() + grid->rowViewportPosition(row) + grid->rowHeight(row) - 1;
+                    const QString cell =
+                        QString("%1, cell (%2, %3)").arg(grid->accessibleName()).arg(column).arg(row);
+                    QVERIFY2(picture.pixelColor(x, y - 3) == line,
+                             qPrintable(cell + ": no line at its right edge"));
+                    QVERIFY2(picture.pixelColor(x - 3, y) == line, qPrintable(cell + ": no line under it"));
+                    QVERIFY2(picture.pixelColor(x - 3, y - 3) != line,
+                             qPrintable(cell + ": lines inside it"));
+                }
+        }
 }
 
 QTEST_MAIN(SchemeTest)
