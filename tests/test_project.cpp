@@ -29,6 +29,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -274,6 +276,17 @@ void ProjectTest::roundTrip() {
         QVERIFY2(again.project, qPrintable(again.error));
         QCOMPARE(QString::fromUtf8(writeProject(*again.project)), QString::fromUtf8(once));
     }
+    // From the program's state through save and open: sections past the end of the stored flags
+    // were never stored.
+    applyProjectToModel(*parseProject(fullProject()).project);
+    QCOMPARE(SectionStored[0], std::vector<bool>(5, true));
+    SectionStored[0].resize(2);
+    SectionStored[0][0] = false;
+    const ProjectReadResult reopened =
+        parseProject(writeProject(projectFromModel([](Group, int) { return QStringLiteral("1;150"); })));
+    QVERIFY2(reopened.project, qPrintable(reopened.error));
+    QCOMPARE(reopened.project->groups[0].stored, (std::vector<bool>{false, true, false, false, false}));
+    QCOMPARE(reopened.project->groups[2].stored, (std::vector<bool>{true, true, false, true}));
 }
 
 void ProjectTest::brokenFiles_data() {
@@ -1036,6 +1049,33 @@ void ProjectTest::resultsOutOfTheWindow() {
     QVERIFY(page.waitForFinished(60000));
     const QImage first(dir.filePath("page-1.png"));
     QVERIFY2(!first.isNull() && first.width() > 300, "the first page renders");
+
+    // "Печать…": the print dialog answered with a PDF file as the printer; the pages printed are
+    // the report's.
+    const QString printed = dir.filePath("printed.pdf");
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialogSeen = true;
+        // Without printers the dialog offers a PDF file; it takes the file's name from its field.
+        // Where the machine has printers, the PDF file is the last choice of the list.
+        if (auto* printers = dialog->findChild<QComboBox*>("printers"))
+            printers->setCurrentIndex(printers->count() - 1);
+        auto* file = dialog->findChild<QLineEdit*>("filename");
+        if (!file) return;
+        file->setText(printed);
+        dialog->accept();
+    });
+    findNamed<QAction>(scheme, "actPrint")->trigger();
+    QVERIFY(dialogSeen);
+    QProcess printedText;
+    printedText.start("pdftotext", {"-layout", printed, "-"});
+    QVERIFY(printedText.waitForFinished(60000));
+    const QString printedReport = QString::fromUtf8(printedText.readAllStandardOutput()).simplified();
+    QVERIFY2(printedReport.contains("Расчёт утечек через концевые уплотнения") &&
+                 printedReport.contains("Необходимо задать t или x в камере 3"),
+             qPrintable(printedReport.left(300)));
 
     QString about;
     answerBox("OK", &about);
