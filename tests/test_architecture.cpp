@@ -1,6 +1,6 @@
 // The layers' include rules: steam < model < calc < project < windows (geometry < scheme < wizard).
 // A layer includes only its own headers and those of the layers below it; steam and model use no
-// Qt at all, calc only QtCore, project QtCore and QtConcurrent.
+// Qt at all, model and calc only QtCore, project QtCore and QtConcurrent.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,7 +65,7 @@ void ArchitectureTest::layers() {
             continue;
         }
         if (!inc.header.startsWith('Q')) continue; // the standard library
-        if (level <= kLayers.indexOf("model"))
+        if (level <= kLayers.indexOf("steam"))
             faults << where + " (no Qt here)";
         else if (level == kLayers.indexOf("project") && inc.header.startsWith("QtConcurrent/"))
             continue; // studies use the thread pool; it needs no window either

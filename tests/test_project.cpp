@@ -155,10 +155,14 @@ void ProjectTest::readsWithDefaults() {
     QCOMPARE(p.groups[2].flow, FlowType::Double);
     QCOMPARE(p.groups[2].front, 3);
     QCOMPARE(p.groups[2].back, 3);
-    QCOMPARE(p.groups[0].chambers[1], QString("3;;0,95"));
-    QCOMPARE(p.groups[2].chambers, QStringList(6, "0;0;0"));
-    QCOMPARE(p.groups[0].backInlet.X, 0.95);
-    QCOMPARE(p.groups[2].frontInlet.P, 0.0);
+    QCOMPARE(p.groups[0].chambers[1].text, QString("3;;0,95"));
+    QCOMPARE(p.groups[2].chamberTexts(), QStringList(6, "0;0;0"));
+    QVERIFY(p.groups[0].chambers[1].connection == ChamberConnection::Typed &&
+            !p.groups[0].chambers[1].solved);
+    // 0 in the file is "not given".
+    QCOMPARE(p.groups[0].backInlet, (InletState{10, std::nullopt, 0.95}));
+    QCOMPARE(p.groups[0].frontInlet, (InletState{10, 450, std::nullopt}));
+    QCOMPARE(p.groups[2].frontInlet, InletState{});
     QVERIFY(p.groups[0].stored[0] && !p.groups[0].stored[1]);
     QCOMPARE(p.groups[0].sections[0].KY, 1.2);
     QCOMPARE(p.groups[0].sections[1].FinCount, 0.0);
@@ -214,8 +218,8 @@ void checkEveryField(const Project& p) {
         QCOMPARE(group.cylinders, cylinders[g]);
         QCOMPARE(group.front, fronts[g]);
         QCOMPARE(group.back, backs[g]);
-        const TSteamState& f = group.frontInlet;
-        const TSteamState& b = group.backInlet;
+        const TSteamState f = steamState(group.frontInlet);
+        const TSteamState b = steamState(group.backInlet);
         QCOMPARE((QList<double>{f.P, f.T, f.X, b.P, b.T, b.X}),
                  (QList<double>{inlets[g][0], inlets[g][1], inlets[g][2], inlets[g][3], inlets[g][4],
                                 inlets[g][5]}));
@@ -996,7 +1000,7 @@ void ProjectTest::recentProjectsAndClosing() {
     answerBox("Сохранить");
     QVERIFY(wizard->close());
     QVERIFY(fileBytes(own) != before);
-    QVERIFY(readProjectFile(own).project->groups[0].chambers[0].endsWith("5"));
+    QVERIFY(readProjectFile(own).project->groups[0].chambers[0].text.endsWith("5"));
     QVERIFY(messages.texts.isEmpty());
 
     // The next start lists it on the wizard's first page; a double click opens it.

@@ -35,7 +35,7 @@ struct BatchRun {
 void run(const Project& project, BatchRun& out) {
     for (Group g : presentGroups(Turbine.get())) {
         const ProjectGroup& group = project.groups[int(g)];
-        out.scheme.setChambers(g, group.chambers);
+        out.scheme.setChambers(g, group.chamberTexts());
         // As after storing its geometry: a stored section shows its fin count.
         for (int n = 0; n < int(group.stored.size()); ++n)
             if (group.stored[n])

@@ -97,20 +97,21 @@ ProjectGroup readGroup(Group g, const QJsonValue& value) {
         group.back = count("back");
     }
     const int sections = group.front + group.back;
-    group.chambers = QStringList(sections, QStringLiteral("0;0;0"));
+    group.chambers.assign(sections, ChamberNode{});
     group.sections.assign(sections, TSealGeometry{});
     group.stored.assign(sections, false);
     return group;
 }
 
-TSteamState readInlet(const QJsonValue& v, const QString& where) {
+// The file keeps t and x as numbers, 0 for "not given", so that older copies of the program read it.
+InletState readInlet(const QJsonValue& v, const QString& where) {
     TSteamState s;
-    if (v.isUndefined() || v.isNull()) return s;
+    if (v.isUndefined() || v.isNull()) return inletState(s);
     const QJsonObject o = objectAt(v, where);
     if (o.contains("p")) s.P = numberAt(o.value("p"), where + QStringLiteral(": \"p\""));
     if (o.contains("t")) s.T = numberAt(o.value("t"), where + QStringLiteral(": \"t\""));
     if (o.contains("x")) s.X = numberAt(o.value("x"), where + QStringLiteral(": \"x\""));
-    return s;
+    return inletState(s);
 }
 
 QJsonArray arrayFor(const QJsonValue& v, const QString& where, int limit, const QString& what) {
@@ -183,7 +184,7 @@ Project readProject(const QJsonObject& root) {
         for (int n = 0; n < a.size(); ++n) {
             if (a[n].isNull()) continue;
             if (!a[n].isString()) fail(QStringLiteral("%1: запись %2 должна быть строкой").arg(where).arg(n));
-            group.chambers[n] = a[n].toString();
+            group.chambers[n].text = a[n].toString();
         }
     });
     eachGroup("sections", [](ProjectGroup& group, const QJsonValue& v, const QString& where) {
@@ -364,10 +365,13 @@ QByteArray writeProject(const Project& p) {
             o["back"] = group.back;
         }
         groups[groupName(g)] = o;
-        auto inlet = [](const TSteamState& s) { return QJsonObject{{"p", s.P}, {"t", s.T}, {"x", s.X}}; };
+        auto inlet = [](const InletState& i) {
+            const TSteamState s = steamState(i);
+            return QJsonObject{{"p", s.P}, {"t", s.T}, {"x", s.X}};
+        };
         inlets[groupName(g)] =
             QJsonObject{{"front", inlet(group.frontInlet)}, {"back", inlet(group.backInlet)}};
-        chambers[groupName(g)] = QJsonArray::fromStringList(group.chambers);
+        chambers[groupName(g)] = QJsonArray::fromStringList(group.chamberTexts());
         QJsonArray records;
         int last = -1;
         for (int n = 0; n < int(group.stored.size()); ++n)
@@ -405,8 +409,8 @@ ProjectGroup groupFromModel(Group g) {
     // A seal the wizard let through without chambers has none to save.
     group.front = std::max(frontCount(c), 0);
     group.back = std::max(backCount(c), 0);
-    group.frontInlet = FrontInlet[int(g)];
-    group.backInlet = BackInlet[int(g)];
+    group.frontInlet = inletState(FrontInlet[int(g)]);
+    group.backInlet = inletState(BackInlet[int(g)]);
     const int sections = group.front + group.back;
     group.sections = groupSeals(g);
     group.sections.resize(sections);
@@ -427,8 +431,8 @@ void applyProjectToModel(const Project& project) {
         std::unique_ptr<TCylinder> cylinder = makeCylinder(group.flow, group.front, group.back);
         cylinder->CylindCount = group.cylinders;
         groupCylinder(*turbine, g) = std::move(cylinder);
-        FrontInlet[int(g)] = group.frontInlet;
-        BackInlet[int(g)] = group.backInlet;
+        FrontInlet[int(g)] = steamState(group.frontInlet);
+        BackInlet[int(g)] = steamState(group.backInlet);
         groupSeals(g) = group.sections;
         SectionStored[int(g)] = group.stored;
     }

@@ -1,5 +1,6 @@
 #pragma once
 // A turbine saved as a project file (UTF-8 JSON, format "sealcalc-project", version 1).
+#include "model/project.h"
 #include "model/turbine.h"
 
 #include <QByteArray>
@@ -8,35 +9,6 @@
 #include <array>
 #include <optional>
 #include <vector>
-
-struct ProjectGroup {
-    bool present = false;
-    FlowType flow = FlowType::Single;
-    std::int32_t cylinders = 1;
-    int front = 0, back = 0; // chamber counts; a double-flow group has its end count in both
-    TSteamState frontInlet, backInlet;
-    QStringList chambers;                // one text per chamber
-    std::vector<TSealGeometry> sections; // one record per section
-    std::vector<bool> stored;            // whether the section's geometry was ever stored
-};
-
-inline constexpr int kMaxStudySteps = 10000;
-
-// The last study's settings ("study"; optional): what varied, as the batch tool names it
-// ("wear", "chamber.CSD.3.p", ...), the range and the number of steps.
-struct StudySettings {
-    QString what;
-    double from = 0, to = 0;
-    int steps = 2;
-    bool operator==(const StudySettings&) const = default;
-};
-
-struct Project {
-    bool singleCylinder = false;
-    LeakageModel leakageModel = LeakageModel::Method; // "leakageModel"; absent in older files
-    std::array<ProjectGroup, 3> groups;               // CND, CSD, CVD
-    std::optional<StudySettings> study;
-};
 
 struct ProjectReadResult {
     std::optional<Project> project;
@@ -67,8 +39,9 @@ template <class ChamberText> Project projectFromModel(ChamberText chamberText) {
     project.leakageModel = LeakageModelChoice;
     for (Group g : kGroups) {
         ProjectGroup group = groupFromModel(g);
+        group.chambers.resize(group.front + group.back);
         for (int n = 0; n < group.front + group.back; ++n)
-            group.chambers << chamberText(g, n);
+            group.chambers[n].text = chamberText(g, n);
         project.groups[int(g)] = std::move(group);
     }
     return project;

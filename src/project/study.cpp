@@ -191,11 +191,12 @@ Project projectAtStudyValue(const Project& project, const StudyPlan& plan, doubl
                 group.front, value);
             break;
         case StudyKind::InletPressure:
-            if (g == plan.group) (plan.seal == Seal::Front ? group.frontInlet : group.backInlet).P = value;
+            if (g == plan.group) (plan.seal == Seal::Front ? group.frontInlet : group.backInlet).p = value;
             break;
         case StudyKind::ChamberPressure:
             if (g == plan.group && plan.chamber < total)
-                group.chambers[plan.chamber] = chamberTextAtPressure(group.chambers[plan.chamber], value);
+                group.chambers[plan.chamber].text =
+                    chamberTextAtPressure(group.chambers[plan.chamber].text, value);
             break;
         }
     }
@@ -308,8 +309,9 @@ StudyResult runStudy(const Project& project, const StudyPlan& plan,
         applyProjectToModel(project);
         MemoryScheme scheme;
         for (Group g : presentGroups(Turbine.get())) {
-            scheme.setChambers(g, project.groups[int(g)].chambers);
-            StudyGroup base{g, recalculationInput(scheme, g), groupSeals(g), project.groups[int(g)].chambers};
+            scheme.setChambers(g, project.groups[int(g)].chamberTexts());
+            StudyGroup base{g, recalculationInput(scheme, g), groupSeals(g),
+                            project.groups[int(g)].chamberTexts()};
             base.input.seals = {}; // each step points it at its own copy
             groups.push_back(std::move(base));
         }

@@ -473,9 +473,9 @@ void Form2::showProject(const Project& project, const QString& path) {
     if (m_study && m_studySettings) m_study->showSettings(*m_studySettings);
     for (Group g : presentGroups(Turbine.get())) {
         const ProjectGroup& group = project.groups[int(g)];
-        for (int n = 0; n < group.chambers.size(); ++n)
+        for (int n = 0; n < int(group.chambers.size()); ++n)
             if (QLineEdit* field = chamberField(controlName(g, ControlKind::Field, n)))
-                field->setText(group.chambers[n]);
+                field->setText(group.chambers[n].text);
         for (int n = 0; n < int(group.stored.size()); ++n)
             if (group.stored[n])
                 WriteResultCell(*this, n, groupPosition(Turbine.get(), g) - 1,

@@ -67,7 +67,8 @@ QString inputs(const Project& project) {
                               QString::number(group.front), QString::number(group.back)};
         for (const auto& [name, s] : {std::pair{sealTitle(Seal::Front), group.frontInlet},
                                       std::pair{sealTitle(Seal::Back), group.backInlet}})
-            inlets << QStringList{groupTitle(g), name, number(s.P), number(s.T), number(s.X)};
+            inlets << QStringList{groupTitle(g), name, number(s.p), number(s.t.value_or(0)),
+                                  number(s.x.value_or(0))};
     }
     html += table({QStringLiteral("Группа"), QStringLiteral("Тип"), QStringLiteral("Цилиндров"),
                    QStringLiteral("Камер спереди"), QStringLiteral("Камер сзади")},
@@ -85,7 +86,7 @@ QString inputs(const Project& project) {
             const bool stored = n < int(group.stored.size()) && group.stored[n];
             rows << QStringList{
                 QString::number(n + 1),
-                group.chambers.value(n),
+                group.chamberText(n),
                 stored ? (r.Stepped ? QStringLiteral("ступенчатое") : QStringLiteral("прямоточное"))
                        : QStringLiteral("не задана"),
                 number(r.Clearance),

@@ -1,0 +1,93 @@
+#pragma once
+// A turbine as data: everything a project file holds, with no behaviour and no windows. The
+// reader and the writer go straight to and from it; every run is given one.
+#include "model/turbine.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+#include <vector>
+
+inline constexpr int kMaxStudySteps = 10000;
+
+// The last study's settings ("study"; optional): what varied, as the batch tool names it
+// ("wear", "chamber.CSD.3.p", ...), the range and the number of steps.
+struct StudySettings {
+    QString what;
+    double from = 0, to = 0;
+    int steps = 2;
+    bool operator==(const StudySettings&) const = default;
+};
+
+// The steam in front of a seal: its pressure, and temperature and dryness where they are given.
+struct InletState {
+    double p = 0;            // bar
+    std::optional<double> t; // °C
+    std::optional<double> x; // dryness
+    bool operator==(const InletState&) const = default;
+};
+// The calculation's form, where 0 stands for "not given" (as the file keeps it too).
+inline TSteamState steamState(const InletState& s) {
+    return {s.p, s.t.value_or(0), s.x.value_or(0)};
+}
+inline InletState inletState(const TSteamState& s) {
+    return {s.P, s.T != 0 ? std::optional(s.T) : std::nullopt, s.X != 0 ? std::optional(s.X) : std::nullopt};
+}
+
+// How a chamber's state is known: typed by the engineer (its text), or, for the gland system,
+// closed (no pipe; solved) or on a header (piped to it).
+enum class ChamberConnection { Typed, Closed, Header };
+
+// A state a solve found for a chamber.
+struct SolvedState {
+    double p = 0; // bar
+    double h = 0; // kJ/kg
+    bool operator==(const SolvedState&) const = default;
+};
+
+// A chamber of a seal as a node of the gland system.
+struct ChamberNode {
+    QString text = QStringLiteral("0;0;0"); // "p;t;x" as typed
+    ChamberConnection connection = ChamberConnection::Typed;
+    QString header; // the header's id when the connection is a header
+    std::optional<SolvedState> solved;
+    bool operator==(const ChamberNode&) const = default;
+};
+
+struct ProjectGroup {
+    bool present = false;
+    FlowType flow = FlowType::Single;
+    std::int32_t cylinders = 1;
+    int front = 0, back = 0; // chamber counts; a double-flow group has its end count in both
+    InletState frontInlet, backInlet;
+    std::vector<ChamberNode> chambers;   // by chamber number
+    std::vector<TSealGeometry> sections; // one record per section
+    std::vector<bool> stored;            // whether the section's geometry was ever stored
+
+    // Chamber n's text; empty for a chamber the group does not have.
+    QString chamberText(int n) const {
+        return n >= 0 && n < int(chambers.size()) ? chambers[n].text : QString();
+    }
+    QStringList chamberTexts() const {
+        QStringList texts;
+        for (const ChamberNode& c : chambers)
+            texts << c.text;
+        return texts;
+    }
+    void setChamberTexts(const QStringList& texts) {
+        chambers.resize(texts.size());
+        for (int n = 0; n < texts.size(); ++n)
+            chambers[n].text = texts[n];
+    }
+};
+
+struct Project {
+    bool singleCylinder = false;
+    LeakageModel leakageModel = LeakageModel::Method; // "leakageModel"; absent in older files
+    std::array<ProjectGroup, 3> groups;               // CND, CSD, CVD
+    std::optional<StudySettings> study;
+
+    const ProjectGroup& group(Group g) const { return groups[int(g)]; }
+    ProjectGroup& group(Group g) { return groups[int(g)]; }
+};
