@@ -223,9 +223,9 @@ void checkEveryField(const Project& p) {
         QCOMPARE((QList<double>{f.P, f.T, f.X, b.P, b.T, b.X}),
                  (QList<double>{inlets[g][0], inlets[g][1], inlets[g][2], inlets[g][3], inlets[g][4],
                                 inlets[g][5]}));
-        QCOMPARE(group.chambers.size(), fronts[g] + backs[g]);
-        for (int n = 0; n < group.chambers.size(); ++n)
-            QCOMPARE(group.chambers[n], QString("%1%2").arg(letters[g]).arg(n + 1));
+        QCOMPARE(int(group.chambers.size()), fronts[g] + backs[g]);
+        for (int n = 0; n < int(group.chambers.size()); ++n)
+            QCOMPARE(group.chambers[n].text, QString("%1%2").arg(letters[g]).arg(n + 1));
     }
     // Stored sections: value k (1 .. 7) of the i-th stored record is base[i] + k.
     const std::vector<std::pair<int, int>> stored{{0, 0}, {0, 2}, {1, 1}, {2, 0},
