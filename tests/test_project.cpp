@@ -883,7 +883,7 @@ void ProjectTest::saveAndOpenByKeys() {
         QVERIFY(QTest::qWaitForWindowActive(scheme));
         QTest::keyClick(scheme, Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!scheme->isModified());
-        QCOMPARE(readProjectFile(own).project->groups[2].chambers[3], QString("1,3;;0,98"));
+        QCOMPARE(readProjectFile(own).project->groups[2].chambers[3].text, QString("1,3;;0,98"));
         answer(dir.filePath("by-key"));
         QTest::keyClick(scheme, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY2(QFile::exists(dir.filePath("by-key.json")), qPrintable(messages.texts.join('\n')));
