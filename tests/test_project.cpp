@@ -1,6 +1,7 @@
 // Project files: reading, writing, the window's open and save, and the batch tool.
 #include "calc/control_names.h"
 #include "calc/number_text.h"
+#include "calc/turbine_run.h"
 #include "geometry/geometry_panel.h"
 #include "geometry/inlet_panel.h"
 #include "geometry/string_grid.h"
@@ -104,6 +105,7 @@ QStringList strings(const QJsonValue& v) {
     return out;
 }
 } // namespace
+Q_DECLARE_METATYPE(Project)
 
 class ProjectTest : public QObject {
     Q_OBJECT
@@ -143,6 +145,9 @@ private slots:
     void studyStepsAreF5Runs();
     void studyStops();
     void studyInTheWindow();
+    void typedRun_data();
+    void typedRun();
+    void runsLeaveTheSharedStateAlone();
 };
 
 void ProjectTest::readsWithDefaults() {
@@ -1359,6 +1364,123 @@ void ProjectTest::studyInTheWindow() {
     QCOMPARE(findNamed<QComboBox>(dialog, "StudyWhat")->currentIndex(), 1);
     QCOMPARE(findNamed<QLineEdit>(dialog, "StudyFrom")->text(), QString("0,5"));
     QCOMPARE(findNamed<QSpinBox>(dialog, "StudySteps")->value(), 4);
+}
+
+namespace {
+// A seal geometry: clearance, shaft diameter, fin thickness, fin pitch, µy, ky, fin count.
+TSealGeometry geometry(bool stepped, std::array<double, 7> v) {
+    TSealGeometry r;
+    r.Stepped = stepped;
+    for (int k = 1; k <= 7; ++k)
+        r.value(k) = v[k - 1];
+    return r;
+}
+
+// One group of a project, built in code: every section stored.
+ProjectGroup projectGroup(int front, int back, InletState frontInlet, InletState backInlet,
+                          const QStringList& chambers, const std::vector<TSealGeometry>& sections) {
+    ProjectGroup g;
+    g.present = true;
+    g.front = front;
+    g.back = back;
+    g.frontInlet = frontInlet;
+    g.backInlet = backInlet;
+    g.setChamberTexts(chambers);
+    g.sections = sections;
+    g.stored.assign(sections.size(), true);
+    return g;
+}
+
+QString markWord(FlowMark m) {
+    return m == FlowMark::Right ? "right" : m == FlowMark::Left ? "left" : "none";
+}
+} // namespace
+
+void ProjectTest::typedRun_data() {
+    // Expected values are those of the golden example one-chamber-ties.json, worked out by the
+    // separate Python calculation (tools/gen_golden.py); here the groups are built as a Project
+    // and run without a window, a file or the shared state.
+    QTest::addColumn<Project>("project");
+    QTest::addColumn<QStringList>("sections"); // "G mark" per section, G as a grid shows it
+    QTest::addColumn<QStringList>("chambers"); // "G mark" per chamber
+    QTest::addColumn<QStringList>("messages"); // "seal chamber section: text"
+    const auto straight = [](double d, double mu, double ky, double z) {
+        return geometry(false, {0.5, d, 0.3, 5, mu, ky, z});
+    };
+    Project cnd;
+    cnd.groups[0] = projectGroup(1, 1, {1.1, 130, {}}, {1.1, 130, {}}, {"0,97;105;0", "1,2;140;0"},
+                                 {straight(600, 0.7, 1.2, 6), straight(600, 0.7, 1.2, 6)});
+    QTest::newRow("one chamber each side") << cnd << QStringList{"0,0391 left", "0,0357 left"}
+                                           << QStringList{"0,0391 up", "0,0357 down"} << QStringList{};
+    Project csd;
+    const TSealGeometry stepped = geometry(true, {0.45, 500, 0.3, 5, 0.75, 1, 10});
+    TSealGeometry stepped8 = stepped, stepped6 = stepped;
+    stepped8.FinCount = 8;
+    stepped6.FinCount = 6;
+    csd.groups[1] =
+        projectGroup(3, 2, {6, 320, {}}, {2, {}, {}}, {"6;300;0", "4;280;0", "4;260;0", "2;;0,99", "1;110;0"},
+                     {stepped, stepped8, stepped6, straight(480, 0.72, 1.2, 8), straight(480, 0.72, 1.2, 6)});
+    QTest::newRow("ties, and a back inlet without t and x")
+        << csd << QStringList{"0 none", "0,164 left", "0 none", "0 none", "0,11 right"}
+        << QStringList{"0,164 up", "0,164 up", "0 up", "0,11 up", "0,11 up"}
+        << QStringList{"back -1 3: Необходимо ввести t и x перед передним уплотнением"};
+    // Worked by hand: the back chamber's pressure is no number, reported at each of its two reads
+    // (its section's, then its balance's). The section keeps the pressure the front chamber's read
+    // left (0,97 bar), so it leaks as the front section does, outward; the balance starts from 0
+    // bar, below the inlet, so the mark points up.
+    Project bad = cnd;
+    bad.groups[0].chambers[1].text = "abc;140;0";
+    QTest::newRow("a chamber text that is no number")
+        << bad << QStringList{"0,0391 left", "0,0391 right"} << QStringList{"0,0391 up", "0,0391 up"}
+        << QStringList{"back 1 1: Ошибка ввода данных", "back 1 -1: Ошибка ввода данных"};
+}
+
+void ProjectTest::typedRun() {
+    QFETCH(Project, project);
+    QFETCH(QStringList, sections);
+    QFETCH(QStringList, chambers);
+    QFETCH(QStringList, messages);
+    const TurbineResult run = runProject(project);
+    QCOMPARE(int(run.groups.size()), 1);
+    const GroupResult& r = run.groups.front();
+    QStringList gotSections, gotChambers, gotMessages;
+    for (const SectionResult& s : r.sections)
+        gotSections << (s.computed ? formatResult(s.g) : "-") + " " + markWord(s.mark);
+    for (const ChamberResult& c : r.chambers)
+        gotChambers << (c.flow ? formatResult(*c.flow) : "-") + " " +
+                           (c.mark ? (*c.mark == ChamberMark::Down ? "down" : "up") : "-");
+    for (const ResultMessage& m : run.messages) {
+        QCOMPARE(m.group, r.group);
+        gotMessages << QString("%1 %2 %3: %4")
+                           .arg(m.seal == Seal::Front ? "front" : "back")
+                           .arg(m.chamber)
+                           .arg(m.section)
+                           .arg(m.text);
+    }
+    QCOMPARE(gotSections, sections);
+    QCOMPARE(gotChambers, chambers);
+    QCOMPARE(gotMessages, messages);
+}
+
+void ProjectTest::runsLeaveTheSharedStateAlone() {
+    // The window's turbine stays the window's while a batch run or a study computes another.
+    const Project window = *parseProject(kExample).project;
+    applyProjectToModel(window);
+    CurCamerFront = 7;
+    CurCamerBack = 9;
+    const QByteArray before = writeProject(projectFromModel([](Group, int n) { return QString::number(n); }));
+    const std::shared_ptr<TTurbine> turbine = Turbine;
+    const Project other = *parseProject(fullProject()).project;
+    computeProject(other);
+    projectResults(other);
+    QString error;
+    runStudy(other, *parseStudy("inlet.CVD.front.p=10:40:40", other, error));
+    QCOMPARE(Turbine, turbine);
+    QCOMPARE(CurCamerFront, 7);
+    QCOMPARE(CurCamerBack, 9);
+    QCOMPARE(
+        QString::fromUtf8(writeProject(projectFromModel([](Group, int n) { return QString::number(n); }))),
+        QString::fromUtf8(before));
 }
 
 QTEST_MAIN(ProjectTest)

@@ -21,11 +21,13 @@ class SealRun {
 public:
     SealRun(const GroupInput& input, RunOutput& out, Seal seal) : m_in(input), m_out(out), m_seal(seal) {}
 
-    void say(const QString& text) { m_out.messages.push_back({m_seal, text}); }
+    void say(const QString& text, int chamber = -1) {
+        m_out.messages.push_back({m_seal, text, chamber, m_section});
+    }
 
     void read(int chamber, double& p, double& t, double& x) {
         if (chamber < 0 || chamber >= int(m_in.chambers.size())) return;
-        applyReading(m_in.chambers[chamber], p, t, x, [this] { say(kInputError); });
+        applyReading(m_in.chambers[chamber], p, t, x, [this, chamber] { say(kInputError, chamber); });
     }
     TSteamState read(int chamber) {
         TSteamState s;
@@ -39,17 +41,17 @@ public:
     }
 
     // Enthalpy of a state; `missing` is shown when it has neither temperature nor dryness.
-    double enthalpy(TSteamState s, const QString& missing) {
+    double enthalpy(TSteamState s, const QString& missing, int chamber = -1) {
         if (s.T == 0 && s.X == 0) {
-            say(missing);
+            say(missing, chamber);
             return 0;
         }
         if (s.T == 0) s.T = wspTSP(s.P * kPa) - kKelvin;
         return wspHPTX(s.P * kPa, s.T + kKelvin, s.X);
     }
     double chamberEnthalpy(const TSteamState& s, int chamber) {
-        return enthalpy(s,
-                        QStringLiteral("Необходимо задать t или x в камере ") + QString::number(chamber + 1));
+        return enthalpy(
+            s, QStringLiteral("Необходимо задать t или x в камере ") + QString::number(chamber + 1), chamber);
     }
 
     Chain chain() const {
@@ -96,6 +98,7 @@ public:
     };
 
     void computeSection(int k, int lo, const TSteamState& inlet, Carried& v) {
+        m_section = k;
         read(k, v.outer.P, v.outer.T, v.outer.X);
         if (k > lo) {
             read(k - 1, v.inner.P, v.inner.T, v.inner.X);
@@ -130,6 +133,7 @@ public:
         if (int(m_out.sections.size()) <= k) m_out.sections.resize(k + 1);
         m_out.sections[k] = {true, flow.g, mark, flow.choked, m_seal};
         m_out.cells.push_back({k, 0, flow.g, -1});
+        m_section = -1;
     }
 
     void markChambers(int first, int count, std::span<const double> leakages) {
@@ -185,6 +189,7 @@ private:
     const GroupInput& m_in;
     RunOutput& m_out;
     Seal m_seal;
+    int m_section = -1;
 };
 } // namespace
 

@@ -47,6 +47,8 @@ struct RunOutput {
     struct Message {
         Seal seal;
         QString text;
+        int chamber = -1; // the chamber it concerns, where there is one
+        int section = -1; // the section being computed when it was said
     };
     std::vector<Message> messages;
     void clear(); // keeps the storage for the next run

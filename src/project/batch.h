@@ -5,8 +5,8 @@
 
 #include <QJsonObject>
 
-// Fills the in-memory scheme's chamber texts and the stored sections' fin counts, runs every
-// group and collects the messages of the run.
+// The project's run, with the result grids as they stand after F5 (the stored sections' fin
+// counts and the run's flows) and the messages. Nothing shared is read or changed.
 QJsonObject computeProject(const Project& project);
 
 // The same run as one table of results, for CSV and reports.

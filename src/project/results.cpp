@@ -1,6 +1,7 @@
 #include "project/results.h"
 
 #include "calc/control_names.h"
+#include "calc/number_text.h"
 
 namespace {
 QString flowWords(Seal seal, FlowMark mark) {
@@ -26,6 +27,45 @@ QString csvLine(const QStringList& fields) {
     for (const QString& f : fields)
         out << csvField(f);
     return out.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+}
+
+namespace {
+QString chamberWords(ChamberMark mark) {
+    return mark == ChamberMark::Down ? QStringLiteral("вниз") : QStringLiteral("вверх");
+}
+} // namespace
+
+RunResults turbineResults(const Project& project, const TurbineResult& run) {
+    RunResults results;
+    results.model = run.model;
+    for (const ResultMessage& m : run.messages)
+        results.messages.append({groupTitle(m.group) + QStringLiteral(", ") + sealTitle(m.seal), m.text});
+    for (const GroupResult& r : run.groups) {
+        const ProjectGroup& group = project.group(r.group);
+        for (int n = 0; n < int(r.sections.size()); ++n) {
+            const Seal seal = n < r.front ? Seal::Front : Seal::Back;
+            const SectionResult& s = r.sections[n];
+            const bool stored = n < int(group.stored.size()) && group.stored[n];
+            ResultItem section{r.group,
+                               seal,
+                               n,
+                               true,
+                               stored ? formatResult(group.sections[n].FinCount) : QString(),
+                               s.computed ? formatResult(s.g) : QString(),
+                               s.computed ? flowWords(seal, s.mark) : QString(),
+                               s.choked};
+            const ChamberResult& c = r.chambers[n];
+            ResultItem chamber{r.group,
+                               seal,
+                               n,
+                               false,
+                               QString(),
+                               c.flow ? formatResult(*c.flow) : QString(),
+                               c.mark ? chamberWords(*c.mark) : QString()};
+            results.items << section << chamber;
+        }
+    }
+    return results;
 }
 
 RunResults readResults(const SchemePort& scheme, const RunMarks& marks, const QList<RunMessage>& messages,

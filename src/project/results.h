@@ -2,6 +2,8 @@
 // The results of the last calculation as one table, whatever showed them (the window or the batch
 // tool): one item per section and chamber, and the messages; and that table as CSV.
 #include "calc/scheme_port.h"
+#include "calc/turbine_run.h"
+#include "model/project.h"
 #include "model/turbine.h"
 
 #include <QByteArray>
@@ -39,6 +41,8 @@ struct RunMarks {
 };
 
 // Every present group, each seal from the body outward: section n, then chamber n.
+RunResults turbineResults(const Project& project, const TurbineResult& run);
+// The same, read off a scheme after its run.
 RunResults readResults(const SchemePort& scheme, const RunMarks& marks, const QList<RunMessage>& messages,
                        LeakageModel model);
 

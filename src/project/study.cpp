@@ -1,10 +1,9 @@
 #include "project/study.h"
 
 #include "calc/control_names.h"
-#include "calc/group_run.h"
-#include "calc/memory_scheme.h"
 #include "calc/number_text.h"
 #include "calc/seal_run.h"
+#include "calc/turbine_run.h"
 #include "project/results.h"
 
 #include <QJsonArray>
@@ -301,20 +300,14 @@ constexpr int kChunk = 256;
 
 StudyResult runStudy(const Project& project, const StudyPlan& plan,
                      const std::function<bool(int, int)>& progress) {
-    // The project is read as F5 reads it, through the shared state, which is the window's again
-    // before the first step: the steps need nothing of it, and the window may repaint meanwhile.
+    // The project is read once as F5 reads it; nothing shared is looked at.
     std::vector<StudyGroup> groups;
-    {
-        const SharedStateGuard guard;
-        applyProjectToModel(project);
-        MemoryScheme scheme;
-        for (Group g : presentGroups(Turbine.get())) {
-            scheme.setChambers(g, project.groups[int(g)].chamberTexts());
-            StudyGroup base{g, recalculationInput(scheme, g), groupSeals(g),
-                            project.groups[int(g)].chamberTexts()};
-            base.input.seals = {}; // each step points it at its own copy
-            groups.push_back(std::move(base));
-        }
+    for (Group g : kGroups) {
+        const ProjectGroup& group = project.group(g);
+        if (!group.present) continue;
+        StudyGroup base{g, projectGroupInput(project, g), group.sections, group.chamberTexts()};
+        base.input.seals = {}; // each step points it at its own copy
+        groups.push_back(std::move(base));
     }
 
     StudyResult result;
