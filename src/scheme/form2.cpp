@@ -9,8 +9,10 @@
 #include "geometry/virtual_keys.h"
 #include "model/turbine.h"
 #include "project/file_io.h"
+#include "project/grid_layout.h"
 #include "project/project_file.h"
 #include "project/settings.h"
+#include "scheme/document.h"
 #include "scheme/message_list.h"
 #include "scheme/report.h"
 #include "scheme/result_grids.h"
@@ -87,6 +89,24 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     print->setObjectName(QStringLiteral("actPrint"));
     print->setShortcut(QKeySequence::Print);
     connect(print, &QAction::triggered, this, [this] { printReport(); });
+    m_document = new Document(this);
+    QMenu* editMenu = menu->addMenu(QStringLiteral("Правка"));
+    QAction* undo = m_document->undoStack()->createUndoAction(this, QStringLiteral("Отменить"));
+    undo->setObjectName(QStringLiteral("actUndo"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = m_document->undoStack()->createRedoAction(this, QStringLiteral("Повторить"));
+    redo->setObjectName(QStringLiteral("actRedo"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    editMenu->addAction(undo);
+    editMenu->addAction(redo);
+    connect(m_document->undoStack(), &QUndoStack::indexChanged, this, [this] { updateProjectState(); });
+    connect(m_document, &Document::chamberChanged, this, &Form2::showDocumentChamber);
+    connect(m_document, &Document::sectionChanged, this, &Form2::showDocumentSection);
+    connect(m_document, &Document::inletChanged, this, [this](Group g) { showDocumentInlet(g); });
+    connect(m_document, &Document::leakageModelChanged, this, [this] {
+        LeakageModelChoice = m_document->project().leakageModel;
+        showLeakageModel();
+    });
     QMenu* calculation = menu->addMenu(QStringLiteral("Расчёт"));
     // F5 stays the window's key (it goes on to the focused control); the menu only names it.
     QAction* calculate = calculation->addAction(QStringLiteral("Рассчитать\tF5"));
@@ -107,11 +127,11 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     }
     connect(m_modelMethod, &QAction::triggered, this, [this] {
         LeakageModelChoice = LeakageModel::Method;
-        updateProjectState();
+        commitEdits();
     });
     connect(m_modelCritical, &QAction::triggered, this, [this] {
         LeakageModelChoice = LeakageModel::Critical;
-        updateProjectState();
+        commitEdits();
     });
     showLeakageModel();
     QMenu* help = menu->addMenu(QStringLiteral("Справка"));
@@ -174,6 +194,9 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
 
 Form2::~Form2() {
     qApp->removeEventFilter(this);
+    // The document goes after this window's part of the object: it must not call back.
+    m_document->undoStack()->disconnect(this);
+    m_document->disconnect(this);
     // The grids go with the window.
     if (isBuilt()) {
         FrontGrids.clear();
@@ -216,6 +239,18 @@ bool Form2::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    if (override) {
+        const QKeyCombination combination = key->keyCombination();
+        const bool undo = combination == QKeyCombination(Qt::ControlModifier, Qt::Key_Z);
+        const bool redo =
+            combination == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z) ||
+            combination == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+        if (auto* field = qobject_cast<QLineEdit*>(watched); field && (undo || redo)) {
+            // A field's own undo would swallow the key once it has nothing of its own to undo:
+            // then the key goes to the window's Правка → Отменить / Повторить.
+            return !fieldTakesUndo(field, redo);
+        }
+    }
     const int code = virtualKey(key->key());
     if (code != kVirtualKeyF5) return false; // no other key does anything here
     // Every press is announced by a shortcut override first; the press itself then travels from
@@ -241,6 +276,8 @@ void Form2::FormKeyDown(int key, Qt::KeyboardModifiers) {
 }
 
 void Form2::Calculate() {
+    // What is typed in a chamber field is the document's before it is computed.
+    commitEdits();
     // Every message of the run goes to the list too; the boxes only when the engineer has them.
     m_messageList->clear();
     m_lastMessages.clear();
@@ -281,21 +318,106 @@ void Form2::scrollToFirstBody() {
 }
 
 void Form2::OnInsideBtnClick(QPushButton* sender) {
+    bool stored = false;
     runGuarded([&] {
         m_inlet->OnInsideBtnClick(sender->objectName());
         m_geometry->hide();
         m_inlet->show();
+        stored = true;
     });
-    updateProjectState();
+    // What the panels held is stored, or was left behind with the hidden geometry panel.
+    if (stored) m_panelEdited = false;
+    commitEdits();
 }
 
 void Form2::OnBtnClick(QPushButton* sender) {
+    bool stored = false;
     runGuarded([&] {
         m_inlet->StoreInletStates(m_inlet->currentGroupButton());
         m_inlet->hide();
         m_geometry->OnBtnClick(sender->objectName());
+        stored = m_geometry->CurBtnName() == sender->objectName();
     });
+    if (stored) m_panelEdited = false;
+    commitEdits();
+}
+
+void Form2::commitEdits() {
+    if (!m_built) {
+        updateProjectState();
+        return;
+    }
+    const Project& document = m_document->project();
+    for (Group g : presentGroups(Turbine.get())) {
+        const ProjectGroup& group = document.group(g);
+        for (int n = 0; n < int(group.chambers.size()); ++n)
+            if (const QLineEdit* field = chamberField(controlName(g, ControlKind::Field, n)))
+                m_document->setChamberText(g, n, field->text());
+        const std::vector<TSealGeometry>& seals = groupSeals(g);
+        const std::vector<bool>& stored = SectionStored[int(g)];
+        for (int n = 0; n < int(group.sections.size()) && n < int(seals.size()); ++n)
+            m_document->setSection(g, n, seals[n], n < int(stored.size()) && stored[n]);
+        m_document->setInlet(g, Seal::Front, inletState(FrontInlet[int(g)]));
+        m_document->setInlet(g, Seal::Back, inletState(BackInlet[int(g)]));
+    }
+    m_document->setLeakageModel(LeakageModelChoice);
     updateProjectState();
+}
+
+bool Form2::chamberTyped() const {
+    for (auto it = m_chamberOfField.constBegin(); it != m_chamberOfField.constEnd(); ++it)
+        if (it.key()->text() != m_document->project().group(it->first).chamberText(it->second)) return true;
+    return false;
+}
+
+void Form2::showDocumentChamber(Group group, int chamber) {
+    QLineEdit* field = chamberField(controlName(group, ControlKind::Field, chamber));
+    const QString text = m_document->project().group(group).chamberText(chamber);
+    if (field && field->text() != text) field->setText(text);
+    updateProjectState();
+}
+
+void Form2::showDocumentSection(Group group, int section) {
+    const ProjectGroup& g = m_document->project().group(group);
+    std::vector<TSealGeometry>& seals = groupSeals(group);
+    std::vector<bool>& stored = SectionStored[int(group)];
+    if (section >= int(seals.size())) return;
+    seals[section] = g.sections[section];
+    if (int(stored.size()) <= section) stored.resize(section + 1, false);
+    stored[section] = section < int(g.stored.size()) && g.stored[section];
+    // The fin count under a stored section, nothing under one never stored.
+    const TCylinder* cylinder = groupCylinder(Turbine.get(), group);
+    const int gridIndex = groupPosition(Turbine.get(), group) - 1;
+    if (stored[section]) {
+        WriteResultCell(*this, section, gridIndex, cylinder, seals[section].FinCount, 0, 0);
+    } else {
+        const Seal seal = section < g.front ? Seal::Front : Seal::Back;
+        setCellText(seal, gridIndex, GridLayout::of(seal, g.front, g.back).sectionColumn(section), 0,
+                    QString());
+    }
+    const QString button = controlName(group, ControlKind::Button, section);
+    if (!m_geometry->isHidden() && m_geometry->CurBtnName() == button) m_geometry->LoadGeometry(button);
+    updateProjectState();
+}
+
+void Form2::showDocumentInlet(Group group) {
+    const ProjectGroup& g = m_document->project().group(group);
+    FrontInlet[int(group)] = steamState(g.frontInlet);
+    BackInlet[int(group)] = steamState(g.backInlet);
+    const QString button = controlName(group, ControlKind::Button);
+    if (!m_inlet->isHidden() && m_inlet->currentGroupButton() == button) m_inlet->ShowInletStates(button);
+    updateProjectState();
+}
+
+bool Form2::fieldTakesUndo(QLineEdit* field, bool redo) const {
+    if (redo) return field->isRedoAvailable();
+    // A chamber field's typing is its own until the document has it; any other field's while
+    // it has typing to undo.
+    const auto place = m_chamberOfField.constFind(field);
+    if (place != m_chamberOfField.constEnd())
+        return field->isUndoAvailable() &&
+               field->text() != m_document->project().group(place->first).chamberText(place->second);
+    return field->isUndoAvailable();
 }
 
 QString Form2::askForFile(const QString& title, const QString& filter, const QString& suffix, bool save) {
@@ -335,13 +457,14 @@ bool Form2::saveProject(const QString& path) {
     runGuarded([&] {
         m_inlet->StoreInletStates(m_inlet->currentGroupButton());
         if (!m_geometry->isHidden() && !m_geometry->ApplyGeometry(m_geometry->CurBtnName())) return;
+        commitEdits();
         const QByteArray data = writeProject(projectInWindow());
         if (const auto failure = writeFileAtomically(path, data)) {
             ::showMessage(QStringLiteral("Не удалось сохранить проект в файл «%1»: %2").arg(path, *failure));
             return;
         }
         m_projectPath = QFileInfo(path).absoluteFilePath();
-        m_savedSnapshot = turbineSnapshot();
+        m_document->markSaved();
         m_panelEdited = false;
         addRecentProject(path);
         saved = true;
@@ -352,14 +475,8 @@ bool Form2::saveProject(const QString& path) {
 
 bool Form2::isModified() const {
     if (!m_built) return false;
-    return m_panelEdited || turbineSnapshot() != m_savedSnapshot;
-}
-
-QByteArray Form2::turbineSnapshot() const {
     // A study's settings go into the file but are no change to ask about on closing.
-    Project project = projectInWindow();
-    project.study.reset();
-    return writeProject(project);
+    return m_panelEdited || !m_document->isClean() || chamberTyped();
 }
 
 void Form2::panelEdited() {
@@ -378,7 +495,8 @@ void Form2::updateProjectState() {
 
 void Form2::projectSaved(const QString& path) {
     m_projectPath = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
-    m_savedSnapshot = turbineSnapshot();
+    // A new turbine or an opened file: the document starts over, with no history.
+    if (m_built) m_document->reset(projectInWindow());
     m_panelEdited = false;
     updateProjectState();
 }

@@ -23,6 +23,7 @@ class GeometryPanel;
 class InletPanel;
 class StringGrid;
 class QDialog;
+class Document;
 struct Project;
 
 // The picture of the scheme: the canvas at its own size, white beyond it. The scheme's controls
@@ -78,6 +79,11 @@ public:
     // Asks "Сохранить изменения?" when there are changes; false when the engineer cancels.
     bool maybeSave();
     const QString& projectPath() const { return m_projectPath; }
+    // The open project and its history ("Правка → Отменить / Повторить").
+    Document* document() const { return m_document; }
+    // Puts what the views hold and the document does not (chamber texts typed, panels stored, the
+    // model chosen) into the document, one command per edit.
+    void commitEdits();
     // The last run's results as a table, and written out as CSV or as the PDF report.
     RunResults lastResults() const;
     bool exportResults(const QString& path);
@@ -127,7 +133,13 @@ private:
     void saveProjectAs();
     QString askForFile(const QString& title, const QString& filter, const QString& suffix, bool save);
     Project projectInWindow() const;
-    QByteArray turbineSnapshot() const; // the project without its study, to tell a change by
+    // A chamber field whose text is not the document's yet.
+    bool chamberTyped() const;
+    void showDocumentChamber(Group group, int chamber);
+    void showDocumentSection(Group group, int section);
+    void showDocumentInlet(Group group);
+    // Ctrl+Z or Ctrl+Shift+Z in a line edit: whether the field's own typing takes it.
+    bool fieldTakesUndo(QLineEdit* field, bool redo) const;
     ReportInput reportInput() const;
     void projectSaved(const QString& path);
     void updateProjectState();
@@ -153,8 +165,8 @@ private:
     bool m_built = false;
     bool m_f5Announced = false;
     QString m_projectPath;
-    QByteArray m_savedSnapshot; // the project as last opened or saved, without its study
-    bool m_panelEdited = false;
+    Document* m_document = nullptr;
+    bool m_panelEdited = false; // a panel typed into and not stored since
     RunMarks m_marks;
     QList<RunMessage> m_lastMessages;
     QLabel* m_stateLabel = nullptr;
@@ -162,6 +174,7 @@ private:
     StudyDialog* m_study = nullptr;
     std::optional<StudySettings> m_studySettings; // the last study, as the project keeps it
     QHash<QString, QLineEdit*> m_chamberFields;
+    QHash<const QLineEdit*, std::pair<Group, int>> m_chamberOfField;
     QAction* m_modelMethod = nullptr;
     QAction* m_modelCritical = nullptr;
 };

@@ -136,6 +136,9 @@ void Form2::buildRow(int position, int Xc) {
         describe();
         connect(e, &QLineEdit::textChanged, e, describe);
         connect(e, &QLineEdit::textEdited, this, [this] { updateProjectState(); });
+        // Leaving the field (or Enter) makes its text the document's: one edit to undo.
+        m_chamberOfField.insert(e, {group, n});
+        connect(e, &QLineEdit::editingFinished, this, [this] { commitEdits(); });
         e->show();
     };
 

@@ -1,0 +1,106 @@
+#include "scheme/document.h"
+
+#include "calc/control_names.h"
+
+#include <QUndoCommand>
+#include <functional>
+
+namespace {
+// An edit that sets one value of the project: `set(value, notify)` puts it in place.
+class SetValue : public QUndoCommand {
+public:
+    SetValue(const QString& text, std::function<void(bool undo, bool notify)> apply)
+        : QUndoCommand(text), m_apply(std::move(apply)) {}
+    void redo() override {
+        m_apply(false, !m_first);
+        m_first = false;
+    }
+    void undo() override { m_apply(true, true); }
+
+private:
+    std::function<void(bool, bool)> m_apply;
+    bool m_first = true;
+};
+
+bool sameRecord(const TSealGeometry& a, const TSealGeometry& b) {
+    if (a.Stepped != b.Stepped) return false;
+    for (int k = 1; k <= 7; ++k)
+        if (a.value(k) != b.value(k)) return false;
+    return true;
+}
+
+struct SectionValue {
+    TSealGeometry record;
+    bool stored = false;
+};
+} // namespace
+
+Document::Document(QObject* parent) : QObject(parent), m_stack(new QUndoStack(this)) {}
+
+void Document::reset(const Project& project) {
+    m_project = project;
+    m_stack->clear();
+    m_stack->setClean();
+}
+
+template <class T, class Set> void Document::push(const QString& text, T before, T after, Set set) {
+    m_stack->push(new SetValue(
+        text, [this, before, after, set](bool undo, bool notify) { set(undo ? before : after, notify); }));
+}
+
+bool Document::setChamberText(Group group, int chamber, const QString& text) {
+    ProjectGroup& g = m_project.group(group);
+    if (chamber < 0 || chamber >= int(g.chambers.size()) || g.chambers[chamber].text == text) return false;
+    const QString title = controlTitle(group, ControlKind::Field, chamber, g.front);
+    push(QStringLiteral("ввод: %1").arg(title), g.chambers[chamber].text, text,
+         [this, group, chamber](const QString& value, bool notify) {
+             m_project.group(group).chambers[chamber].text = value;
+             if (notify) emit chamberChanged(group, chamber);
+         });
+    return true;
+}
+
+bool Document::sectionMatches(Group group, int section, const TSealGeometry& record, bool stored) const {
+    const ProjectGroup& g = m_project.group(group);
+    if (section < 0 || section >= int(g.sections.size())) return true;
+    const bool documentStored = section < int(g.stored.size()) && g.stored[section];
+    return documentStored == stored && sameRecord(g.sections[section], record);
+}
+
+bool Document::setSection(Group group, int section, const TSealGeometry& record, bool stored) {
+    ProjectGroup& g = m_project.group(group);
+    if (sectionMatches(group, section, record, stored)) return false;
+    if (int(g.stored.size()) <= section) g.stored.resize(section + 1, false);
+    const QString title = controlTitle(group, ControlKind::Button, section, g.front);
+    push(QStringLiteral("геометрия: %1").arg(title), SectionValue{g.sections[section], g.stored[section]},
+         SectionValue{record, stored}, [this, group, section](const SectionValue& value, bool notify) {
+             ProjectGroup& pg = m_project.group(group);
+             pg.sections[section] = value.record;
+             pg.stored[section] = value.stored;
+             if (notify) emit sectionChanged(group, section);
+         });
+    return true;
+}
+
+bool Document::setInlet(Group group, Seal seal, const InletState& state) {
+    ProjectGroup& g = m_project.group(group);
+    InletState& inlet = seal == Seal::Front ? g.frontInlet : g.backInlet;
+    if (inlet == state) return false;
+    push(QStringLiteral("пар перед уплотнением: %1, %2").arg(groupTitle(group), sealTitle(seal)), inlet,
+         state, [this, group, seal](const InletState& value, bool notify) {
+             ProjectGroup& pg = m_project.group(group);
+             (seal == Seal::Front ? pg.frontInlet : pg.backInlet) = value;
+             if (notify) emit inletChanged(group, seal);
+         });
+    return true;
+}
+
+bool Document::setLeakageModel(LeakageModel model) {
+    if (m_project.leakageModel == model) return false;
+    push(QStringLiteral("модель утечки"), m_project.leakageModel, model,
+         [this](LeakageModel value, bool notify) {
+             m_project.leakageModel = value;
+             if (notify) emit leakageModelChanged();
+         });
+    return true;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// One open project and its history. Every edit of the windows goes through a command on the
+// document's undo stack; the windows show what the document holds (the shared state and the
+// controls are its views) and follow its signals when an edit is undone or redone.
+#include "calc/scheme_port.h"
+#include "model/project.h"
+
+#include <QObject>
+#include <QUndoStack>
+
+class Document : public QObject {
+    Q_OBJECT
+public:
+    explicit Document(QObject* parent = nullptr);
+
+    const Project& project() const { return m_project; }
+    QUndoStack* undoStack() const { return m_stack; }
+
+    // A new turbine or an opened file: no history, nothing to save.
+    void reset(const Project& project);
+    void markSaved() { m_stack->setClean(); }
+    bool isClean() const { return m_stack->isClean(); }
+
+    // Each pushes a command when the value differs from the document's; false when nothing
+    // changed. The edit is taken to be on the screen already: the first redo emits nothing.
+    bool setChamberText(Group group, int chamber, const QString& text);
+    bool setSection(Group group, int section, const TSealGeometry& record, bool stored);
+    bool setInlet(Group group, Seal seal, const InletState& state);
+    bool setLeakageModel(LeakageModel model);
+
+    // The views of the project's stored state (the shared state) agree with the document.
+    bool sectionMatches(Group group, int section, const TSealGeometry& record, bool stored) const;
+
+signals:
+    // After an undo or a redo: the value the views must show again.
+    void chamberChanged(Group group, int chamber);
+    void sectionChanged(Group group, int section);
+    void inletChanged(Group group, Seal seal);
+    void leakageModelChanged();
+
+private:
+    template <class T, class Set> void push(const QString& text, T before, T after, Set set);
+    Project m_project;
+    QUndoStack* m_stack;
+};
