@@ -9,6 +9,7 @@
 #include "geometry/string_grid.h"
 #include "project/batch.h"
 #include "project/project_file.h"
+#include "scheme/document.h"
 #include "scheme/form2.h"
 #include "scheme/message_list.h"
 #include "scheme/result_grids.h"
@@ -67,6 +68,7 @@ private slots:
     void panelsInReach();
     void firstBodyInView();
     void sharpAtTwiceTheResolution();
+    void undoEveryKindOfEdit();
 
 private:
     // Wizard: CND and CSD single-flow with the given chamber counts; the scheme built.
@@ -867,6 +869,115 @@ void GeometryTest::sharpAtTwiceTheResolution() {
     QVERIFY(drawn > 1000);
     QVERIFY2(missing * 50 < drawn,
              qPrintable(QString("%1 of %2 canvas pixels not drawn").arg(missing).arg(drawn)));
+}
+
+void GeometryTest::undoEveryKindOfEdit() {
+    // Each kind of edit, undone and redone with the keys wherever the focus is: after every step
+    // the document and the window (fields, shared state, result grid) hold the same project.
+    startScheme(2, 2);
+    Document* document = scheme()->document();
+    auto window = [this] {
+        Project p = projectFromModel(
+            [this](Group g, int n) { return field(controlName(g, ControlKind::Field, n))->text(); });
+        return QString::fromUtf8(writeProject(p));
+    };
+    auto same = [&] {
+        Project p = document->project();
+        p.study.reset();
+        return window() == QString::fromUtf8(writeProject(p));
+    };
+    auto keys = [this](Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : scheme(), Qt::Key_Z,
+                        modifiers);
+    };
+    auto undo = [&] { keys(Qt::ControlModifier); };
+    auto redo = [&] { keys(Qt::ControlModifier | Qt::ShiftModifier); };
+    QApplication::setActiveWindow(scheme());
+    QVERIFY(QTest::qWaitForWindowActive(scheme()));
+    QVERIFY(same() && !scheme()->isModified());
+
+    // A chamber text, committed by Tab; undone from the next field.
+    field("CNDEdit0")->setFocus();
+    field("CNDEdit0")->selectAll();
+    QTest::keyClicks(field("CNDEdit0"), "5;300;0");
+    QTest::keyClick(field("CNDEdit0"), Qt::Key_Tab);
+    QCOMPARE(document->project().group(Group::CND).chambers[0].text, QString("5;300;0"));
+    QVERIFY(same() && scheme()->isModified());
+    field("CNDEdit1")->setFocus();
+    undo();
+    QCOMPARE(field("CNDEdit0")->text(), QString("0;0;0"));
+    QVERIFY(same() && !scheme()->isModified());
+    redo();
+    QCOMPARE(field("CNDEdit0")->text(), QString("5;300;0"));
+    QVERIFY(same());
+    // Typing of the field's own goes first; then the document's last edit.
+    QTest::keyClicks(field("CNDEdit1"), "7");
+    QCOMPARE(field("CNDEdit1")->text(), QString("0;0;07"));
+    undo();
+    QCOMPARE(field("CNDEdit1")->text(), QString("0;0;0"));
+    QCOMPARE(field("CNDEdit0")->text(), QString("5;300;0"));
+    undo();
+    QCOMPARE(field("CNDEdit0")->text(), QString("0;0;0"));
+    QVERIFY(same());
+    redo();
+
+    // A section's geometry, stored by the next section's click; then a template pasted into another.
+    click(button("CNDBtn0"));
+    typeGeometry({"0,5", "400", "0,3", "5", "0,75", "1,2", "12"});
+    click(findNamed<QPushButton>(scheme()->geometryPanel(), "Button1")); // save the template
+    click(button("CNDBtn1"));
+    QCOMPARE(CNDSeals[0].FinCount, 12.0);
+    auto* frontGrid = static_cast<StringGrid*>(FrontGrids[0]);
+    QCOMPARE(frontGrid->cell(4, 0), QString("12")); // section 0 under column 2F
+    QVERIFY(same());
+    click(findNamed<QPushButton>(scheme()->geometryPanel(), "Button2")); // paste it into section 1
+    click(button("CNDBtn0"));
+    QCOMPARE(CNDSeals[1].FinCount, 12.0);
+    QVERIFY(same());
+    undo(); // the paste
+    QCOMPARE(CNDSeals[1].FinCount, 0.0);
+    QVERIFY(!SectionStored[0][1]);
+    QCOMPARE(frontGrid->cell(2, 0), QString());
+    QVERIFY(same());
+    undo(); // section 0: the panel shows it, so it shows the old values again
+    QCOMPARE(CNDSeals[0].FinCount, 0.0);
+    QCOMPARE(frontGrid->cell(4, 0), QString());
+    QCOMPARE(grid()->cell(6, 1), QString("0"));
+    QVERIFY(same());
+    redo();
+    QCOMPARE(CNDSeals[0].FinCount, 12.0);
+    QCOMPARE(grid()->cell(6, 1), QString("12"));
+    QVERIFY(same());
+
+    // An inlet state, stored when another group's button is clicked.
+    click(button("CNDBtn"));
+    scheme()->inletPanel()->field(1)->setText("9");
+    click(button("CSDBtn"));
+    QCOMPARE(FrontInlet[0].P, 9.0);
+    QVERIFY(same());
+    undo();
+    QCOMPARE(FrontInlet[0].P, 0.0);
+    QVERIFY(same());
+    click(button("CNDBtn")); // the panel shows what the document holds
+    QCOMPARE(scheme()->inletPanel()->field(1)->text(), QString("0"));
+
+    // The leakage model.
+    findNamed<QAction>(scheme(), "actModelCritical")->trigger();
+    QCOMPARE(document->project().leakageModel, LeakageModel::Critical);
+    undo();
+    QCOMPARE(LeakageModelChoice, LeakageModel::Method);
+    QVERIFY(findNamed<QAction>(scheme(), "actModelMethod")->isChecked());
+    QVERIFY(same());
+    redo();
+    QCOMPARE(LeakageModelChoice, LeakageModel::Critical);
+    QVERIFY(same());
+
+    // Back to the start through every edit: nothing left to save.
+    while (document->undoStack()->canUndo())
+        undo();
+    QVERIFY(same());
+    QVERIFY(!scheme()->isModified());
+    QCOMPARE(findNamed<QAction>(scheme(), "actUndo")->text(), QString("Отменить"));
 }
 
 QTEST_MAIN(GeometryTest)
