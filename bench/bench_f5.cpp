@@ -1,10 +1,11 @@
 // One F5 over the largest turbine the wizard's arrows allow: three double-flow groups with 15
-// chambers per seal (90 sections), every value valid; headless, in the real window, and as the
-// steps of a study.
+// chambers per seal (90 sections), every value valid; headless (through the scheme routines and
+// on the typed project), in the real window, and as the steps of a study.
 #include "calc/control_names.h"
 #include "calc/group_run.h"
 #include "calc/memory_scheme.h"
 #include "calc/messages.h"
+#include "calc/turbine_run.h"
 #include "project/batch.h"
 #include "project/study.h"
 #include "scheme/form2.h"
@@ -53,6 +54,17 @@ void BM_F5_headless(benchmark::State& state) {
         RecalculateAll(scheme);
     setMessageHandler(previous);
     if (messages) state.SkipWithError("the run showed messages");
+}
+
+// The same run on the typed project, as the window's F5 and the batch tool compute it.
+void BM_F5_typed(benchmark::State& state) {
+    largestTurbine();
+    const Project project = projectFromModel([](Group, int n) { return chamberText(n); });
+    for (auto _ : state) {
+        const TurbineResult run = runProject(project);
+        if (!run.messages.empty()) state.SkipWithError("the run showed messages");
+        benchmark::DoNotOptimize(run.groups.data());
+    }
 }
 
 void BM_F5_window(benchmark::State& state) {
@@ -106,6 +118,7 @@ void BM_study_all_cores(benchmark::State& state) {
 BENCHMARK(BM_study_one_core)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_study_all_cores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_F5_headless)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_F5_typed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_F5_window)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

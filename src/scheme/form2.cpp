@@ -2,6 +2,8 @@
 
 #include "calc/control_names.h"
 #include "calc/group_run.h"
+#include "calc/number_text.h"
+#include "calc/turbine_run.h"
 #include "calc/messages.h"
 #include "geometry/geometry_panel.h"
 #include "geometry/inlet_panel.h"
@@ -288,10 +290,44 @@ void Form2::Calculate() {
         m_lastMessages.append({messageContext(), text});
         if (boxes && shown) shown(kind, text);
     });
-    runGuarded([this] { RecalculateAll(*this); });
+    runGuarded([this] { showRun(runProject(m_document->project())); });
     setMessageHandler(shown);
     if (m_messageList->count() > 0) m_messageList->show();
     m_picture->update();
+}
+
+void Form2::showRun(const TurbineResult& run) {
+    size_t message = 0;
+    for (const GroupResult& r : run.groups) {
+        const int gridIndex = groupPosition(Turbine.get(), r.group) - 1;
+        for (Seal seal : {Seal::Front, Seal::Back}) {
+            const GridLayout grid = GridLayout::of(seal, r.front, r.back);
+            for (int n = grid.first(); n < grid.first() + grid.count; ++n) {
+                if (r.sections[n].computed)
+                    setCellText(seal, gridIndex, grid.sectionColumn(n), 1, formatResult(r.sections[n].g));
+                if (r.chambers[n].flow)
+                    setCellText(seal, gridIndex, grid.chamberColumn(n), 1, formatResult(*r.chambers[n].flow));
+            }
+        }
+        for (int n = 0; n < int(r.sections.size()); ++n) {
+            if (!r.sections[n].computed) continue;
+            const Seal seal = n < r.front ? Seal::Front : Seal::Back;
+            const QString field = controlName(r.group, ControlKind::Field, n);
+            markSection(seal, field, r.sections[n].mark);
+            markChoked(seal, field, r.sections[n].choked);
+        }
+        for (int n = 0; n < int(r.chambers.size()); ++n)
+            if (r.chambers[n].mark) markChamber(controlName(r.group, ControlKind::Field, n), *r.chambers[n].mark);
+        // The group's messages, each seal's under its name, after its results are on the scheme.
+        while (message < run.messages.size() && run.messages[message].group == r.group) {
+            const Seal seal = run.messages[message].seal;
+            const MessageScope scope(groupTitle(r.group) + QStringLiteral(", ") + sealTitle(seal));
+            for (; message < run.messages.size() && run.messages[message].group == r.group &&
+                   run.messages[message].seal == seal;
+                 ++message)
+                ::showMessage(run.messages[message].text);
+        }
+    }
 }
 
 void Form2::updatePanelStrip() {

@@ -24,6 +24,7 @@ class InletPanel;
 class StringGrid;
 class QDialog;
 class Document;
+struct TurbineResult;
 struct Project;
 
 // The picture of the scheme: the canvas at its own size, white beyond it. The scheme's controls
@@ -133,6 +134,8 @@ private:
     void saveProjectAs();
     QString askForFile(const QString& title, const QString& filter, const QString& suffix, bool save);
     Project projectInWindow() const;
+    // A run's results on the scheme: grid cells, arrows and marks, then each group's messages.
+    void showRun(const TurbineResult& run);
     // A chamber field whose text is not the document's yet.
     bool chamberTyped() const;
     void showDocumentChamber(Group group, int chamber);
