@@ -228,14 +228,13 @@ struct StepResult {
     QString firstMessage;
 };
 
-double shownOrNaN(const SectionOutcome& s) {
+double shownOrNaN(const SectionResult& s) {
     return s.computed ? resultAsShown(s.g) : kNaN;
 }
 
 StepResult runStep(const std::vector<StudyGroup>& groups, const StudyPlan& plan, double value) {
     thread_local RunOutput out;
     thread_local std::vector<TSealGeometry> seals;
-    thread_local std::vector<double> chamberCells;
     StepResult result;
     for (const StudyGroup& base : groups) {
         GroupInput in = base.input;
@@ -258,17 +257,16 @@ StepResult runStep(const std::vector<StudyGroup>& groups, const StudyPlan& plan,
             break;
         }
         runGroup(in, out);
-        // A chamber's cell holds the last value written into it.
-        chamberCells.assign(out.chambers.size(), kNaN);
-        for (const CellWrite& w : out.cells)
-            if (w.chamber >= 0 && w.chamber < int(chamberCells.size())) chamberCells[w.chamber] = w.value;
+        const GroupResult r = groupResult(base.group, in, out);
         for (Seal seal : {Seal::Front, Seal::Back}) {
             const int first = seal == Seal::Front ? 0 : in.front;
             const int count = seal == Seal::Front ? in.front : in.back;
             if (count <= 0) continue;
-            result.row.push_back(shownOrNaN(out.sections[first + count - 1]));
+            result.row.push_back(shownOrNaN(r.sections[first + count - 1]));
             for (int c = first; c < first + count; ++c)
-                result.row.push_back(std::isnan(chamberCells[c]) ? kNaN : resultAsShown(chamberCells[c]));
+                result.row.push_back(r.chambers[c].flow && !std::isnan(*r.chambers[c].flow)
+                                         ? resultAsShown(*r.chambers[c].flow)
+                                         : kNaN);
         }
         if (result.messages == 0 && !out.messages.empty()) result.firstMessage = out.messages.front().text;
         result.messages += int(out.messages.size());

@@ -2,9 +2,9 @@
 
 #include "calc/control_names.h"
 #include "calc/group_run.h"
+#include "calc/messages.h"
 #include "calc/number_text.h"
 #include "calc/turbine_run.h"
-#include "calc/messages.h"
 #include "geometry/geometry_panel.h"
 #include "geometry/inlet_panel.h"
 #include "geometry/string_grid.h"
@@ -317,7 +317,8 @@ void Form2::showRun(const TurbineResult& run) {
             markChoked(seal, field, r.sections[n].choked);
         }
         for (int n = 0; n < int(r.chambers.size()); ++n)
-            if (r.chambers[n].mark) markChamber(controlName(r.group, ControlKind::Field, n), *r.chambers[n].mark);
+            if (r.chambers[n].mark)
+                markChamber(controlName(r.group, ControlKind::Field, n), *r.chambers[n].mark);
         // The group's messages, each seal's under its name, after its results are on the scheme.
         while (message < run.messages.size() && run.messages[message].group == r.group) {
             const Seal seal = run.messages[message].seal;
@@ -488,13 +489,19 @@ Project Form2::projectInWindow() const {
     return project;
 }
 
+Project Form2::documentProject() {
+    commitEdits();
+    Project project = m_document->project();
+    project.study = m_studySettings;
+    return project;
+}
+
 bool Form2::saveProject(const QString& path) {
     bool saved = false;
     runGuarded([&] {
         m_inlet->StoreInletStates(m_inlet->currentGroupButton());
         if (!m_geometry->isHidden() && !m_geometry->ApplyGeometry(m_geometry->CurBtnName())) return;
-        commitEdits();
-        const QByteArray data = writeProject(projectInWindow());
+        const QByteArray data = writeProject(documentProject());
         if (const auto failure = writeFileAtomically(path, data)) {
             ::showMessage(QStringLiteral("Не удалось сохранить проект в файл «%1»: %2").arg(path, *failure));
             return;
@@ -584,8 +591,8 @@ void Form2::exportResultsDialog() {
     if (!path.isEmpty()) exportResults(path);
 }
 
-ReportInput Form2::reportInput() const {
-    return {m_projectPath.isEmpty() ? QString() : QFileInfo(m_projectPath).fileName(), projectInWindow(),
+ReportInput Form2::reportInput() {
+    return {m_projectPath.isEmpty() ? QString() : QFileInfo(m_projectPath).fileName(), documentProject(),
             m_canvas.image(), lastResults()};
 }
 
@@ -729,7 +736,7 @@ void Form2::showLeakageModel() {
 
 StudyDialog* Form2::openStudy() {
     if (!m_study) {
-        m_study = new StudyDialog([this] { return projectInWindow(); }, this);
+        m_study = new StudyDialog([this] { return documentProject(); }, this);
         if (m_studySettings) m_study->showSettings(*m_studySettings);
         connect(m_study, &StudyDialog::studyRan, this,
                 [this](const StudySettings& settings) { m_studySettings = settings; });

@@ -133,7 +133,10 @@ private:
     void buildRow(int position, int Xc);
     void saveProjectAs();
     QString askForFile(const QString& title, const QString& filter, const QString& suffix, bool save);
+    // What the views show, read off them: the document starts from it.
     Project projectInWindow() const;
+    // The document's project with the last study's settings, after what is typed is committed.
+    Project documentProject();
     // A run's results on the scheme: grid cells, arrows and marks, then each group's messages.
     void showRun(const TurbineResult& run);
     // A chamber field whose text is not the document's yet.
@@ -143,7 +146,7 @@ private:
     void showDocumentInlet(Group group);
     // Ctrl+Z or Ctrl+Shift+Z in a line edit: whether the field's own typing takes it.
     bool fieldTakesUndo(QLineEdit* field, bool redo) const;
-    ReportInput reportInput() const;
+    ReportInput reportInput();
     void projectSaved(const QString& path);
     void updateProjectState();
     void panelEdited();
