@@ -1,9 +1,9 @@
 // One F5 over the largest turbine the wizard's arrows allow: three double-flow groups with 15
 // chambers per seal (90 sections), every value valid; headless (through the scheme routines and
 // on the typed project), in the real window, and as the steps of a study.
-#include "calc/control_names.h"
-#include "calc/group_run.h"
-#include "calc/memory_scheme.h"
+#include "routines/control_names.h"
+#include "routines/group_run.h"
+#include "routines/memory_scheme.h"
 #include "calc/messages.h"
 #include "calc/turbine_run.h"
 #include "project/batch.h"

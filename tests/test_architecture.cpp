@@ -1,6 +1,6 @@
-// The layers' include rules: steam < model < calc < project < windows (geometry < scheme < wizard).
-// A layer includes only its own headers and those of the layers below it; steam and model use no
-// Qt at all, model and calc only QtCore, project QtCore and QtConcurrent.
+// The layers' include rules: steam < model < calc < routines < project < windows (geometry <
+// scheme < wizard). A layer includes only its own headers and those of the layers below it; steam
+// uses no Qt at all, model, calc and routines only QtCore, project QtCore and QtConcurrent.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +8,7 @@
 #include <QtTest>
 
 namespace {
-const QStringList kLayers{"steam", "model", "calc", "project", "geometry", "scheme", "wizard"};
+const QStringList kLayers{"steam", "model", "calc", "routines", "project", "geometry", "scheme", "wizard"};
 
 struct Include {
     QString file;
@@ -42,6 +42,7 @@ private slots:
     void layers_data();
     void layers();
     void ruleCatchesAWidgetInCalc();
+    void calcKnowsNoControlsOrGrids();
 };
 
 void ArchitectureTest::layers_data() {
@@ -50,11 +51,9 @@ void ArchitectureTest::layers_data() {
         QTest::newRow(qPrintable(layer)) << layer;
 }
 
-void ArchitectureTest::layers() {
-    QFETCH(QString, layer);
+// What breaks the rules among a layer's includes.
+static QStringList faultsOf(const QString& layer, const QList<Include>& includes) {
     const int level = kLayers.indexOf(layer);
-    const QList<Include> includes = includesOf(layer);
-    QVERIFY2(!includes.isEmpty(), "no sources found");
     QStringList faults;
     for (const Include& inc : includes) {
         const QString where =
@@ -73,7 +72,25 @@ void ArchitectureTest::layers() {
                  !QFileInfo::exists(QStringLiteral(QTCORE_INCLUDE_DIR "/") + inc.header))
             faults << where + " (not a QtCore header)";
     }
+    return faults;
+}
+
+void ArchitectureTest::layers() {
+    QFETCH(QString, layer);
+    const QList<Include> includes = includesOf(layer);
+    QVERIFY2(!includes.isEmpty(), "no sources found");
+    const QStringList faults = faultsOf(layer, includes);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
+void ArchitectureTest::calcKnowsNoControlsOrGrids() {
+    // The calculation speaks of sections and chambers: control names and grid columns belong to
+    // the routines that put its results on a scheme.
+    for (const char* header :
+         {"routines/control_names.h", "routines/grid_layout.h", "routines/scheme_port.h"})
+        QVERIFY2(!faultsOf("calc", {{"seal_run.cpp", 1, QString::fromLatin1(header), true}}).isEmpty(),
+                 header);
+    QVERIFY(faultsOf("project", {{"batch.cpp", 1, "routines/grid_layout.h", true}}).isEmpty());
 }
 
 void ArchitectureTest::ruleCatchesAWidgetInCalc() {

@@ -1,9 +1,9 @@
 // Number texts, chamber texts, the walks, the balances and the runs, on a scheme of containers.
 #include "calc/chamber_state.h"
 #include "calc/conversion_error.h"
-#include "calc/group_run.h"
+#include "routines/group_run.h"
 #include "calc/leakage.h"
-#include "calc/memory_scheme.h"
+#include "routines/memory_scheme.h"
 #include "calc/messages.h"
 #include "calc/number_text.h"
 #include "steam/wsp.h"

@@ -1,6 +1,6 @@
 // The inlet and geometry panels, the template and the charts through the real windows, and
 // one whole job from the wizard to F5.
-#include "calc/control_names.h"
+#include "routines/control_names.h"
 #include "calc/leakage.h"
 #include "calc/number_text.h"
 #include "geometry/charts.h"

@@ -1,5 +1,5 @@
 // Project files: reading, writing, the window's open and save, and the batch tool.
-#include "calc/control_names.h"
+#include "routines/control_names.h"
 #include "calc/number_text.h"
 #include "calc/turbine_run.h"
 #include "geometry/geometry_panel.h"

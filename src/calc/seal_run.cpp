@@ -132,18 +132,14 @@ public:
         if (v.outer.P < v.inner.P) mark = m_seal == Seal::Front ? FlowMark::Left : FlowMark::Right;
         if (int(m_out.sections.size()) <= k) m_out.sections.resize(k + 1);
         m_out.sections[k] = {true, flow.g, mark, flow.choked, m_seal};
-        m_out.cells.push_back({k, 0, flow.g, -1});
+        m_out.cells.push_back({k, -1, flow.g});
         m_section = -1;
     }
 
     void markChambers(int first, int count, std::span<const double> leakages) {
         if (count <= 0) return;
         const int C = first;
-        // Section numbers and column shifts by which WriteResultCell reaches chamber C + c's cell.
-        const bool front = m_seal == Seal::Front;
-        auto balanceSection = [&](int c) { return front ? C + c + 1 : C + c; };
-        const int outerShift = front ? -1 : +1;
-        const TSteamState& inlet = front ? m_in.frontInlet : m_in.backInlet;
+        const TSteamState& inlet = m_seal == Seal::Front ? m_in.frontInlet : m_in.backInlet;
         auto leakage = [&](int c) { return c < int(leakages.size()) ? leakages[c] : 0.0; };
         auto mark = [&](int chamber, bool down) {
             if (chamber < 0) return;
@@ -154,7 +150,7 @@ public:
         double pPrev = 0, p = 0, pNext = 0;
         if (count == 1) {
             // The only chamber is the outermost one: it shows its section's leakage.
-            m_out.cells.push_back({C, outerShift, leakage(0), C});
+            m_out.cells.push_back({-1, C, leakage(0)});
             readPressure(C, p);
             mark(C, p > inlet.P);
             return;
@@ -176,9 +172,9 @@ public:
                 balance = std::abs(gin + gout);
             // Two huge leakages can add up past the largest double: that is no value either.
             if (!std::isfinite(balance)) balance = -1;
-            m_out.cells.push_back({balanceSection(c), +1, balance, C + c});
+            m_out.cells.push_back({-1, C + c, balance});
             mark(C + c, pPrev < p && p > pNext);
-            if (c == count - 2) m_out.cells.push_back({C + c + 1, outerShift, gout, C + c + 1});
+            if (c == count - 2) m_out.cells.push_back({-1, C + c + 1, gout});
         }
         readPressure(C + count - 1, pPrev);
         readPressure(C + count - 2, p);

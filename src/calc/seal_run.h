@@ -3,10 +3,9 @@
 // them yields; the run takes them with the group's geometry and inlet states and gives every
 // section's leakage and mark, every chamber cell and mark, and the messages in the order a run
 // shows them. It touches no shared state and shows nothing, so that study steps may run on
-// several threads; the routines of calc/group_run.h put its output on a scheme.
+// several threads; the scheme routines put its output on a scheme.
 #include "calc/chamber_state.h"
 #include "calc/leakage.h"
-#include "calc/scheme_port.h"
 #include "model/turbine.h"
 
 #include <QString>
@@ -25,11 +24,11 @@ struct GroupInput {
     LeakageModel model = LeakageModel::Method;
 };
 
-// A value written into a result grid's G row, as WriteResultCell takes it.
+// A value the run shows in a section's or a chamber's G cell; a cell may be written again.
 struct CellWrite {
-    int section, shift;
+    int section; // the section whose cell it is, or -1
+    int chamber; // the chamber whose cell it is, or -1
     double value;
-    int chamber; // the chamber whose cell it is, or -1 for a section's own cell
 };
 
 struct SectionOutcome {

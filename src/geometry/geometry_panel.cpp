@@ -1,7 +1,7 @@
 #include "geometry/geometry_panel.h"
 
-#include "calc/control_names.h"
-#include "calc/group_run.h"
+#include "routines/control_names.h"
+#include "routines/group_run.h"
 #include "calc/messages.h"
 #include "calc/number_text.h"
 #include "geometry/fit_text.h"

@@ -1,6 +1,6 @@
 #include "geometry/inlet_panel.h"
 
-#include "calc/control_names.h"
+#include "routines/control_names.h"
 #include "calc/number_text.h"
 #include "model/turbine.h"
 

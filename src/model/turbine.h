@@ -73,6 +73,12 @@ inline constexpr std::array<Group, 3> kGroups = {Group::CND, Group::CSD, Group::
 
 const char* groupPrefix(Group g); // "CND", "CSD", "CVD"
 
+enum class Seal { Front, Back };
+// The direction of a section's flow as the scheme's arrow shows it; Tie: equal pressures.
+enum class FlowMark { Right, Left, Tie };
+// Over a chamber: Down where steam must be fed (a pressure maximum), Up otherwise.
+enum class ChamberMark { Down, Up };
+
 // How a section's leakage is computed: the method's formula alone, or with the critical (choked)
 // regime of a section that drains into a much lower pressure. A choice of the project.
 enum class LeakageModel { Method, Critical };

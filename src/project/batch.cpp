@@ -1,9 +1,9 @@
 #include "project/batch.h"
 
-#include "calc/control_names.h"
+#include "routines/control_names.h"
 #include "calc/number_text.h"
 #include "calc/turbine_run.h"
-#include "project/grid_layout.h"
+#include "routines/grid_layout.h"
 
 #include <QJsonArray>
 

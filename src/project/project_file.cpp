@@ -1,6 +1,6 @@
 #include "project/project_file.h"
 
-#include "calc/control_names.h"
+#include "routines/control_names.h"
 #include "project/file_io.h"
 
 #include <QFile>

@@ -1,7 +1,8 @@
 #include "project/results.h"
 
-#include "calc/control_names.h"
 #include "calc/number_text.h"
+#include "routines/control_names.h"
+#include "routines/grid_layout.h"
 
 namespace {
 QString flowWords(Seal seal, FlowMark mark) {
@@ -79,8 +80,9 @@ RunResults readResults(const SchemePort& scheme, const RunMarks& marks, const QL
         const int index = groupPosition(Turbine.get(), g) - 1;
         for (int n = 0; n < F + B; ++n) {
             const Seal seal = n < F ? Seal::Front : Seal::Back;
-            const int sectionColumn = seal == Seal::Front ? 2 * F - 2 * n : 2 * (n - F) + 1;
-            const int chamberColumn = seal == Seal::Front ? sectionColumn - 1 : sectionColumn + 1;
+            const GridLayout grid = GridLayout::of(seal, F, B);
+            const int sectionColumn = grid.sectionColumn(n);
+            const int chamberColumn = grid.chamberColumn(n);
             const QString field = controlName(g, ControlKind::Field, n);
             ResultItem section{g,
                                seal,

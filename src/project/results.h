@@ -1,7 +1,7 @@
 #pragma once
 // The results of the last calculation as one table, whatever showed them (the window or the batch
 // tool): one item per section and chamber, and the messages; and that table as CSV.
-#include "calc/scheme_port.h"
+#include "routines/scheme_port.h"
 #include "calc/turbine_run.h"
 #include "model/project.h"
 #include "model/turbine.h"

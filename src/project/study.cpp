@@ -1,6 +1,6 @@
 #include "project/study.h"
 
-#include "calc/control_names.h"
+#include "routines/control_names.h"
 #include "calc/number_text.h"
 #include "calc/seal_run.h"
 #include "calc/turbine_run.h"

@@ -1,6 +1,6 @@
 #include "scheme/document.h"
 
-#include "calc/control_names.h"
+#include "routines/control_names.h"
 
 #include <QUndoCommand>
 #include <functional>

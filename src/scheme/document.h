@@ -2,7 +2,7 @@
 // One open project and its history. Every edit of the windows goes through a command on the
 // document's undo stack; the windows show what the document holds (the shared state and the
 // controls are its views) and follow its signals when an edit is undone or redone.
-#include "calc/scheme_port.h"
+#include "routines/scheme_port.h"
 #include "model/project.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "scheme/form2.h"
 
-#include "calc/control_names.h"
-#include "calc/group_run.h"
+#include "routines/control_names.h"
+#include "routines/group_run.h"
 #include "calc/messages.h"
 #include "calc/number_text.h"
 #include "calc/turbine_run.h"
@@ -11,7 +11,7 @@
 #include "geometry/virtual_keys.h"
 #include "model/turbine.h"
 #include "project/file_io.h"
-#include "project/grid_layout.h"
+#include "routines/grid_layout.h"
 #include "project/project_file.h"
 #include "project/settings.h"
 #include "scheme/document.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "calc/scheme_port.h"
+#include "routines/scheme_port.h"
 #include "model/turbine.h"
 #include "project/project_file.h"
 #include "scheme/canvas.h"

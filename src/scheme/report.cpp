@@ -1,6 +1,6 @@
 #include "scheme/report.h"
 
-#include "calc/control_names.h"
+#include "routines/control_names.h"
 #include "calc/number_text.h"
 #include "project/file_io.h"
 

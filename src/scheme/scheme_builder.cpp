@@ -1,5 +1,5 @@
 #include "calc/chamber_state.h"
-#include "calc/control_names.h"
+#include "routines/control_names.h"
 #include "geometry/geometry_panel.h"
 #include "geometry/string_grid.h"
 #include "model/turbine.h"

@@ -1,6 +1,6 @@
 #include "wizard/form1.h"
 
-#include "calc/control_names.h"
+#include "routines/control_names.h"
 #include "calc/messages.h"
 #include "calc/number_text.h"
 #include "geometry/fit_text.h"

@@ -1,8 +1,8 @@
 #pragma once
 // A scheme held in plain containers: the calculation without a window (tests, benchmarks and
 // the batch tool).
-#include "calc/scheme_port.h"
 #include "model/turbine.h"
+#include "routines/scheme_port.h"
 
 #include <QHash>
 #include <QMap>

@@ -1,7 +1,7 @@
 #pragma once
 // Names of the scheme's controls: the group prefix, "Btn" or "Edit", and the number.
-#include "calc/scheme_port.h"
 #include "model/turbine.h"
+#include "routines/scheme_port.h"
 
 #include <QString>
 #include <optional>

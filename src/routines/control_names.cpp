@@ -1,4 +1,6 @@
-#include "calc/control_names.h"
+#include "routines/control_names.h"
+
+#include "routines/grid_layout.h"
 
 #include <array>
 #include <vector>
@@ -69,17 +71,8 @@ QString gridTitle(Group group, Seal seal) {
 QString resultCellTitle(Group group, Seal seal, int column, int row, int frontCount, int sealCount) {
     const QString what = row == 0 ? QStringLiteral("Z, число гребней") : QStringLiteral("G, расход, кг/с");
     if (column == 0) return what;
-    // Front grid, left to right: chamber F-1, section F-1, ..., chamber 0, section 0; back grid:
-    // section F, chamber F, ...
-    int n;
-    bool section;
-    if (seal == Seal::Front) {
-        section = column % 2 == 0;
-        n = sealCount - (column + 1) / 2;
-    } else {
-        section = column % 2 == 1;
-        n = frontCount + (column - 1) / 2;
-    }
+    const GridLayout grid{seal, frontCount, sealCount};
     return QStringLiteral("%1, %2").arg(
-        what, controlTitle(group, section ? ControlKind::Button : ControlKind::Field, n, frontCount));
+        what, controlTitle(group, grid.isSectionColumn(column) ? ControlKind::Button : ControlKind::Field,
+                           grid.itemOf(column), frontCount));
 }

@@ -1,6 +1,7 @@
-#include "calc/memory_scheme.h"
+#include "routines/memory_scheme.h"
 
-#include "calc/control_names.h"
+#include "routines/control_names.h"
+#include "routines/grid_layout.h"
 
 MemoryScheme::MemoryScheme() {
     int index = 0;
@@ -9,8 +10,8 @@ MemoryScheme::MemoryScheme() {
         const int F = std::max(frontCount(c), 0), B = std::max(backCount(c), 0);
         for (int n = 0; n < F + B; ++n)
             fields[controlName(g, ControlKind::Field, n)] = QStringLiteral("0;0;0");
-        columns[{Seal::Front, index}] = F > 0 ? 2 * F + 1 : 0;
-        columns[{Seal::Back, index}] = B > 0 ? 2 * B + 1 : 0;
+        columns[{Seal::Front, index}] = GridLayout::of(Seal::Front, F, B).columns();
+        columns[{Seal::Back, index}] = GridLayout::of(Seal::Back, F, B).columns();
         ++index;
     }
 }

@@ -1,10 +1,11 @@
-#include "calc/group_run.h"
+#include "routines/group_run.h"
 
 #include "calc/chamber_state.h"
-#include "calc/control_names.h"
 #include "calc/messages.h"
 #include "calc/number_text.h"
 #include "calc/seal_run.h"
+#include "routines/control_names.h"
+#include "routines/grid_layout.h"
 
 #include <algorithm>
 #include <array>
@@ -47,8 +48,13 @@ GroupInput groupInput(const SchemePort& scheme, Group group) {
 // own scope.
 void apply(SchemePort& scheme, Group group, int gridIndex, const RunOutput& out, bool scoped) {
     const TCylinder* cylinder = groupCylinder(Turbine.get(), group);
+    const int F = frontCount(cylinder);
+    // A chamber's cell stands beside its section's, on the side away from the body.
     for (const CellWrite& w : out.cells)
-        WriteResultCell(scheme, w.section, gridIndex, cylinder, w.value, 1, w.shift);
+        if (w.chamber >= 0)
+            WriteResultCell(scheme, w.chamber, gridIndex, cylinder, w.value, 1, w.chamber < F ? -1 : +1);
+        else
+            WriteResultCell(scheme, w.section, gridIndex, cylinder, w.value, 1, 0);
     for (int k = 0; k < int(out.sections.size()); ++k) {
         const SectionOutcome& s = out.sections[k];
         if (!s.computed) continue;
@@ -71,13 +77,15 @@ void showMessages(const RunOutput& out) {
         showMessage(m.text);
 }
 
-// Leakages of a seal's sections as its result grid shows them.
+// Leakages of a seal's sections as its result grid shows them, from its innermost section out.
 std::vector<double> gridLeakages(const SchemePort& scheme, Seal seal, int gridIndex, int count) {
     const int columns = scheme.gridColumnCount(seal, gridIndex);
+    // The grid as it stands decides where its last column is.
+    const GridLayout grid{seal, seal == Seal::Front ? (columns - 1) / 2 : 0, (columns - 1) / 2};
     std::vector<double> leakages;
     for (int c = 0; c < count; ++c)
-        leakages.push_back(textToFloat(
-            scheme.cellText(seal, gridIndex, seal == Seal::Front ? columns - 1 - 2 * c : 2 * c + 1, 1)));
+        leakages.push_back(
+            textToFloat(scheme.cellText(seal, gridIndex, grid.sectionColumn(grid.first() + c), 1)));
     return leakages;
 }
 
@@ -109,12 +117,11 @@ void WriteResultCell(SchemePort& scheme, int section, int gridIndex, const TCyli
                      int row, int shift) {
     if (!isTwoFlow(group) && !isOneFlow(group)) return;
     const int F = frontCount(group);
-    if (section < F) {
-        const int column = scheme.gridColumnCount(Seal::Front, gridIndex) - 1 - 2 * section + shift;
-        scheme.setCellText(Seal::Front, gridIndex, column, row, formatResult(value));
-    } else {
-        scheme.setCellText(Seal::Back, gridIndex, 2 * (section - F) + 1 + shift, row, formatResult(value));
-    }
+    const Seal seal = section < F ? Seal::Front : Seal::Back;
+    // The front grid is placed by its own column count, as the grid on the scheme stands.
+    const int front = seal == Seal::Front ? (scheme.gridColumnCount(seal, gridIndex) - 1) / 2 : F;
+    const GridLayout grid{seal, front, 0};
+    scheme.setCellText(seal, gridIndex, grid.sectionColumn(section) + shift, row, formatResult(value));
 }
 
 void MarkFrontChambers(SchemePort& scheme, int count, const QString& group, int gridIndex) {

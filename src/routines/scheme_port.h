@@ -2,12 +2,9 @@
 // What the calculation needs of the scheme: chamber texts, result cells, flow and chamber marks.
 // Messages go through the one message function (calc/messages.h). The scheme window implements it with its
 // controls and canvas; tests and the batch tool with plain containers.
-#include <QString>
+#include "model/turbine.h"
 
-enum class Seal { Front, Back };
-// The arrow across a section as drawn on the scheme; Tie is the white box of equal pressures.
-enum class FlowMark { Right, Left, Tie };
-enum class ChamberMark { Down, Up };
+#include <QString>
 
 class SchemePort {
 public:

@@ -2,9 +2,9 @@
 // The leakage calculation of the turbine's groups, through the scheme's interface: each routine
 // reads what it needs from the scheme and the shared state, runs the typed calculation
 // (calc/seal_run.h) and puts its output back.
-#include "calc/scheme_port.h"
 #include "calc/seal_run.h"
 #include "model/turbine.h"
+#include "routines/scheme_port.h"
 
 #include <QString>
 
