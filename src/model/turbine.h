@@ -116,19 +116,6 @@ extern LeakageModel& LeakageModelChoice;
 // Back to the state at program start.
 void resetSharedState();
 
-// Keeps the whole shared state and puts it back when it goes: a calculation off the window (a
-// study) may then use the shared state and leave the window's turbine as it was.
-class SharedStateGuard {
-public:
-    SharedStateGuard() : m_saved(sharedState) {}
-    ~SharedStateGuard() { sharedState = m_saved; }
-    SharedStateGuard(const SharedStateGuard&) = delete;
-    SharedStateGuard& operator=(const SharedStateGuard&) = delete;
-
-private:
-    SharedState m_saved;
-};
-
 // Rules other parts size and number the seals by.
 std::unique_ptr<TCylinder>& groupCylinder(TTurbine& turbine, Group g);
 TCylinder* groupCylinder(const TTurbine* turbine, Group g);

@@ -141,13 +141,6 @@ void OnEditExit(SchemePort& scheme, const QString& senderName) {
     apply(scheme, group, gridIndex, out, true);
 }
 
-GroupInput recalculationInput(const SchemePort& scheme, Group g) {
-    const TCylinder* cylinder = groupCylinder(Turbine.get(), g);
-    CurCamerFront = frontCount(cylinder);
-    CurCamerBack = backCount(cylinder);
-    return groupInput(scheme, g);
-}
-
 void RecalculateAll(SchemePort& scheme) {
     for (Group g : kGroups) {
         const TCylinder* cylinder = groupCylinder(Turbine.get(), g);

@@ -25,9 +25,5 @@ void MarkBackChambers(SchemePort& scheme, int count, int firstChamber, const QSt
 // One group's run; the group is taken from the sender's name (its chamber field 0).
 void OnEditExit(SchemePort& scheme, const QString& senderName);
 
-// What F5 runs for group g: the group's input with CurCamerFront and CurCamerBack set to its
-// counts, as RecalculateAll sets them. Its seals refer to the shared state's section array.
-GroupInput recalculationInput(const SchemePort& scheme, Group g);
-
 // F5: every present group in turn.
 void RecalculateAll(SchemePort& scheme);
