@@ -2,7 +2,6 @@
 
 #include "calc/number_text.h"
 #include "routines/control_names.h"
-#include "routines/grid_layout.h"
 
 namespace {
 QString flowWords(Seal seal, FlowMark mark) {
@@ -63,43 +62,6 @@ RunResults turbineResults(const Project& project, const TurbineResult& run) {
                                QString(),
                                c.flow ? formatResult(*c.flow) : QString(),
                                c.mark ? chamberWords(*c.mark) : QString()};
-            results.items << section << chamber;
-        }
-    }
-    return results;
-}
-
-RunResults readResults(const SchemePort& scheme, const RunMarks& marks, const QList<RunMessage>& messages,
-                       LeakageModel model) {
-    RunResults results;
-    results.model = model;
-    results.messages = messages;
-    for (Group g : presentGroups(Turbine.get())) {
-        const TCylinder* cylinder = groupCylinder(Turbine.get(), g);
-        const int F = std::max(frontCount(cylinder), 0), B = std::max(backCount(cylinder), 0);
-        const int index = groupPosition(Turbine.get(), g) - 1;
-        for (int n = 0; n < F + B; ++n) {
-            const Seal seal = n < F ? Seal::Front : Seal::Back;
-            const GridLayout grid = GridLayout::of(seal, F, B);
-            const int sectionColumn = grid.sectionColumn(n);
-            const int chamberColumn = grid.chamberColumn(n);
-            const QString field = controlName(g, ControlKind::Field, n);
-            ResultItem section{g,
-                               seal,
-                               n,
-                               true,
-                               scheme.cellText(seal, index, sectionColumn, 0),
-                               scheme.cellText(seal, index, sectionColumn, 1),
-                               QString(),
-                               marks.choked.value(field)};
-            if (marks.sections.contains(field))
-                section.direction = flowWords(seal, marks.sections.value(field));
-            ResultItem chamber{
-                g, seal, n, false, QString(), scheme.cellText(seal, index, chamberColumn, 1), QString()};
-            if (marks.chambers.contains(field))
-                chamber.direction = marks.chambers.value(field) == ChamberMark::Down
-                                        ? QStringLiteral("вниз")
-                                        : QStringLiteral("вверх");
             results.items << section << chamber;
         }
     }

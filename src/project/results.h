@@ -1,13 +1,11 @@
 #pragma once
 // The results of the last calculation as one table, whatever showed them (the window or the batch
 // tool): one item per section and chamber, and the messages; and that table as CSV.
-#include "routines/scheme_port.h"
 #include "calc/turbine_run.h"
 #include "model/project.h"
 #include "model/turbine.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,18 +31,8 @@ struct RunResults {
     QList<RunMessage> messages;
 };
 
-// What a run left on a scheme: its cells, and the marks it made (by the chamber field each stands at).
-struct RunMarks {
-    QHash<QString, FlowMark> sections;
-    QHash<QString, ChamberMark> chambers;
-    QHash<QString, bool> choked;
-};
-
 // Every present group, each seal from the body outward: section n, then chamber n.
 RunResults turbineResults(const Project& project, const TurbineResult& run);
-// The same, read off a scheme after its run.
-RunResults readResults(const SchemePort& scheme, const RunMarks& marks, const QList<RunMessage>& messages,
-                       LeakageModel model);
 
 // One CSV line: fields joined by ";", quoted where they hold ";", a quote or a line break.
 QString csvLine(const QStringList& fields);

@@ -1,7 +1,5 @@
 #include "scheme/form2.h"
 
-#include "routines/control_names.h"
-#include "routines/group_run.h"
 #include "calc/messages.h"
 #include "calc/number_text.h"
 #include "calc/turbine_run.h"
@@ -11,9 +9,11 @@
 #include "geometry/virtual_keys.h"
 #include "model/turbine.h"
 #include "project/file_io.h"
-#include "routines/grid_layout.h"
 #include "project/project_file.h"
 #include "project/settings.h"
+#include "routines/control_names.h"
+#include "routines/grid_layout.h"
+#include "routines/group_run.h"
 #include "scheme/document.h"
 #include "scheme/message_list.h"
 #include "scheme/report.h"
@@ -290,7 +290,10 @@ void Form2::Calculate() {
         m_lastMessages.append({messageContext(), text});
         if (boxes && shown) shown(kind, text);
     });
-    runGuarded([this] { showRun(runProject(m_document->project())); });
+    runGuarded([this] {
+        m_lastRun = runProject(m_document->project());
+        showRun(*m_lastRun);
+    });
     setMessageHandler(shown);
     if (m_messageList->count() > 0) m_messageList->show();
     m_picture->update();
@@ -574,7 +577,21 @@ void Form2::fillRecentMenu() {
 }
 
 RunResults Form2::lastResults() const {
-    return readResults(*this, m_marks, m_lastMessages, LeakageModelChoice);
+    // The fin counts as stored now, the flows and marks of the last run (none before the first).
+    const Project& project = m_document->project();
+    TurbineResult run = m_lastRun.value_or(TurbineResult{});
+    if (!m_lastRun)
+        for (Group g : kGroups)
+            if (project.group(g).present) {
+                const ProjectGroup& group = project.group(g);
+                const int items = group.front + group.back;
+                run.groups.push_back({g, group.front, group.back, std::vector<SectionResult>(items),
+                                      std::vector<ChamberResult>(items)});
+            }
+    RunResults results = turbineResults(project, run);
+    results.model = LeakageModelChoice;
+    results.messages = m_lastMessages;
+    return results;
 }
 
 bool Form2::exportResults(const QString& path) {
@@ -672,7 +689,6 @@ void Form2::setCellText(Seal seal, int gridIndex, int column, int row, const QSt
 }
 
 void Form2::markSection(Seal seal, const QString& chamberField, FlowMark mark) {
-    m_marks.sections[chamberField] = mark;
     const QLineEdit* field = this->chamberField(chamberField);
     if (!field) return;
     const int L = field->x(), T = field->y();
@@ -699,7 +715,6 @@ void Form2::markSection(Seal seal, const QString& chamberField, FlowMark mark) {
 }
 
 void Form2::markChamber(const QString& chamberField, ChamberMark mark) {
-    m_marks.chambers[chamberField] = mark;
     const QLineEdit* field = this->chamberField(chamberField);
     if (!field) return;
     const int x = field->x() + field->width() / 2, y = field->y();
@@ -720,7 +735,6 @@ QRect Form2::chokedMarkRect(Seal seal, const QString& chamberField) const {
 }
 
 void Form2::markChoked(Seal seal, const QString& chamberField, bool choked) {
-    m_marks.choked[chamberField] = choked;
     const QRect r = chokedMarkRect(seal, chamberField);
     if (r.isEmpty()) return;
     m_canvas.brushColor = Qt::white;

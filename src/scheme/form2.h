@@ -1,7 +1,8 @@
 #pragma once
-#include "routines/scheme_port.h"
+#include "calc/turbine_run.h"
 #include "model/turbine.h"
 #include "project/project_file.h"
+#include "routines/scheme_port.h"
 #include "scheme/canvas.h"
 #include "scheme/report.h"
 
@@ -24,7 +25,6 @@ class InletPanel;
 class StringGrid;
 class QDialog;
 class Document;
-struct TurbineResult;
 struct Project;
 
 // The picture of the scheme: the canvas at its own size, white beyond it. The scheme's controls
@@ -173,7 +173,7 @@ private:
     QString m_projectPath;
     Document* m_document = nullptr;
     bool m_panelEdited = false; // a panel typed into and not stored since
-    RunMarks m_marks;
+    std::optional<TurbineResult> m_lastRun;
     QList<RunMessage> m_lastMessages;
     QLabel* m_stateLabel = nullptr;
     QMenu* m_recentMenu = nullptr;
