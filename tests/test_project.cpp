@@ -1,5 +1,4 @@
 // Project files: reading, writing, the window's open and save, and the batch tool.
-#include "routines/control_names.h"
 #include "calc/number_text.h"
 #include "calc/turbine_run.h"
 #include "geometry/geometry_panel.h"
@@ -10,6 +9,8 @@
 #include "project/project_file.h"
 #include "project/settings.h"
 #include "project/study.h"
+#include "routines/control_names.h"
+#include "scheme/document.h"
 #include "scheme/form2.h"
 #include "scheme/result_grids.h"
 #include "scheme/study_dialog.h"
@@ -1470,11 +1471,19 @@ void ProjectTest::runsLeaveTheSharedStateAlone() {
     CurCamerBack = 9;
     const QByteArray before = writeProject(projectFromModel([](Group, int n) { return QString::number(n); }));
     const std::shared_ptr<TTurbine> turbine = Turbine;
-    const Project other = *parseProject(fullProject()).project;
+    // A document's project through the batch run and a study: the document stays as it was.
+    Document document;
+    document.reset(*parseProject(fullProject()).project);
+    document.setChamberText(Group::CND, 0, "5;300;0");
+    const QByteArray documentBefore = writeProject(document.project());
+    const Project& other = document.project();
     computeProject(other);
     projectResults(other);
     QString error;
     runStudy(other, *parseStudy("inlet.CVD.front.p=10:40:40", other, error));
+    QCOMPARE(QString::fromUtf8(writeProject(document.project())), QString::fromUtf8(documentBefore));
+    QCOMPARE(document.undoStack()->count(), 1);
+    QVERIFY(!document.isClean());
     QCOMPARE(Turbine, turbine);
     QCOMPARE(CurCamerFront, 7);
     QCOMPARE(CurCamerBack, 9);
