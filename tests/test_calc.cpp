@@ -1,11 +1,11 @@
 // Number texts, chamber texts, the walks, the balances and the runs, on a scheme of containers.
 #include "calc/chamber_state.h"
 #include "calc/conversion_error.h"
-#include "routines/group_run.h"
 #include "calc/leakage.h"
-#include "routines/memory_scheme.h"
 #include "calc/messages.h"
 #include "calc/number_text.h"
+#include "routines/group_run.h"
+#include "routines/memory_scheme.h"
 #include "steam/wsp.h"
 
 #include <QLocale>
@@ -78,6 +78,8 @@ private slots:
     void criticalModel_data();
     void criticalModel();
     void criticalModelExampleAndLimits();
+    void smoothModel_data();
+    void smoothModel();
     void guardShowsAnyError();
     void chamberText_data();
     void chamberText();
@@ -257,6 +259,52 @@ void CalcTest::general() {
     QFETCH(int, digits);
     QFETCH(QString, text);
     QCOMPARE(formatGeneral(value, digits, QLatin1Char(',')), text);
+}
+
+void CalcTest::smoothModel_data() {
+    // ky 1, µy 0.7, d 500 mm, δ 0.5 mm, v1 0.2 m³/kg, p1 5 bar. ε* is the published maximum of
+    // (1 − ε²) / (Z − ln ε) (Z = 1: 0.4711, 2: 0.3797, 4: 0.2957, 9: 0.2127); the flows come from
+    // the separately written Python calculation (tools/gen_golden.py, section_leakage with
+    // model "smooth", ε* by plain bisection).
+    QTest::addColumn<double>("Z");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<double>("star");
+    QTest::addColumn<double>("g");
+    QTest::addColumn<bool>("choked");
+    QTest::newRow("Z 1, choked") << 1.0 << 0.3 << 0.4711 << 0.5791817933972778 << true;
+    QTest::newRow("Z 1, free") << 1.0 << 0.9 << 0.4711 << 0.36039915841682235 << false;
+    QTest::newRow("Z 2, ε* only (-2: no flow to check)") << 2.0 << 0.5 << 0.3797 << -2.0 << false;
+    QTest::newRow("Z 4, into vacuum") << 4.0 << 0.0 << 0.2957 << 0.36351381641078795 << true;
+    QTest::newRow("Z 9, free") << 9.0 << 0.5 << 0.2127 << 0.24180048600215123 << false;
+    QTest::newRow("Z 10, the method's example") << 10.0 << 0.2 << 0.2033 << 0.24997353503578199 << true;
+    QTest::newRow("Z 10, equal pressures") << 10.0 << 1.0 << 0.2033 << 0.0 << false;
+}
+
+void CalcTest::smoothModel() {
+    QFETCH(double, Z);
+    QFETCH(double, ratio);
+    QFETCH(double, star);
+    QFETCH(double, g);
+    QFETCH(bool, choked);
+    QVERIFY2(std::fabs(smoothChokingRatio(Z) - star) < 5e-5,
+             qPrintable(QString::number(smoothChokingRatio(Z), 'g', 17)));
+    const double p1 = 5e5;
+    const SectionFlow s = sectionFlow(LeakageModel::Smooth, 1, 0.7, 500, 0.5, 0.2, p1, ratio * p1, Z);
+    if (g >= 0)
+        QVERIFY2(g == 0 ? s.g == 0 : std::fabs(s.g / g - 1) < 1e-12,
+                 qPrintable(QString::number(s.g, 'g', 17)));
+    QCOMPARE(s.choked, choked);
+    // No jump where it chokes: just above and just below ε* the flows agree.
+    const double e = smoothChokingRatio(Z);
+    const SectionFlow above =
+        sectionFlow(LeakageModel::Smooth, 1, 0.7, 500, 0.5, 0.2, p1, e * (1 + 1e-9) * p1, Z);
+    const SectionFlow below =
+        sectionFlow(LeakageModel::Smooth, 1, 0.7, 500, 0.5, 0.2, p1, e * (1 - 1e-9) * p1, Z);
+    QVERIFY(!above.choked && below.choked);
+    QVERIFY(std::fabs(above.g / below.g - 1) < 1e-12);
+    // Nothing to compute stays nothing.
+    QCOMPARE(sectionFlow(LeakageModel::Smooth, 1, 0.7, 500, 0.5, 0.2, p1, 0, 0).g, -1.0);
+    QCOMPARE(sectionFlow(LeakageModel::Smooth, 1, 0.7, 500, 0.5, 0, p1, 0, Z).g, -1.0);
 }
 
 void CalcTest::guardShowsAnyError() {

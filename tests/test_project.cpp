@@ -146,6 +146,7 @@ private slots:
     void studyStepsAreF5Runs();
     void studyStops();
     void studyInTheWindow();
+    void smoothModelInTheWindow();
     void typedRun_data();
     void typedRun();
     void runsLeaveTheSharedStateAlone();
@@ -389,8 +390,9 @@ void ProjectTest::brokenFiles_data() {
     QTest::newRow("huge unknown group is quoted short")
         << head + "\"groups\": {\"" + QByteArray(1 << 20, 'G') + "\": {}}}"
         << "\"" + QString(80, 'G') + "…\"";
-    QTest::newRow("unknown leakage model") << head + R"("leakageModel": "fast", "groups": {}})"
-                                           << "\"leakageModel\" должно быть \"method\" или \"critical\"";
+    QTest::newRow("unknown leakage model")
+        << head + R"("leakageModel": "fast", "groups": {}})"
+        << "\"leakageModel\" должно быть \"method\", \"critical\" или \"smooth\"";
     QTest::newRow("parse errors in Russian") << QByteArray("{\"a\": tru}") << "недопустимое значение";
 }
 
@@ -1365,6 +1367,50 @@ void ProjectTest::studyInTheWindow() {
     QCOMPARE(findNamed<QComboBox>(dialog, "StudyWhat")->currentIndex(), 1);
     QCOMPARE(findNamed<QLineEdit>(dialog, "StudyFrom")->text(), QString("0,5"));
     QCOMPARE(findNamed<QSpinBox>(dialog, "StudySteps")->value(), 4);
+}
+
+void ProjectTest::smoothModelInTheWindow() {
+    // "с плавным запиранием" in the menu: F5 gives the batch tool's --model smooth cells, the
+    // choked sections marked as the batch tool lists them, and the saved project names the model.
+    const QString path = QStringLiteral(SEALCALC_EXAMPLES_DIR "/vacuum-critical.json");
+    const QJsonObject batch = runBatch({"--model", "smooth", path});
+    QVERIFY(!batch.isEmpty());
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(path));
+    Form2* scheme = app->form2.get();
+    findNamed<QAction>(scheme, "actModelSmooth")->trigger();
+    QCOMPARE(LeakageModelChoice, LeakageModel::Smooth);
+    QTest::keyClick(scheme, Qt::Key_F5);
+    int chokedSeen = 0;
+    for (const QJsonValue& v : batch.value("groups").toArray()) {
+        const QJsonObject group = v.toObject();
+        const int index = group.value("gridIndex").toInt();
+        const Group g = *groupOfPrefix(group.value("group").toString());
+        for (const auto& [seal, grids] :
+             {std::pair{Seal::Front, &FrontGrids}, std::pair{Seal::Back, &BackGrids}}) {
+            const QJsonObject o = group.value(seal == Seal::Front ? "front" : "back").toObject();
+            const QStringList cells = strings(o.value("G"));
+            auto* grid = static_cast<StringGrid*>((*grids)[index]);
+            for (int c = 1; c < grid->columnCount(); ++c)
+                QCOMPARE(grid->cell(c, 1), cells[c - 1]);
+            for (const QJsonValue& n : o.value("choked").toArray()) {
+                const QRect mark =
+                    scheme->chokedMarkRect(seal, controlName(g, ControlKind::Field, n.toInt()));
+                int red = 0;
+                for (int y = mark.top(); y <= mark.bottom(); ++y)
+                    for (int x = mark.left(); x <= mark.right(); ++x)
+                        red += scheme->canvas().image().pixelColor(x, y) == QColor(Qt::red);
+                QVERIFY(red > 5);
+                ++chokedSeen;
+            }
+        }
+    }
+    QVERIFY2(chokedSeen > 0, "the example chokes somewhere under the smooth model too");
+    QTemporaryDir dir;
+    QVERIFY(scheme->saveProject(dir.filePath("smooth.json")));
+    QCOMPARE(readProjectFile(dir.filePath("smooth.json")).project->leakageModel, LeakageModel::Smooth);
 }
 
 namespace {

@@ -100,7 +100,7 @@ class Generator:
     def project(self):
         rnd = self.rnd
         project = {"format": "sealcalc-project", "version": 1, "singleCylinder": False,
-                   "leakageModel": rnd.choice(["method", "critical"]),
+                   "leakageModel": rnd.choice(["method", "critical", "smooth"]),
                    "groups": {}, "inlets": {}, "chambers": {}, "sections": {}}
         names = [n for n in ref.GROUPS if rnd.random() < 0.6] or ["CSD"]
         for name in names:

@@ -147,15 +147,41 @@ def wsp_vph(p_pa, h_j):
 
 # ---- the leakage formula
 
-def section_leakage(ky, mu, d, delta, v1, p1, p2, z, critical=False):
+def smooth_choking_ratio(z):
+    """The ratio e* in (0, 1) that maximises (1 - e^2) / (z - ln e): where its derivative
+    vanishes, 2 e^2 (z - ln e) = 1 - e^2. Plain bisection; the left side minus the right rises
+    from -1 at 0 to 2 z at 1."""
+    lo, hi = 0.0, 1.0
+    for _ in range(300):
+        mid = (lo + hi) / 2
+        if mid in (lo, hi):
+            break
+        if 2 * mid * mid * (z - math.log(mid)) - (1 - mid * mid) < 0:
+            lo = mid
+        else:
+            hi = mid
+    return (lo + hi) / 2
+
+
+def section_leakage(ky, mu, d, delta, v1, p1, p2, z, model="method"):
     """(G, choked). Under the critical model a section with p2/p1 below 0.85 / sqrt(Z + 1.5)
-    passes ky mu 3.1416 d delta 1e-6 sqrt(p1 / ((Z + 1.5) v1))."""
+    passes ky mu 3.1416 d delta 1e-6 sqrt(p1 / ((Z + 1.5) v1)); under the smooth model every
+    section passes ky mu 3.1416 d delta 1e-6 sqrt(p1 / v1) sqrt((1 - e^2) / (Z - ln e)), e the
+    pressure ratio or e* where that is larger (choked)."""
     if not (v1 > 0) or not (z > 0) or not (p1 > 0):
         return -1.0, False
     a = math.sqrt(p1 / v1)
     b = ky * mu * 3.1416 * d * delta * 1e-6
     r = p2 / p1
-    choked = critical and r < 0.85 / math.sqrt(z + 1.5)
+    if model == "smooth":
+        star = smooth_choking_ratio(z)
+        choked = r < star
+        e = star if choked else r
+        under = (1 - e * e) / (z - math.log(e)) if e > 0 else math.nan
+        c = math.sqrt(under) if under >= 0 else math.nan
+        g = a * b * c
+        return (g, choked) if math.isfinite(g) else (-1.0, False)
+    choked = model == "critical" and r < 0.85 / math.sqrt(z + 1.5)
     under = 1 / (z + 1.5) if choked else (1 - r * r) / z
     # A negative downstream pressure can leave nothing to take the root of: no value, as in C.
     c = math.sqrt(under) if under >= 0 else math.nan
@@ -264,7 +290,7 @@ def compute_group(run, project, name, grid):
     z_back = [""] * (2 * B + 1)
     arrows = ["none"] * (F + B)
     choked = [False] * (F + B)
-    critical = project.get("leakageModel", "method") == "critical"
+    model = project.get("leakageModel", "method")
     marks = ["up"] * (F + B)
 
     def write(section, value, row, shift):
@@ -343,7 +369,7 @@ def compute_group(run, project, name, grid):
         r = geometry[k]
         g, choked[k] = section_leakage(r.get("kY", 0.0), r.get("muY", 0.0), r.get("shaftDiameter", 0.0),
                                        r.get("clearance", 0.0), v1, p_up * 1e5, p_down * 1e5,
-                                       r.get("finCount", 0.0), critical)
+                                       r.get("finCount", 0.0), model)
         if p1 > p2:
             arrows[k] = "right" if front else "left"
         elif p1 < p2:
@@ -402,7 +428,7 @@ def compute_group(run, project, name, grid):
     balance(B, F, back_inlet[0], False)
     front = {"Z": z_front[1:], "G": front_row[1:]}
     back = {"Z": z_back[1:], "G": back_row[1:]}
-    if critical:
+    if model != "method":
         front["choked"] = [n for n in range(F) if choked[n]]
         back["choked"] = [n for n in range(F, F + B) if choked[n]]
     return {

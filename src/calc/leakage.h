@@ -21,3 +21,8 @@ SectionFlow sectionFlow(LeakageModel model, double KY, double MuY, double ShaftD
 
 // The critical pressure ratio of a section of Z fins.
 double criticalPressureRatio(double FinCount);
+
+// The smooth model: G = ky µy π d δ sqrt(p1 / v1) sqrt(φ(max(ε, ε*))), φ(ε) = (1 − ε²) / (Z − ln ε),
+// ε = p2 / p1; ε* maximises φ on (0, 1), and below it the section is choked. ε* is the root of
+// 2ε²(Z − ln ε) = 1 − ε²; NaN for Z not greater than 0.
+double smoothChokingRatio(double FinCount);

@@ -81,7 +81,8 @@ enum class ChamberMark { Down, Up };
 
 // How a section's leakage is computed: the method's formula alone, or with the critical (choked)
 // regime of a section that drains into a much lower pressure. A choice of the project.
-enum class LeakageModel { Method, Critical };
+// The smooth model chokes without a jump, for networks solved as a whole.
+enum class LeakageModel { Method, Critical, Smooth };
 
 // The state the windows and the calculation share, in one place with one reset. The turbine
 // objects are shared so that Turbine and NewTurbine refer to the same one.

@@ -1,8 +1,8 @@
 #include "project/batch.h"
 
-#include "routines/control_names.h"
 #include "calc/number_text.h"
 #include "calc/turbine_run.h"
+#include "routines/control_names.h"
 #include "routines/grid_layout.h"
 
 #include <QJsonArray>
@@ -60,7 +60,7 @@ QJsonObject computeProject(const Project& project) {
         auto seal = [&](Seal s) {
             const GridLayout grid = GridLayout::of(s, r.front, r.back);
             QJsonObject o{{"Z", gridRow(group, r, grid, 0)}, {"G", gridRow(group, r, grid, 1)}};
-            if (project.leakageModel == LeakageModel::Critical) {
+            if (project.leakageModel != LeakageModel::Method) {
                 QJsonArray choked;
                 for (int n = grid.first(); n < grid.first() + grid.count; ++n)
                     if (r.sections[n].choked) choked.append(n);

@@ -1,4 +1,4 @@
-// sealcalc-batch [--model method|critical] [--format json|csv] [--output FILE] PROJECT.json:
+// sealcalc-batch [--model method|critical|smooth] [--format json|csv] [--output FILE] PROJECT.json:
 // computes a project as F5 in the window would.
 #include "project/batch.h"
 #include "project/file_io.h"
@@ -25,8 +25,8 @@ const char* const kDescription =
     "and 1 .. 2B (back), as the window shows them, with the decimal separator of the locale\n"
     "(LC_ALL, LC_NUMERIC, LANG); a section stored in the project shows its fin count in Z.\n"
     "sectionArrows[n] is the flow mark of section n (\"none\" for the white box of equal\n"
-    "pressures), chamberArrows[n] the mark over chamber n. Under the critical leakage model each\n"
-    "seal also lists the numbers of its choked sections in \"choked\".\n"
+    "pressures), chamberArrows[n] the mark over chamber n. Under the critical and the smooth leakage\n"
+    "models each seal also lists the numbers of its choked sections in \"choked\".\n"
     "\n"
     "Exit status: 0 after a run (messages are results, not failures); 2 when the file cannot be\n"
     "read, is not a regular file or not a valid project, the options are wrong, or the results\n"
@@ -59,8 +59,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption model(
         QStringLiteral("model"),
         QStringLiteral("Leakage model, overriding the project's: method (the method's "
-                       "formula) or critical (with the critical regime)."),
-        QStringLiteral("method|critical"));
+                       "formula), critical (with the critical regime) or smooth (choking without a "
+                       "jump: sqrt((1 - e^2) / (Z - ln e)) above the ratio e* that maximises it)."),
+        QStringLiteral("method|critical|smooth"));
     parser.addOption(model);
     const QCommandLineOption format(
         QStringLiteral("format"),
@@ -102,8 +103,10 @@ int main(int argc, char* argv[]) {
             read.project->leakageModel = LeakageModel::Method;
         else if (name == QLatin1String("critical"))
             read.project->leakageModel = LeakageModel::Critical;
+        else if (name == QLatin1String("smooth"))
+            read.project->leakageModel = LeakageModel::Smooth;
         else
-            return fail(QStringLiteral("--model takes method or critical"));
+            return fail(QStringLiteral("--model takes method, critical or smooth"));
     }
     const QString formatName = parser.value(format);
     if (formatName != QLatin1String("json") && formatName != QLatin1String("csv"))

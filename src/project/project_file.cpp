@@ -1,7 +1,7 @@
 #include "project/project_file.h"
 
-#include "routines/control_names.h"
 #include "project/file_io.h"
+#include "routines/control_names.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -138,8 +138,10 @@ Project readProject(const QJsonObject& root) {
         const QString model = root.value("leakageModel").toString();
         if (model == QLatin1String("critical"))
             p.leakageModel = LeakageModel::Critical;
+        else if (model == QLatin1String("smooth"))
+            p.leakageModel = LeakageModel::Smooth;
         else if (model != QLatin1String("method"))
-            fail(QStringLiteral("\"leakageModel\" должно быть \"method\" или \"critical\""));
+            fail(QStringLiteral("\"leakageModel\" должно быть \"method\", \"critical\" или \"smooth\""));
     }
     if (root.contains("study")) {
         constexpr int kLongestStudyName = 80;
@@ -349,7 +351,9 @@ QByteArray writeProject(const Project& p) {
     root["format"] = QLatin1String(kFormat);
     root["version"] = 1;
     root["singleCylinder"] = p.singleCylinder;
-    root["leakageModel"] = p.leakageModel == LeakageModel::Critical ? "critical" : "method";
+    root["leakageModel"] = p.leakageModel == LeakageModel::Critical ? "critical"
+                           : p.leakageModel == LeakageModel::Smooth ? "smooth"
+                                                                    : "method";
     QJsonObject groups, inlets, chambers, sections;
     for (Group g : kGroups) {
         const ProjectGroup& group = p.groups[int(g)];

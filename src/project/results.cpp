@@ -69,7 +69,7 @@ RunResults turbineResults(const Project& project, const TurbineResult& run) {
 }
 
 QByteArray resultsCsv(const RunResults& results) {
-    const bool critical = results.model == LeakageModel::Critical;
+    const bool critical = results.model != LeakageModel::Method; // a model that chokes
     QString text = QStringLiteral("\uFEFF");
     QStringList header{QStringLiteral("Группа"),     QStringLiteral("Уплотнение"), QStringLiteral("Номер"),
                        QStringLiteral("Элемент"),    QStringLiteral("Z, шт."),     QStringLiteral("G, кг/с"),

@@ -1,10 +1,10 @@
 #include "project/study.h"
 
-#include "routines/control_names.h"
 #include "calc/number_text.h"
 #include "calc/seal_run.h"
 #include "calc/turbine_run.h"
 #include "project/results.h"
+#include "routines/control_names.h"
 
 #include <QJsonArray>
 #include <QtConcurrent/QtConcurrentMap>

@@ -76,3 +76,14 @@ QString resultCellTitle(Group group, Seal seal, int column, int row, int frontCo
         what, controlTitle(group, grid.isSectionColumn(column) ? ControlKind::Button : ControlKind::Field,
                            grid.itemOf(column), frontCount));
 }
+
+QString leakageModelTitle(LeakageModel model) {
+    switch (model) {
+    case LeakageModel::Critical:
+        return QStringLiteral("с учётом критического режима");
+    case LeakageModel::Smooth:
+        return QStringLiteral("с плавным запиранием");
+    default:
+        return QStringLiteral("по методике");
+    }
+}

@@ -26,5 +26,7 @@ QString sealTitle(Seal seal); // "переднее уплотнение", "за�
 // "ЦНД: состояние пара перед уплотнениями". `frontCount` tells the seal of section n.
 QString controlTitle(Group group, ControlKind kind, int n, int frontCount);
 QString gridTitle(Group group, Seal seal); // "ЦНД, переднее уплотнение: результаты"
+// "по методике", "с учётом критического режима", "с плавным запиранием"
+QString leakageModelTitle(LeakageModel model);
 // A result cell: what its row holds and which section or chamber its column stands under.
 QString resultCellTitle(Group group, Seal seal, int column, int row, int frontCount, int sealCount);

@@ -119,22 +119,20 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     connect(study, &QAction::triggered, this, [this] { openStudy(); });
     QMenu* models = calculation->addMenu(QStringLiteral("Модель утечки"));
     auto* modelGroup = new QActionGroup(this);
-    m_modelMethod = models->addAction(QStringLiteral("по методике"));
-    m_modelCritical = models->addAction(QStringLiteral("с учётом критического режима"));
-    m_modelMethod->setObjectName(QStringLiteral("actModelMethod"));
-    m_modelCritical->setObjectName(QStringLiteral("actModelCritical"));
-    for (QAction* a : {m_modelMethod, m_modelCritical}) {
+    const std::pair<LeakageModel, const char*> modelActions[] = {{LeakageModel::Method, "actModelMethod"},
+                                                                 {LeakageModel::Critical, "actModelCritical"},
+                                                                 {LeakageModel::Smooth, "actModelSmooth"}};
+    for (const auto& [model, name] : modelActions) {
+        QAction* a = models->addAction(leakageModelTitle(model));
+        a->setObjectName(QLatin1String(name));
         a->setCheckable(true);
         modelGroup->addAction(a);
+        m_modelActions[int(model)] = a;
+        connect(a, &QAction::triggered, this, [this, model = model] {
+            LeakageModelChoice = model;
+            commitEdits();
+        });
     }
-    connect(m_modelMethod, &QAction::triggered, this, [this] {
-        LeakageModelChoice = LeakageModel::Method;
-        commitEdits();
-    });
-    connect(m_modelCritical, &QAction::triggered, this, [this] {
-        LeakageModelChoice = LeakageModel::Critical;
-        commitEdits();
-    });
     showLeakageModel();
     QMenu* help = menu->addMenu(QStringLiteral("Справка"));
     QAction* about = help->addAction(QStringLiteral("О программе"));
@@ -745,7 +743,7 @@ void Form2::markChoked(Seal seal, const QString& chamberField, bool choked) {
 }
 
 void Form2::showLeakageModel() {
-    (LeakageModelChoice == LeakageModel::Critical ? m_modelCritical : m_modelMethod)->setChecked(true);
+    m_modelActions[int(LeakageModelChoice)]->setChecked(true);
 }
 
 StudyDialog* Form2::openStudy() {

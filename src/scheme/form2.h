@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QWidget>
+#include <array>
 #include <optional>
 
 class QAction;
@@ -181,6 +182,5 @@ private:
     std::optional<StudySettings> m_studySettings; // the last study, as the project keeps it
     QHash<QString, QLineEdit*> m_chamberFields;
     QHash<const QLineEdit*, std::pair<Group, int>> m_chamberOfField;
-    QAction* m_modelMethod = nullptr;
-    QAction* m_modelCritical = nullptr;
+    std::array<QAction*, 3> m_modelActions{}; // by LeakageModel
 };

@@ -56,9 +56,7 @@ QString inputs(const Project& project) {
     html += QStringLiteral("<p>Турбина: %1. Модель утечки: %2.</p>")
                 .arg(project.singleCylinder ? QStringLiteral("одноцилиндровая")
                                             : QStringLiteral("многоцилиндровая"),
-                     project.leakageModel == LeakageModel::Critical
-                         ? QStringLiteral("с учётом критического режима")
-                         : QStringLiteral("по методике"));
+                     leakageModelTitle(project.leakageModel));
     QList<QStringList> groups, inlets;
     for (Group g : kGroups) {
         const ProjectGroup& group = project.groups[int(g)];
@@ -109,7 +107,7 @@ QString inputs(const Project& project) {
 
 QString results(const RunResults& results) {
     QString html = QStringLiteral("<h2>Результаты расчёта</h2>");
-    const bool critical = results.model == LeakageModel::Critical;
+    const bool critical = results.model != LeakageModel::Method; // a model that chokes
     for (Group g : kGroups)
         for (Seal seal : {Seal::Front, Seal::Back}) {
             QList<QStringList> rows;
