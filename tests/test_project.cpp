@@ -147,6 +147,7 @@ private slots:
     void studyStops();
     void studyInTheWindow();
     void smoothModelInTheWindow();
+    void glandSystemKeptByTheWindow();
     void typedRun_data();
     void typedRun();
     void runsLeaveTheSharedStateAlone();
@@ -287,6 +288,30 @@ void ProjectTest::roundTrip() {
         QVERIFY2(again.project, qPrintable(again.error));
         QCOMPARE(QString::fromUtf8(writeProject(*again.project)), QString::fromUtf8(once));
     }
+    // A gland system comes back as it was; a project without one writes no "gland".
+    const QByteArray gland = R"({"format": "sealcalc-project", "version": 1,
+        "groups": {"CVD": {"flow": "double", "end": 3}, "CSD": {"flow": "single", "front": 2, "back": 2}},
+        "gland": {"headers": [{"id": "seal", "name": "Коллектор уплотняющего пара", "p": 1.03, "t": 150, "x": 0},
+                              {"id": "suction", "name": "Отсос", "p": 0.97}, {"id": "link", "free": true}],
+                  "connections": {"CVD": {"3": "closed", "2": "link", "5": "seal", "6": "suction"},
+                                  "CSD": {"1": "link"}}}})";
+    const ProjectReadResult withGland = parseProject(gland);
+    QVERIFY2(withGland.project, qPrintable(withGland.error));
+    const Project& g = *withGland.project;
+    QCOMPARE(int(g.headers.size()), 3);
+    QCOMPARE(g.headers[0], (GlandHeader{"seal", "Коллектор уплотняющего пара", false, 1.03, 150, 0}));
+    QVERIFY(g.headers[2].free && !g.headers[2].p);
+    QCOMPARE(g.group(Group::CVD).chambers[2].connection, ChamberConnection::Closed);
+    QCOMPARE(g.group(Group::CVD).chambers[1].header, QString("link"));
+    QCOMPARE(g.group(Group::CVD).chambers[0].connection, ChamberConnection::Typed);
+    QCOMPARE(g.group(Group::CSD).chambers[0].header, QString("link"));
+    const ProjectReadResult glandAgain = parseProject(writeProject(g));
+    QVERIFY2(glandAgain.project, qPrintable(glandAgain.error));
+    QCOMPARE(glandAgain.project->headers, g.headers);
+    for (Group gr : kGroups)
+        QVERIFY(glandAgain.project->group(gr).chambers == g.group(gr).chambers);
+    QVERIFY(!writeProject(*parseProject(kExample).project).contains("\"gland\""));
+
     // From the program's state through save and open: sections past the end of the stored flags
     // were never stored.
     applyProjectToModel(*parseProject(fullProject()).project);
@@ -393,6 +418,45 @@ void ProjectTest::brokenFiles_data() {
     QTest::newRow("unknown leakage model")
         << head + R"("leakageModel": "fast", "groups": {}})"
         << "\"leakageModel\" должно быть \"method\", \"critical\" или \"smooth\"";
+    // The gland system: every fault with its line and column, counted by hand (line 4 holds the
+    // second header, line 5 the connections; columns from 1).
+    const QByteArray cvd = head + R"("groups": {"CVD": {"flow": "single", "front": 3, "back": 3}},
+"gland": {
+  "headers": [{"id": "seal", "name": "Коллектор", "p": 1.03, "t": 150},
+              {"id": "link", "free": true})";
+    QTest::newRow("gland: unknown header")
+        << cvd + R"(],
+  "connections": {"CVD": {"2": "suction"}}}})"
+        << "в строке 5, столбце 27: камера 2 группы CVD подключена к неизвестному коллектору \"suction\"";
+    QTest::newRow("gland: chamber out of range")
+        << cvd + R"(],
+  "connections": {"CVD": {"7": "closed"}}}})"
+        << "в строке 5, столбце 27: у группы CVD нет камеры \"7\" (камеры от 1 до 6)";
+    QTest::newRow("gland: chamber 0") << cvd + R"(],
+  "connections": {"CVD": {"0": "closed"}}}})"
+                                      << "нет камеры \"0\"";
+    QTest::newRow("gland: group not in the project")
+        << cvd + R"(],
+  "connections": {"CND": {"1": "closed"}}}})"
+        << "в строке 5, столбце 19: в \"connections\" группа \"CND\"";
+    QTest::newRow("gland: duplicate id") << cvd + R"(, {"id": "seal", "p": 1}]}})"
+                                         << "в строке 4, столбце 46: коллектор \"seal\" задан дважды";
+    QTest::newRow("gland: fixed header without p")
+        << cvd + R"(, {"id": "suction"}]}})"
+        << "в строке 4, столбце 46: у коллектора \"suction\" нет давления";
+    QTest::newRow("gland: id typed") << cvd + R"(, {"id": "typed", "p": 1}]}})"
+                                     << "\"id\" коллектора 3 должно состоять";
+    QTest::newRow("gland: id too long") << cvd + R"(, {"id": "a23456789012345678901234567890123", "p": 1}]}})"
+                                        << "\"id\" коллектора 3";
+    QTest::newRow("gland: id with a space") << cvd + R"(, {"id": "a b", "p": 1}]}})"
+                                            << "\"id\" коллектора 3";
+    QTest::newRow("gland: pressure as text") << cvd + R"(, {"id": "x", "p": "1"}]}})"
+                                             << "\"p\" коллектора \"x\" должно быть числом";
+    QTest::newRow("gland: unknown key") << cvd + R"(], "pipes": 1}})"
+                                        << "в \"gland\" неизвестный ключ \"pipes\"";
+    QTest::newRow("gland: a full system is taken") << cvd + R"(],
+  "connections": {"CVD": {"1": "closed", "2": "link", "5": "seal", "6": "typed"}}}})"
+                                                   << QString();
     QTest::newRow("parse errors in Russian") << QByteArray("{\"a\": tru}") << "недопустимое значение";
 }
 
@@ -1411,6 +1475,36 @@ void ProjectTest::smoothModelInTheWindow() {
     QTemporaryDir dir;
     QVERIFY(scheme->saveProject(dir.filePath("smooth.json")));
     QCOMPARE(readProjectFile(dir.filePath("smooth.json")).project->leakageModel, LeakageModel::Smooth);
+}
+
+void ProjectTest::glandSystemKeptByTheWindow() {
+    // The window shows no gland system yet, but a project that has one keeps it through an edit,
+    // its undo and a save.
+    QTemporaryDir dir;
+    QJsonObject root = QJsonDocument::fromJson(kExample).object();
+    root["gland"] = QJsonObject{
+        {"headers", QJsonArray{QJsonObject{{"id", "seal"}, {"name", "Коллектор"}, {"p", 1.03}, {"t", 150}}}},
+        {"connections", QJsonObject{{"CND", QJsonObject{{"1", "closed"}, {"2", "seal"}}}}}};
+    const QString path = writeFile(dir, "gland.json", QJsonDocument(root).toJson());
+    const Project read = *readProjectFile(path).project;
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(path));
+    Form2* scheme = app->form2.get();
+    QLineEdit* field = scheme->findChild<QLineEdit*>("CNDEdit4");
+    field->setText("2;200;0");
+    scheme->commitEdits();
+    findNamed<QAction>(scheme, "actUndo")->trigger();
+    QCOMPARE(field->text(), read.group(Group::CND).chambers[4].text);
+    field->setText("2;200;0");
+    QVERIFY(scheme->saveProject(dir.filePath("saved.json")));
+    const Project saved = *readProjectFile(dir.filePath("saved.json")).project;
+    QCOMPARE(saved.headers, read.headers);
+    QCOMPARE(saved.group(Group::CND).chambers[0].connection, ChamberConnection::Closed);
+    QCOMPARE(saved.group(Group::CND).chambers[1].header, QString("seal"));
+    QCOMPARE(saved.group(Group::CND).chambers[4].text, QString("2;200;0"));
+    QVERIFY(messages.texts.isEmpty());
 }
 
 namespace {

@@ -55,6 +55,19 @@ struct ChamberNode {
     bool operator==(const ChamberNode&) const = default;
 };
 
+// A header of the gland steam system: a pipe that chambers are connected to. A fixed header has
+// its pressure given (and, where it feeds steam into chambers, the state of that steam); a free
+// one has no regulator, and its pressure is what balances its chambers.
+struct GlandHeader {
+    QString id;   // 1-32 letters, digits, '_' or '-'; never "typed" or "closed"
+    QString name; // the engineer's name for it
+    bool free = false;
+    std::optional<double> p; // bar; always given for a fixed header
+    std::optional<double> t; // °C of the steam it supplies
+    std::optional<double> x; // dryness of the steam it supplies
+    bool operator==(const GlandHeader&) const = default;
+};
+
 struct ProjectGroup {
     bool present = false;
     FlowType flow = FlowType::Single;
@@ -87,6 +100,7 @@ struct Project {
     LeakageModel leakageModel = LeakageModel::Method; // "leakageModel"; absent in older files
     std::array<ProjectGroup, 3> groups;               // CND, CSD, CVD
     std::optional<StudySettings> study;
+    std::vector<GlandHeader> headers; // "gland"; none in older files
 
     const ProjectGroup& group(Group g) const { return groups[int(g)]; }
     ProjectGroup& group(Group g) { return groups[int(g)]; }

@@ -123,6 +123,173 @@ QJsonArray arrayFor(const QJsonValue& v, const QString& where, int limit, const 
     return a;
 }
 
+// The text being read, for the line and column of a fault found after parsing.
+thread_local const QByteArray* readingText = nullptr;
+
+std::pair<int, int> lineAndColumn(const QByteArray& text, int offset);
+
+// Where the key at the end of `path` stands in the text (array elements by their index); the
+// nearest enclosing key found when it is not there.
+int offsetOfKey(const QByteArray& text, const QStringList& path) {
+    struct Frame {
+        bool object;
+        bool expectKey;
+        QString key;
+        int index;
+    };
+    std::vector<Frame> stack;
+    int best = 0;
+    size_t bestDepth = 0;
+    const int n = int(text.size());
+    for (int i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c == '{' || c == '[') {
+            stack.push_back({c == '{', c == '{', QString(), 0});
+        } else if (c == '}' || c == ']') {
+            if (!stack.empty()) stack.pop_back();
+        } else if (c == ',') {
+            if (!stack.empty()) {
+                if (stack.back().object)
+                    stack.back().expectKey = true;
+                else
+                    ++stack.back().index;
+            }
+        } else if (c == '"') {
+            const int start = i;
+            QByteArray raw;
+            for (++i; i < n && text[i] != '"'; ++i) {
+                if (text[i] == '\\' && i + 1 < n) raw += text[i++];
+                raw += text[i];
+            }
+            if (stack.empty() || !stack.back().object || !stack.back().expectKey) continue;
+            stack.back().expectKey = false;
+            stack.back().key = QJsonDocument::fromJson("[\"" + raw + "\"]").array().first().toString();
+            // How much of the path this key's place matches.
+            size_t depth = 0;
+            while (depth < stack.size() && depth < size_t(path.size()) &&
+                   (stack[depth].object ? stack[depth].key : QString::number(stack[depth].index)) ==
+                       path[depth])
+                ++depth;
+            if (depth == stack.size() && depth > bestDepth) {
+                best = start;
+                bestDepth = depth;
+                if (depth == size_t(path.size())) return best;
+            }
+        }
+    }
+    return best;
+}
+
+[[noreturn]] void failAt(const QStringList& path, const QString& what) {
+    if (!readingText) fail(what);
+    const auto [line, column] = lineAndColumn(*readingText, offsetOfKey(*readingText, path));
+    fail(QStringLiteral("в строке %1, столбце %2: %3").arg(line).arg(column).arg(what));
+}
+
+bool isHeaderId(const QString& id) {
+    if (id.isEmpty() || id.size() > 32 || id == QLatin1String("typed") || id == QLatin1String("closed"))
+        return false;
+    for (const QChar c : id)
+        if (!(c.isDigit() || (c.unicode() < 128 && c.isLetter()) || c == QLatin1Char('_') ||
+              c == QLatin1Char('-')))
+            return false;
+    return true;
+}
+
+// "gland": {"headers": [{"id", "name", "p", "t", "x", "free"}, ...], "connections": {"CVD": {"3":
+// "closed", "2": "link"}, ...}}, chambers numbered from 1 over the group as the studies number them.
+void readGland(const QJsonValue& value, Project& p) {
+    const QStringList at{QStringLiteral("gland")};
+    if (!value.isObject()) failAt(at, QStringLiteral("\"gland\" должно быть объектом"));
+    const QJsonObject gland = value.toObject();
+    for (auto it = gland.begin(); it != gland.end(); ++it)
+        if (it.key() != QLatin1String("headers") && it.key() != QLatin1String("connections"))
+            failAt(at + QStringList{it.key()},
+                   QStringLiteral("в \"gland\" неизвестный ключ %1").arg(quoted(it.key())));
+    const QJsonValue headers = gland.value("headers");
+    if (!headers.isUndefined() && !headers.isArray())
+        failAt(at + QStringList{"headers"}, QStringLiteral("\"headers\" должно быть массивом"));
+    const QJsonArray list = headers.toArray();
+    for (int i = 0; i < list.size(); ++i) {
+        const QStringList here = at + QStringList{"headers", QString::number(i)};
+        if (!list[i].isObject()) failAt(here, QStringLiteral("коллектор %1 должен быть объектом").arg(i + 1));
+        const QJsonObject o = list[i].toObject();
+        GlandHeader h;
+        h.id = o.value("id").toString();
+        if (!isHeaderId(h.id))
+            failAt(
+                here + QStringList{"id"},
+                QStringLiteral("\"id\" коллектора %1 должно состоять из 1-32 латинских букв, цифр, \"_\" или "
+                               "\"-\" и не быть \"typed\" или \"closed\"")
+                    .arg(i + 1));
+        for (const GlandHeader& other : p.headers)
+            if (other.id == h.id)
+                failAt(here + QStringList{"id"},
+                       QStringLiteral("коллектор %1 задан дважды").arg(quoted(h.id)));
+        if (o.contains("name") && !o.value("name").isString())
+            failAt(here + QStringList{"name"},
+                   QStringLiteral("\"name\" коллектора %1 должно быть строкой").arg(quoted(h.id)));
+        h.name = o.value("name").toString();
+        if (o.contains("free") && !o.value("free").isBool())
+            failAt(here + QStringList{"free"},
+                   QStringLiteral("\"free\" коллектора %1 должно быть true или false").arg(quoted(h.id)));
+        h.free = o.value("free").toBool();
+        for (const auto& [key, target] : {std::pair{"p", &h.p}, std::pair{"t", &h.t}, std::pair{"x", &h.x}}) {
+            const QJsonValue v = o.value(QLatin1String(key));
+            if (v.isUndefined() || v.isNull()) continue;
+            if (!v.isDouble() || !std::isfinite(v.toDouble()))
+                failAt(here + QStringList{QLatin1String(key)},
+                       QStringLiteral("\"%1\" коллектора %2 должно быть числом")
+                           .arg(QLatin1String(key), quoted(h.id)));
+            *target = v.toDouble();
+        }
+        if (!h.free && !h.p)
+            failAt(here + QStringList{"id"},
+                   QStringLiteral("у коллектора %1 нет давления \"p\" (или он должен быть \"free\": true)")
+                       .arg(quoted(h.id)));
+        p.headers.push_back(h);
+    }
+    const QJsonValue connections = gland.value("connections");
+    if (connections.isUndefined()) return;
+    if (!connections.isObject())
+        failAt(at + QStringList{"connections"}, QStringLiteral("\"connections\" должно быть объектом"));
+    const QJsonObject groups = connections.toObject();
+    for (auto it = groups.begin(); it != groups.end(); ++it) {
+        const QStringList here = at + QStringList{"connections", it.key()};
+        const auto g = groupOfPrefix(it.key());
+        if (!g || !p.groups[int(*g)].present)
+            failAt(here, QStringLiteral("в \"connections\" группа %1, которой нет в \"groups\"")
+                             .arg(quoted(it.key())));
+        if (!it.value().isObject())
+            failAt(here, QStringLiteral("подключения группы %1 должны быть объектом").arg(it.key()));
+        ProjectGroup& group = p.groups[int(*g)];
+        const QJsonObject chambers = it.value().toObject();
+        for (auto c = chambers.begin(); c != chambers.end(); ++c) {
+            const QStringList key = here + QStringList{c.key()};
+            bool number = false;
+            const int n = c.key().toInt(&number);
+            if (!number || n < 1 || n > int(group.chambers.size()) || c.key() != QString::number(n))
+                failAt(key, QStringLiteral("у группы %1 нет камеры %2 (камеры от 1 до %3)")
+                                .arg(it.key(), quoted(c.key()))
+                                .arg(group.chambers.size()));
+            const QString target = c.value().toString();
+            ChamberNode& node = group.chambers[n - 1];
+            if (target == QLatin1String("typed")) {
+                node.connection = ChamberConnection::Typed;
+            } else if (target == QLatin1String("closed")) {
+                node.connection = ChamberConnection::Closed;
+            } else if (std::any_of(p.headers.begin(), p.headers.end(),
+                                   [&](const GlandHeader& h) { return h.id == target; })) {
+                node.connection = ChamberConnection::Header;
+                node.header = target;
+            } else {
+                failAt(key, QStringLiteral("камера %1 группы %2 подключена к неизвестному коллектору %3")
+                                .arg(c.key(), it.key(), quoted(target)));
+            }
+        }
+    }
+}
+
 Project readProject(const QJsonObject& root) {
     if (root.value("format").toString() != QLatin1String(kFormat))
         fail(QStringLiteral("нет ключа \"format\" со значением \"%1\"").arg(kFormat));
@@ -209,6 +376,7 @@ Project readProject(const QJsonObject& root) {
             group.stored[n] = true;
         }
     });
+    if (root.contains("gland")) readGland(root.value("gland"), p);
     return p;
 }
 
@@ -320,6 +488,10 @@ ProjectReadResult parseProject(const QByteArray& json) {
     if (error.error != QJsonParseError::NoError) return faultAt(error.offset, russianParseError(error.error));
     if (const auto fault = checkStrict(json)) return faultAt(fault->offset, fault->what);
     if (!doc.isObject()) return {std::nullopt, QStringLiteral("файл должен содержать объект JSON")};
+    struct Reading {
+        explicit Reading(const QByteArray& text) { readingText = &text; }
+        ~Reading() { readingText = nullptr; }
+    } reading(json);
     try {
         return {readProject(doc.object()), QString()};
     } catch (const Invalid& e) {
@@ -345,6 +517,35 @@ ProjectReadResult readProjectFile(const QString& path) {
         result.error = QStringLiteral("Файл «%1» не является проектом sealcalc: %2").arg(path, result.error);
     return result;
 }
+
+namespace {
+QJsonObject glandJson(const Project& p) {
+    QJsonArray headers;
+    for (const GlandHeader& h : p.headers) {
+        QJsonObject o{{"id", h.id}, {"name", h.name}};
+        if (h.free) o["free"] = true;
+        if (h.p) o["p"] = *h.p;
+        if (h.t) o["t"] = *h.t;
+        if (h.x) o["x"] = *h.x;
+        headers.append(o);
+    }
+    QJsonObject connections;
+    for (Group g : kGroups) {
+        const ProjectGroup& group = p.group(g);
+        if (!group.present) continue;
+        QJsonObject chambers;
+        for (int n = 0; n < int(group.chambers.size()); ++n) {
+            const ChamberNode& c = group.chambers[n];
+            if (c.connection == ChamberConnection::Closed)
+                chambers[QString::number(n + 1)] = QStringLiteral("closed");
+            else if (c.connection == ChamberConnection::Header)
+                chambers[QString::number(n + 1)] = c.header;
+        }
+        if (!chambers.isEmpty()) connections[QLatin1String(groupPrefix(g))] = chambers;
+    }
+    return QJsonObject{{"headers", headers}, {"connections", connections}};
+}
+} // namespace
 
 QByteArray writeProject(const Project& p) {
     QJsonObject root;
@@ -397,6 +598,12 @@ QByteArray writeProject(const Project& p) {
     root["inlets"] = inlets;
     root["chambers"] = chambers;
     root["sections"] = sections;
+    const bool connected = std::any_of(p.groups.begin(), p.groups.end(), [](const ProjectGroup& g) {
+        return std::any_of(g.chambers.begin(), g.chambers.end(),
+                           [](const ChamberNode& c) { return c.connection != ChamberConnection::Typed; });
+    });
+    // Files without a gland system stay exactly as they were.
+    if (!p.headers.empty() || connected) root["gland"] = glandJson(p);
     if (p.study)
         root["study"] = QJsonObject{
             {"what", p.study->what}, {"from", p.study->from}, {"to", p.study->to}, {"steps", p.study->steps}};

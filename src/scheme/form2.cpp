@@ -658,6 +658,19 @@ void Form2::showProject(const Project& project, const QString& path) {
                                 groupCylinder(Turbine.get(), g), group.sections[n].FinCount, 0, 0);
     }
     projectSaved(path);
+    // What the views do not show comes from the file: the gland system's headers and connections.
+    Project opened = projectInWindow();
+    opened.headers = project.headers;
+    for (Group g : kGroups)
+        for (int n = 0; n < int(opened.group(g).chambers.size()) && n < int(project.group(g).chambers.size());
+             ++n) {
+            ChamberNode& node = opened.group(g).chambers[n];
+            const ChamberNode& read = project.group(g).chambers[n];
+            node.connection = read.connection;
+            node.header = read.header;
+            node.solved = read.solved;
+        }
+    m_document->reset(opened);
     if (!path.isEmpty()) addRecentProject(path);
 }
 
