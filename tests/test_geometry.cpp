@@ -1,6 +1,5 @@
 // The inlet and geometry panels, the template and the charts through the real windows, and
 // one whole job from the wizard to F5.
-#include "routines/control_names.h"
 #include "calc/leakage.h"
 #include "calc/number_text.h"
 #include "geometry/charts.h"
@@ -9,6 +8,7 @@
 #include "geometry/string_grid.h"
 #include "project/batch.h"
 #include "project/project_file.h"
+#include "routines/control_names.h"
 #include "scheme/document.h"
 #include "scheme/form2.h"
 #include "scheme/message_list.h"
@@ -903,9 +903,11 @@ void GeometryTest::undoEveryKindOfEdit() {
     QTest::keyClick(field("CNDEdit0"), Qt::Key_Tab);
     QCOMPARE(document->project().group(Group::CND).chambers[0].text, QString("5;300;0"));
     QVERIFY(same() && scheme()->isModified());
+    QCOMPARE(field("CNDEdit0")->cursorPosition(), 0); // left, the field shows where its text starts
     field("CNDEdit1")->setFocus();
     undo();
     QCOMPARE(field("CNDEdit0")->text(), QString("0;0;0"));
+    QCOMPARE(field("CNDEdit0")->cursorPosition(), 0);
     QVERIFY(same() && !scheme()->isModified());
     redo();
     QCOMPARE(field("CNDEdit0")->text(), QString("5;300;0"));

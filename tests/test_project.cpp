@@ -1493,6 +1493,7 @@ void ProjectTest::glandSystemKeptByTheWindow() {
     QVERIFY(app->form1->openProject(path));
     Form2* scheme = app->form2.get();
     QLineEdit* field = scheme->findChild<QLineEdit*>("CNDEdit4");
+    QCOMPARE(field->cursorPosition(), 0); // an opened project's fields show the start of their text
     field->setText("2;200;0");
     scheme->commitEdits();
     findNamed<QAction>(scheme, "actUndo")->trigger();

@@ -268,14 +268,28 @@ void WizardTest::finishAgainAfterBuild() {
 }
 
 void WizardTest::noGroups() {
+    // "Вперед" with no group ticked is refused with what is missing; "Назад" returns to the choice.
     click(w("RadioButton2"));
     click(w("btForward"));
+    QCOMPARE(messages->texts, QStringList{"Не выбрана ни одна группа цилиндров: отметьте ЦНД, ЦСД или ЦВД"});
+    auto* wizardPages = findNamed<QTabWidget>(app->form1.get(), "PageControl1");
+    QCOMPARE(wizardPages->currentIndex(), 0);
+    QVERIFY(!NewTurbine && !Turbine);
+    click(w("CheckBox2"));
+    click(w("btForward"));
+    QCOMPARE(wizardPages->currentIndex(), 1);
     auto* pages = findNamed<QTabWidget>(app->form1.get(), "PageControl2");
-    QVERIFY(!pages->isTabVisible(0) && !pages->isTabVisible(1) && !pages->isTabVisible(2));
+    QVERIFY(!pages->isTabVisible(0) && pages->isTabVisible(1) && !pages->isTabVisible(2));
+    QCOMPARE(findNamed<QPushButton>(app->form1.get(), "btBack")->text(), QString("Назад"));
+    click(w("btBack"));
+    QCOMPARE(wizardPages->currentIndex(), 0);
+    QCOMPARE(QApplication::focusWidget(), w("btForward"));
+    click(w("CheckBox1"));
+    click(w("btForward"));
+    QVERIFY(pages->isTabVisible(0) && pages->isTabVisible(1) && !pages->isTabVisible(2));
     click(w("btFinish"));
-    QVERIFY(Turbine && presentGroups(Turbine.get()).empty());
-    QVERIFY(app->form2->isBuilt());
-    QVERIFY(FrontGrids.empty());
+    QCOMPARE(presentGroups(Turbine.get()), (std::vector<Group>{Group::CND, Group::CSD}));
+    QCOMPARE(messages->texts.size(), 1);
 }
 
 void WizardTest::closingTheWizardEndsTheProgram() {

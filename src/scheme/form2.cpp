@@ -411,7 +411,10 @@ bool Form2::chamberTyped() const {
 void Form2::showDocumentChamber(Group group, int chamber) {
     QLineEdit* field = chamberField(controlName(group, ControlKind::Field, chamber));
     const QString text = m_document->project().group(group).chamberText(chamber);
-    if (field && field->text() != text) field->setText(text);
+    if (field && field->text() != text) {
+        field->setText(text);
+        field->setCursorPosition(0);
+    }
     updateProjectState();
 }
 
@@ -650,8 +653,10 @@ void Form2::showProject(const Project& project, const QString& path) {
     for (Group g : presentGroups(Turbine.get())) {
         const ProjectGroup& group = project.groups[int(g)];
         for (int n = 0; n < int(group.chambers.size()); ++n)
-            if (QLineEdit* field = chamberField(controlName(g, ControlKind::Field, n)))
+            if (QLineEdit* field = chamberField(controlName(g, ControlKind::Field, n))) {
                 field->setText(group.chambers[n].text);
+                field->setCursorPosition(0); // the start of the text, the pressure, in view
+            }
         for (int n = 0; n < int(group.stored.size()); ++n)
             if (group.stored[n])
                 WriteResultCell(*this, n, groupPosition(Turbine.get(), g) - 1,

@@ -1,8 +1,8 @@
 #include "calc/chamber_state.h"
-#include "routines/control_names.h"
 #include "geometry/geometry_panel.h"
 #include "geometry/string_grid.h"
 #include "model/turbine.h"
+#include "routines/control_names.h"
 #include "scheme/form2.h"
 #include "scheme/result_grids.h"
 
@@ -138,7 +138,11 @@ void Form2::buildRow(int position, int Xc) {
         connect(e, &QLineEdit::textEdited, this, [this] { updateProjectState(); });
         // Leaving the field (or Enter) makes its text the document's: one edit to undo.
         m_chamberOfField.insert(e, {group, n});
-        connect(e, &QLineEdit::editingFinished, this, [this] { commitEdits(); });
+        connect(e, &QLineEdit::editingFinished, this, [this, e] {
+            commitEdits();
+            // A field too narrow for its text shows where the text starts, the pressure.
+            if (!e->hasFocus()) e->setCursorPosition(0);
+        });
         e->show();
     };
 

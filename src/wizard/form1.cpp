@@ -1,12 +1,12 @@
 #include "wizard/form1.h"
 
-#include "routines/control_names.h"
 #include "calc/messages.h"
 #include "calc/number_text.h"
 #include "geometry/fit_text.h"
 #include "model/turbine.h"
 #include "project/project_file.h"
 #include "project/settings.h"
+#include "routines/control_names.h"
 #include "scheme/form2.h"
 #include "wizard/updown.h"
 
@@ -26,6 +26,7 @@
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace {
 const QString kGroupNames[3] = {QStringLiteral("ЦНД"), QStringLiteral("ЦСД"), QStringLiteral("ЦВД")};
@@ -226,6 +227,12 @@ void Form1::buildPage2(QWidget* page) {
     btFinish = make<QPushButton>(page, "btFinish", 24, 216, 75, 25);
     btFinish->setText(QStringLiteral("Готово"));
     connect(btFinish, &QPushButton::clicked, this, [this] { runGuarded([this] { btFinishClick(); }); });
+    btBack = make<QPushButton>(page, "btBack", 112, 216, 75, 25);
+    btBack->setText(QStringLiteral("Назад"));
+    connect(btBack, &QPushButton::clicked, this, [this] {
+        PageControl1->setCurrentIndex(0);
+        btForward->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void Form1::showEvent(QShowEvent* event) {
@@ -281,10 +288,6 @@ void Form1::RadioButton2Click() {
 }
 
 void Form1::btForwardClick() {
-    NewTurbine = std::make_shared<TTurbine>();
-    for (int g = 0; g < 3; ++g)
-        PageControl2->setTabVisible(g, false);
-
     std::array<bool, 3> chosen{};
     if (RadioButton1->isChecked()) {
         chosen[0] = m_checkBoxes[0]->isChecked();
@@ -292,6 +295,15 @@ void Form1::btForwardClick() {
         for (int g = 0; g < 3; ++g)
             chosen[g] = m_checkBoxes[g]->isChecked();
     }
+    // A turbine without groups has nothing to draw or compute.
+    if (std::none_of(chosen.begin(), chosen.end(), [](bool c) { return c; })) {
+        showMessage(QStringLiteral("Не выбрана ни одна группа цилиндров: отметьте ЦНД, ЦСД или ЦВД"));
+        return;
+    }
+    NewTurbine = std::make_shared<TTurbine>();
+    for (int g = 0; g < 3; ++g)
+        PageControl2->setTabVisible(g, false);
+
     int firstShown = -1;
     for (int g = 0; g < 3; ++g) {
         if (!chosen[g]) continue;

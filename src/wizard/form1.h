@@ -64,6 +64,7 @@ private:
     std::array<QComboBox*, 3> m_types{};
     QPushButton* btForward;
     QPushButton* btFinish;
+    QPushButton* btBack; // page 2 back to the choice of groups
     std::array<GroupPage, 3> m_pages{};
     QListWidget* m_recent = nullptr;
 };
