@@ -16,8 +16,10 @@ share="$dest/usr/share"
 [ "$("$bin/sealcalc" --version)" = "sealcalc $version" ]
 
 examples="$share/doc/sealcalc/examples"
+# The projects are installed, not the tests' expected outputs.
+if ls "$examples" | grep -q 'expected'; then echo "expected outputs installed among the examples" >&2; exit 1; fi
 LC_ALL=ru_RU.UTF-8 "$bin/sealcalc-batch" "$examples/two-groups.json" >"$dest/out.json"
-python3 - "$dest/out.json" "$examples/two-groups.expected.json" <<'PY'
+python3 - "$dest/out.json" "$(dirname "$0")/../examples/two-groups.expected.json" <<'PY'
 import json, sys
 got, want = (json.load(open(p, encoding="utf-8")) for p in sys.argv[1:3])
 sys.exit(0 if got == want else "the installed batch tool computed the example differently")
