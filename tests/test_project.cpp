@@ -1057,12 +1057,17 @@ void ProjectTest::recentProjectsAndClosing() {
     QVERIFY(wizard->openProject(own));
     QCOMPARE(recentProjects(), QStringList{own});
     Form2* scheme = app->form2.get();
-    auto* state = findNamed<QLabel>(scheme, "ProjectState");
-    QCOMPARE(state->text(), QString("turbine.json"));
+    // Both windows are titled by the project's file, the platform adds the program's name.
+    for (QWidget* window : {static_cast<QWidget*>(scheme), static_cast<QWidget*>(wizard)}) {
+        QCOMPARE(window->windowTitle(), QString("turbine.json[*]"));
+        QVERIFY(!window->isWindowModified());
+    }
+    QVERIFY(!scheme->findChild<QLabel*>("ProjectState"));
     // A change shows; closing the program asks first.
+    QTest::keyClick(scheme->findChild<QLineEdit*>("CNDEdit0"), Qt::Key_End);
     QTest::keyClicks(scheme->findChild<QLineEdit*>("CNDEdit0"), "5");
     QVERIFY(scheme->isModified());
-    QCOMPARE(state->text(), QString("turbine.json — изменён"));
+    QVERIFY(scheme->isWindowModified() && wizard->isWindowModified());
     QString asked;
     answerBox("Отмена", &asked);
     QVERIFY(!wizard->close());

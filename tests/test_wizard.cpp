@@ -74,10 +74,10 @@ void WizardTest::chooseMulti(bool cnd, bool csd, bool cvd, int cndType, int csdT
 void WizardTest::startUp() {
     // Created in order, with names and captions; only the wizard shown.
     QCOMPARE(app->form1->objectName(), QString("Form1"));
-    QCOMPARE(app->form1->windowTitle(), QString("Form1"));
+    QCOMPARE(app->form1->windowTitle(), QString("Новый проект[*]"));
     QCOMPARE(app->form1->size(), QSize(376, 272));
     QCOMPARE(app->form2->objectName(), QString("Form2"));
-    QCOMPARE(app->form2->windowTitle(), QString("1"));
+    QCOMPARE(app->form2->windowTitle(), QString("Новый проект[*]"));
     QCOMPARE(app->uyChart->objectName(), QString("uyChart"));
     QCOMPARE(app->uyChart->windowTitle(), QString("График uy"));
     QCOMPARE(app->kyChart->objectName(), QString("kyChart"));

@@ -61,7 +61,7 @@ void SchemePicture::paintEvent(QPaintEvent*) {
 
 Form2::Form2(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("1"));
+    setWindowTitle(QStringLiteral("Новый проект[*]"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
     auto* layout = new QVBoxLayout(this);
@@ -138,11 +138,6 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     QAction* about = help->addAction(QStringLiteral("О программе"));
     about->setObjectName(QStringLiteral("actAbout"));
     connect(about, &QAction::triggered, this, [this] { showAbout(); });
-    // The project's file and whether it has changes not yet saved.
-    m_stateLabel = new QLabel(menu);
-    m_stateLabel->setObjectName(QStringLiteral("ProjectState"));
-    m_stateLabel->setContentsMargins(0, 0, 8, 0);
-    menu->setCornerWidget(m_stateLabel);
     layout->setMenuBar(menu);
 
     // The scheme, with the message list docked beside it.
@@ -532,12 +527,14 @@ void Form2::panelEdited() {
 }
 
 void Form2::updateProjectState() {
-    if (!m_stateLabel) return;
+    // The desktop's convention: the document's name, the modified mark, then the program's name.
     const QString name =
-        m_projectPath.isEmpty() ? QStringLiteral("новый проект") : QFileInfo(m_projectPath).fileName();
-    const bool modified = isModified();
-    m_stateLabel->setText(modified ? name + QStringLiteral(" — изменён") : name);
-    m_stateLabel->setToolTip(m_projectPath);
+        m_projectPath.isEmpty() ? QStringLiteral("Новый проект") : QFileInfo(m_projectPath).fileName();
+    const bool modified = m_document && isModified();
+    setWindowTitle(name + QStringLiteral("[*]"));
+    setWindowModified(modified);
+    setWindowFilePath(m_projectPath);
+    emit projectTitleChanged(name, modified);
 }
 
 void Form2::projectSaved(const QString& path) {

@@ -120,6 +120,11 @@ public:
     // A chamber field by its name, without searching the window's children; null when none.
     QLineEdit* chamberField(const QString& name) const;
 
+signals:
+    // The project's name as the titles show it ("two-groups.json", "Новый проект") and whether it
+    // has changes not saved yet.
+    void projectTitleChanged(const QString& name, bool modified);
+
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -176,7 +181,6 @@ private:
     bool m_panelEdited = false; // a panel typed into and not stored since
     std::optional<TurbineResult> m_lastRun;
     QList<RunMessage> m_lastMessages;
-    QLabel* m_stateLabel = nullptr;
     QMenu* m_recentMenu = nullptr;
     StudyDialog* m_study = nullptr;
     std::optional<StudySettings> m_studySettings; // the last study, as the project keeps it

@@ -43,7 +43,7 @@ template <class W> W* make(QWidget* parent, const char* name, int left, int top,
 
 Form1::Form1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Новый проект[*]"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setFixedSize(376, 272);
 
@@ -214,6 +214,14 @@ Form1::GroupPage Form1::buildGroupPage(const QString& prefix) {
         e->setEnabled(!isCnd);
     page.front->setEnabled(false);
     return page;
+}
+
+void Form1::setSchemeWindow(Form2* scheme) {
+    m_scheme = scheme;
+    connect(scheme, &Form2::projectTitleChanged, this, [this](const QString& name, bool modified) {
+        setWindowTitle(name + QStringLiteral("[*]"));
+        setWindowModified(modified);
+    });
 }
 
 void Form1::buildPage2(QWidget* page) {

@@ -18,7 +18,8 @@ class Form1 : public QWidget {
     Q_OBJECT
 public:
     explicit Form1(QWidget* parent = nullptr);
-    void setSchemeWindow(Form2* scheme) { m_scheme = scheme; }
+    // The scheme window of the project this wizard describes; the wizard's title follows its.
+    void setSchemeWindow(Form2* scheme);
 
     void RadioButton1Click();
     void RadioButton2Click();
