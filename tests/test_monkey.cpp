@@ -3,6 +3,9 @@
 // a leak or undefined behaviour ends the run; the test itself checks that the program is still
 // whole afterwards.
 #include "geometry/string_grid.h"
+#include "project/project_file.h"
+#include "routines/control_names.h"
+#include "scheme/document.h"
 #include "scheme/form2.h"
 #include "scheme/result_grids.h"
 #include "test_support.h"
@@ -74,6 +77,11 @@ void MonkeyTest::randomEvents() {
     describeThreeGroups(app->form1.get(), 2); // every flow type
     Form2* scheme = app->form2.get();
     QVERIFY(scheme->isBuilt());
+    const QString start = [scheme] {
+        Project p = scheme->document()->project();
+        p.study.reset();
+        return QString::fromUtf8(writeProject(p));
+    }();
 
     int closed = 0;
     QTimer closer;
@@ -82,11 +90,18 @@ void MonkeyTest::randomEvents() {
 
     std::mt19937 random(seed);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
-    const Qt::Key keys[] = {Qt::Key_F5,     Qt::Key_F5,        Qt::Key_0,         Qt::Key_1,
-                            Qt::Key_5,      Qt::Key_Semicolon, Qt::Key_Comma,     Qt::Key_Period,
-                            Qt::Key_E,      Qt::Key_Minus,     Qt::Key_A,         Qt::Key_Return,
-                            Qt::Key_Escape, Qt::Key_Tab,       Qt::Key_Backspace, Qt::Key_F2,
-                            Qt::Key_Delete, Qt::Key_Up,        Qt::Key_Right,     Qt::Key_Space};
+    const Qt::Key keys[] = {
+        Qt::Key_F5,     Qt::Key_F5,     Qt::Key_0,         Qt::Key_1,     Qt::Key_5,      Qt::Key_Semicolon,
+        Qt::Key_Comma,  Qt::Key_Period, Qt::Key_E,         Qt::Key_Minus, Qt::Key_A,      Qt::Key_Return,
+        Qt::Key_Escape, Qt::Key_Tab,    Qt::Key_Backspace, Qt::Key_F2,    Qt::Key_Delete, Qt::Key_Up,
+        Qt::Key_Right,  Qt::Key_Space,  Qt::Key_Z,         Qt::Key_Z,     Qt::Key_Y};
+    // Z and Y go with Ctrl (and Z now and then with Shift): undo and redo amid everything else.
+    auto modifiersOf = [&](Qt::Key key) -> Qt::KeyboardModifiers {
+        if (key == Qt::Key_Y) return Qt::ControlModifier;
+        if (key == Qt::Key_Z)
+            return pick(3) == 0 ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+        return {};
+    };
     for (int i = 0; i < events; ++i) {
         const QList<QWidget*> all = targets(scheme);
         QVERIFY(!all.isEmpty());
@@ -103,12 +118,32 @@ void MonkeyTest::randomEvents() {
         default: {
             QWidget* focus = QApplication::focusWidget();
             if (!focus || focus->window() != scheme) focus = target;
-            QTest::keyClick(focus, keys[pick(int(std::size(keys)))]);
+            const Qt::Key key = keys[pick(int(std::size(keys)))];
+            QTest::keyClick(focus, key, modifiersOf(key));
             break;
         }
         }
         QCoreApplication::processEvents();
     }
+    // The document and the window agree once what is typed is committed; undoing every edit
+    // brings back the turbine as described, with nothing to save.
+    auto windowProject = [scheme] {
+        return QString::fromUtf8(writeProject(projectFromModel([scheme](Group g, int n) {
+            return scheme->findChild<QLineEdit*>(controlName(g, ControlKind::Field, n))->text();
+        })));
+    };
+    auto documentProject = [scheme] {
+        Project p = scheme->document()->project();
+        p.study.reset();
+        return QString::fromUtf8(writeProject(p));
+    };
+    scheme->commitEdits();
+    QCOMPARE(windowProject(), documentProject());
+    QVERIFY(scheme->document()->undoStack()->count() > 0); // the run did edit the project
+    while (scheme->document()->undoStack()->canUndo())
+        scheme->document()->undoStack()->undo();
+    QCOMPARE(windowProject(), documentProject());
+    QCOMPARE(documentProject(), start);
     closer.stop();
     setMessageHandler({});
     // Still whole: every group's controls and grids are where the build put them.
