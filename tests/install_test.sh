@@ -30,8 +30,15 @@ LC_ALL=ru_RU.UTF-8 "$bin/sealcalc-batch" --format csv --output "$dest/out.csv" "
 desktop-file-validate "$share/applications/org.sealcalc.sealcalc.desktop"
 appstreamcli validate --no-net "$share/metainfo/org.sealcalc.sealcalc.metainfo.xml" >/dev/null
 for f in icons/hicolor/scalable/apps/org.sealcalc.sealcalc.svg mime/packages/org.sealcalc.sealcalc.xml \
-    doc/sealcalc/LICENSE; do
+    doc/sealcalc/LICENSE doc/sealcalc/manual.html man/man1/sealcalc.1 man/man1/sealcalc-batch.1; do
     [ -s "$share/$f" ] || { echo "missing: $f" >&2; exit 1; }
+done
+
+# The man pages render, in Russian, without a warning.
+for page in sealcalc sealcalc-batch; do
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$share/man/man1/$page.1" 2>"$dest/man.err")
+    grep -q "ИМЯ" <<<"$text" && grep -q "$page" <<<"$text" || { echo "man -l $page.1 shows nothing" >&2; exit 1; }
+    [ ! -s "$dest/man.err" ] || { cat "$dest/man.err" >&2; exit 1; }
 done
 
 (cd "$build" && cpack -G DEB -B "$dest/package" >/dev/null)

@@ -5,14 +5,17 @@
 #include "test_support.h"
 #include "wizard/form1.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QToolButton>
 
 class WizardTest : public QObject {
@@ -31,6 +34,7 @@ private slots:
     void finishAgainAfterBuild();
     void noGroups();
     void closingTheWizardEndsTheProgram();
+    void manualOnF1();
     void captionsFit();
     void countArrows_data();
     void countArrows();
@@ -301,6 +305,31 @@ void WizardTest::closingTheWizardEndsTheProgram() {
     QSignalSpy closed(app->form1.get(), &Form1::closed);
     app->form1->close();
     QCOMPARE(closed.count(), 1);
+}
+
+void WizardTest::manualOnF1() {
+    // F1 in the wizard and in the scheme window (Справка → Руководство) opens the Russian manual.
+    QApplication::setActiveWindow(app->form1.get());
+    QVERIFY(QTest::qWaitForWindowActive(app->form1.get()));
+    QTest::keyClick(app->form1.get(), Qt::Key_F1);
+    auto* fromWizard = app->form1->findChild<QDialog*>("Manual");
+    QVERIFY(fromWizard && fromWizard->isVisible());
+    const QString text = findNamed<QTextBrowser>(fromWizard, "ManualBrowser")->toPlainText();
+    for (const char* part :
+         {"Порядок работы", "p;t;x", "по методике", "с учётом критического режима", "с плавным запиранием",
+          "sealcalc-batch", "--vary", "\"format\": \"sealcalc-project\""})
+        QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+    fromWizard->close();
+    click(w("RadioButton1"));
+    click(w("btForward"));
+    click(w("btFinish"));
+    Form2* scheme = app->form2.get();
+    QApplication::setActiveWindow(scheme);
+    QVERIFY(QTest::qWaitForWindowActive(scheme));
+    QTest::keyClick(scheme, Qt::Key_F1);
+    auto* fromScheme = scheme->findChild<QDialog*>("Manual");
+    QVERIFY(fromScheme && fromScheme->isVisible());
+    QCOMPARE(findNamed<QAction>(scheme, "actManual")->text(), QString("Руководство"));
 }
 
 QTEST_MAIN(WizardTest)

@@ -15,6 +15,7 @@
 #include "routines/grid_layout.h"
 #include "routines/group_run.h"
 #include "scheme/document.h"
+#include "scheme/manual.h"
 #include "scheme/message_list.h"
 #include "scheme/report.h"
 #include "scheme/result_grids.h"
@@ -135,6 +136,10 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     }
     showLeakageModel();
     QMenu* help = menu->addMenu(QStringLiteral("Справка"));
+    QAction* manual = help->addAction(QStringLiteral("Руководство"));
+    manual->setObjectName(QStringLiteral("actManual"));
+    manual->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(manual, &QAction::triggered, this, [this] { showManual(this); });
     QAction* about = help->addAction(QStringLiteral("О программе"));
     about->setObjectName(QStringLiteral("actAbout"));
     connect(about, &QAction::triggered, this, [this] { showAbout(); });

@@ -8,6 +8,7 @@
 #include "project/settings.h"
 #include "routines/control_names.h"
 #include "scheme/form2.h"
+#include "scheme/manual.h"
 #include "wizard/updown.h"
 
 #include <QCheckBox>
@@ -44,6 +45,9 @@ template <class W> W* make(QWidget* parent, const char* name, int left, int top,
 Form1::Form1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Новый проект[*]"));
+    // F1 opens the manual here too, before there is a scheme with its Справка menu.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { showManual(this); });
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setFixedSize(376, 272);
 
