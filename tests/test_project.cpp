@@ -1122,7 +1122,9 @@ void ProjectTest::resultsOutOfTheWindow() {
     for (const QString& want :
          {QString("Расчёт утечек через концевые уплотнения"), QString("every-message.json"),
           QString("sealcalc " SEALCALC_VERSION), QString("IAPWS-IF97"), QString("ЦВД, заднее уплотнение"),
-          QString("1.2.3;150;0"), QString("4,13"), QString("Необходимо задать t или x в камере 3")})
+          QString("1.2.3;150;0"), QString("4,13"), QString("Необходимо задать t или x в камере 3"),
+          // the ЦВД back inlet: p 5, t not given, x 0,9; and numbered pages
+          QString("заднее уплотнение 5 не задана 0,9"), QString("стр. 1 из ")})
         QVERIFY2(report.contains(want), qPrintable(want));
     QProcess page;
     page.start("pdftoppm",
@@ -1155,7 +1157,8 @@ void ProjectTest::resultsOutOfTheWindow() {
     QVERIFY(printedText.waitForFinished(60000));
     const QString printedReport = QString::fromUtf8(printedText.readAllStandardOutput()).simplified();
     QVERIFY2(printedReport.contains("Расчёт утечек через концевые уплотнения") &&
-                 printedReport.contains("Необходимо задать t или x в камере 3"),
+                 printedReport.contains("Необходимо задать t или x в камере 3") &&
+                 printedReport.contains("стр. 1 из "),
              qPrintable(printedReport.left(300)));
 
     QString about;

@@ -635,7 +635,7 @@ void Form2::printReport() {
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Печать отчёта"));
     if (dialog.exec() != QDialog::Accepted) return;
-    buildReport(reportInput())->print(&printer);
+    paintReport(printer, reportInput());
 }
 
 void Form2::showAbout() {

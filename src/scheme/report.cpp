@@ -1,8 +1,8 @@
 #include "scheme/report.h"
 
-#include "routines/control_names.h"
 #include "calc/number_text.h"
 #include "project/file_io.h"
+#include "routines/control_names.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -63,10 +63,12 @@ QString inputs(const Project& project) {
         if (!group.present) continue;
         groups << QStringList{groupTitle(g), flowName(group.flow), QString::number(group.cylinders),
                               QString::number(group.front), QString::number(group.back)};
+        // A value not given is said so: 0 °C would read as water at freezing.
+        const QString notGiven = QStringLiteral("не задана");
         for (const auto& [name, s] : {std::pair{sealTitle(Seal::Front), group.frontInlet},
                                       std::pair{sealTitle(Seal::Back), group.backInlet}})
-            inlets << QStringList{groupTitle(g), name, number(s.p), number(s.t.value_or(0)),
-                                  number(s.x.value_or(0))};
+            inlets << QStringList{groupTitle(g), name, number(s.p), s.t ? number(*s.t) : notGiven,
+                                  s.x ? number(*s.x) : notGiven};
     }
     html += table({QStringLiteral("Группа"), QStringLiteral("Тип"), QStringLiteral("Цилиндров"),
                    QStringLiteral("Камер спереди"), QStringLiteral("Камер сзади")},
@@ -174,19 +176,34 @@ std::optional<QString> writeReportPdf(const ReportInput& input, const QString& p
         pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         pdf.setTitle(QStringLiteral("Расчёт утечек через концевые уплотнения"));
         pdf.setCreator(QStringLiteral("sealcalc ") + QStringLiteral(SEALCALC_VERSION));
-        const auto doc = buildReport(input);
-        doc->setPageSize(QSizeF(pdf.width(), pdf.height()) * 72.0 / pdf.resolution());
-        QPainter painter(&pdf);
-        painter.scale(pdf.resolution() / 72.0, pdf.resolution() / 72.0);
-        // Page by page, as QTextDocument::print would do for a printer.
-        const QSizeF page = doc->pageSize();
-        for (int p = 0; p < doc->pageCount(); ++p) {
-            if (p > 0) pdf.newPage();
-            painter.save();
-            painter.translate(0, -p * page.height());
-            doc->drawContents(&painter, QRectF(0, p * page.height(), page.width(), page.height()));
-            painter.restore();
-        }
+        paintReport(pdf, input);
     }
     return writeFileAtomically(path, buffer.data());
+}
+
+void paintReport(QPagedPaintDevice& device, const ReportInput& input) {
+    const auto doc = buildReport(input);
+    const qreal scale = device.logicalDpiY() / 72.0;
+    constexpr qreal kFooter = 24; // pt under each page's text for its number
+    const QSizeF sheet = QSizeF(device.width(), device.height()) / scale;
+    doc->setPageSize(QSizeF(sheet.width(), sheet.height() - kFooter));
+    QPainter painter(&device);
+    if (!painter.isActive()) return;
+    painter.scale(scale, scale);
+    // Page by page, as QTextDocument::print would do, with "стр. N из M" under each.
+    const QSizeF page = doc->pageSize();
+    const int pages = doc->pageCount();
+    for (int p = 0; p < pages; ++p) {
+        if (p > 0) device.newPage();
+        painter.save();
+        painter.translate(0, -p * page.height());
+        doc->drawContents(&painter, QRectF(0, p * page.height(), page.width(), page.height()));
+        painter.restore();
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(9); // in the painter's units, points
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(0, page.height(), page.width(), kFooter), Qt::AlignCenter,
+                         QStringLiteral("стр. %1 из %2").arg(p + 1).arg(pages));
+    }
 }

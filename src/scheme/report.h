@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+class QPagedPaintDevice;
 class QTextDocument;
 
 struct ReportInput {
@@ -18,5 +19,7 @@ struct ReportInput {
 };
 
 std::unique_ptr<QTextDocument> buildReport(const ReportInput& input);
+// The report on a PDF writer or a printer, page by page with "стр. N из M" under each page.
+void paintReport(QPagedPaintDevice& device, const ReportInput& input);
 // The report as PDF (A4), written atomically; the reason of a failure, or nothing.
 std::optional<QString> writeReportPdf(const ReportInput& input, const QString& path);
