@@ -1114,6 +1114,19 @@ void ProjectTest::resultsOutOfTheWindow() {
     QCOMPARE(QString::fromUtf8(csv), QString::fromUtf8(batchCsv));
     QVERIFY(csv.contains("ЦСД;переднее;2;отсек;;-1;к корпусу\r\nЦСД;переднее;2;камера;;0;вверх"));
 
+    // The report's picture names every group on its body, where the canvas alone has nothing.
+    const QImage picture = scheme->reportPicture();
+    for (const char* body : {"CNDBtn", "CSDBtn", "CVDBtn"}) {
+        const QRect place = findNamed<QWidget>(scheme, body)->geometry();
+        int onCanvas = 0, inReport = 0;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x) {
+                onCanvas += scheme->canvas().image().pixelColor(x, y) != QColor(Qt::white);
+                inReport += picture.pixelColor(x, y).lightness() < 128;
+            }
+        QCOMPARE(onCanvas, 0);
+        QVERIFY2(inReport > 20, body);
+    }
     QVERIFY(scheme->writeReport(dir.filePath("report.pdf")));
     QProcess text;
     text.start("pdftotext", {"-layout", dir.filePath("report.pdf"), "-"});

@@ -613,7 +613,22 @@ void Form2::exportResultsDialog() {
 
 ReportInput Form2::reportInput() {
     return {m_projectPath.isEmpty() ? QString() : QFileInfo(m_projectPath).fileName(), documentProject(),
-            m_canvas.image(), lastResults()};
+            reportPicture(), lastResults()};
+}
+
+QImage Form2::reportPicture() const {
+    // The canvas holds the drawing only; each group's name stands where its body's button does.
+    QImage image = m_canvas.image().copy();
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (Group g : presentGroups(Turbine.get()))
+        if (const auto* body = m_picture->findChild<QPushButton*>(controlName(g, ControlKind::Button)))
+            painter.drawText(body->geometry(), Qt::AlignCenter, groupTitle(g));
+    return image;
 }
 
 bool Form2::writeReport(const QString& path) {

@@ -90,6 +90,8 @@ public:
     RunResults lastResults() const;
     bool exportResults(const QString& path);
     bool writeReport(const QString& path);
+    // The scheme as the report shows it: the drawing with each group's name on its body.
+    QImage reportPicture() const;
     // "Расчёт → Исследование…": the study window of this scheme, shown.
     StudyDialog* openStudy();
 
