@@ -777,6 +777,27 @@ void GeometryTest::menuAndMessageList() {
     auto* items = findNamed<QListWidget>(list, "MessageListItems");
     QVERIFY(items->item(0)->text().startsWith("ЦНД, переднее уплотнение: "));
     QVERIFY(items->item(items->count() - 1)->text().startsWith("ЦСД, заднее уплотнение: "));
+    // A message about a chamber names it and leads to its field (Enter or a double click).
+    QListWidgetItem* aboutField = nullptr;
+    for (int i = 0; i < items->count() && !aboutField; ++i)
+        if (items->item(i)->text() ==
+            "ЦНД, переднее уплотнение: Ошибка ввода данных — ЦНД, камера 2: «abc;1;1»")
+            aboutField = items->item(i);
+    QVERIFY(aboutField);
+    items->setCurrentItem(aboutField);
+    items->setFocus();
+    QTest::keyClick(items, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), field("CNDEdit1"));
+    QListWidgetItem* aboutSection = nullptr;
+    for (int i = 0; i < items->count() && !aboutSection; ++i)
+        if (items->item(i)->text().contains(", отсек ")) aboutSection = items->item(i);
+    // A section's message (here the inlet's, said while section 1 was computed) opens its geometry.
+    QVERIFY(aboutSection);
+    items->setCurrentItem(aboutSection);
+    items->setFocus();
+    QTest::keyClick(items, Qt::Key_Return);
+    QVERIFY(!scheme()->geometryPanel()->isHidden());
+    QCOMPARE(scheme()->geometryPanel()->CurBtnName(), QString("CNDBtn0"));
     // The list alone, without the boxes: remembered between runs of the program.
     messages->clear();
     findNamed<QCheckBox>(list, "MessagesListOnly")->setChecked(true);

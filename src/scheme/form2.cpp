@@ -157,6 +157,7 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     m_main->setCentralWidget(m_scroll);
     m_messageList = new MessageList(m_main);
     m_main->addDockWidget(Qt::BottomDockWidgetArea, m_messageList);
+    connect(m_messageList, &MessageList::placeActivated, this, &Form2::goToPlace);
     m_messageList->hide();
     QAction* showMessages = m_messageList->toggleViewAction();
     showMessages->setText(QStringLiteral("Сообщения расчёта"));
@@ -284,7 +285,11 @@ void Form2::Calculate() {
     const bool boxes = !m_messageList->listOnly();
     MessageHandler shown;
     shown = setMessageHandler([this, boxes, &shown](MessageKind kind, const QString& text) {
-        m_messageList->add(messageContext(), text);
+        if (const ResultMessage* m = m_showing)
+            m_messageList->add(messageContext(), text, messagePlace(*m), int(m->group), m->chamber,
+                               m->section);
+        else
+            m_messageList->add(messageContext(), text);
         m_lastMessages.append({messageContext(), text});
         if (boxes && shown) shown(kind, text);
     });
@@ -326,8 +331,38 @@ void Form2::showRun(const TurbineResult& run) {
             const MessageScope scope(groupTitle(r.group) + QStringLiteral(", ") + sealTitle(seal));
             for (; message < run.messages.size() && run.messages[message].group == r.group &&
                    run.messages[message].seal == seal;
-                 ++message)
+                 ++message) {
+                m_showing = &run.messages[message];
                 ::showMessage(run.messages[message].text);
+                m_showing = nullptr;
+            }
+        }
+    }
+}
+
+QString Form2::messagePlace(const ResultMessage& m) const {
+    const ProjectGroup& group = m_document->project().group(m.group);
+    if (m.chamber >= 0)
+        return QStringLiteral("%1: «%2»")
+            .arg(controlTitle(m.group, ControlKind::Field, m.chamber, group.front),
+                 group.chamberText(m.chamber));
+    if (m.section >= 0) return controlTitle(m.group, ControlKind::Button, m.section, group.front);
+    return QString();
+}
+
+void Form2::goToPlace(int group, int chamber, int section) {
+    const Group g = Group(group);
+    if (chamber >= 0) {
+        if (QLineEdit* field = chamberField(controlName(g, ControlKind::Field, chamber))) {
+            m_scroll->ensureWidgetVisible(field);
+            field->setFocus(Qt::OtherFocusReason);
+            field->selectAll();
+        }
+    } else if (section >= 0) {
+        if (auto* button = m_picture->findChild<QPushButton*>(controlName(g, ControlKind::Button, section))) {
+            m_scroll->ensureWidgetVisible(button);
+            button->setFocus(Qt::OtherFocusReason);
+            OnBtnClick(button); // the section's geometry in its panel
         }
     }
 }

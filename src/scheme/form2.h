@@ -147,6 +147,9 @@ private:
     Project documentProject();
     // A run's results on the scheme: grid cells, arrows and marks, then each group's messages.
     void showRun(const TurbineResult& run);
+    // Where a message of the run points, in words; and going there from the message list.
+    QString messagePlace(const ResultMessage& m) const;
+    void goToPlace(int group, int chamber, int section);
     // A chamber field whose text is not the document's yet.
     bool chamberTyped() const;
     void showDocumentChamber(Group group, int chamber);
@@ -182,6 +185,7 @@ private:
     Document* m_document = nullptr;
     bool m_panelEdited = false; // a panel typed into and not stored since
     std::optional<TurbineResult> m_lastRun;
+    const ResultMessage* m_showing = nullptr; // the run's message being shown, for the list
     QList<RunMessage> m_lastMessages;
     QMenu* m_recentMenu = nullptr;
     StudyDialog* m_study = nullptr;

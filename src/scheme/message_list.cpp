@@ -22,6 +22,12 @@ MessageList::MessageList(QWidget* parent) : QDockWidget(QStringLiteral("Сооб
     m_listOnly->setChecked(QSettings().value(QLatin1String(kListOnlyKey), false).toBool());
     connect(m_listOnly, &QCheckBox::toggled, this,
             [](bool on) { QSettings().setValue(QLatin1String(kListOnlyKey), on); });
+    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        const int group = item->data(Qt::UserRole + 1).toInt();
+        if (group >= 0)
+            emit placeActivated(group, item->data(Qt::UserRole + 2).toInt(),
+                                item->data(Qt::UserRole + 3).toInt());
+    });
     layout->addWidget(m_list);
     layout->addWidget(m_listOnly);
     setWidget(body);
@@ -31,9 +37,16 @@ void MessageList::clear() {
     m_list->clear();
 }
 
-void MessageList::add(const QString& where, const QString& text) {
-    auto* item = new QListWidgetItem(where.isEmpty() ? text : where + QStringLiteral(": ") + text, m_list);
+void MessageList::add(const QString& where, const QString& text, const QString& detail, int group,
+                      int chamber, int section) {
+    QString shown = where.isEmpty() ? text : where + QStringLiteral(": ") + text;
+    if (!detail.isEmpty()) shown += QStringLiteral(" — ") + detail;
+    auto* item = new QListWidgetItem(shown, m_list);
     item->setData(Qt::UserRole, text);
+    item->setData(Qt::UserRole + 1, group);
+    item->setData(Qt::UserRole + 2, chamber);
+    item->setData(Qt::UserRole + 3, section);
+    if (group >= 0) item->setToolTip(QStringLiteral("Двойной щелчок или Enter: перейти к месту"));
 }
 
 QStringList MessageList::texts() const {

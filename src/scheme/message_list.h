@@ -12,10 +12,17 @@ class MessageList : public QDockWidget {
 public:
     explicit MessageList(QWidget* parent);
     void clear();
-    void add(const QString& where, const QString& text);
+    // `detail` names the chamber or section the message concerns ("ЦНД, камера 3: «abc»"); the
+    // item then leads to it (double click or Enter).
+    void add(const QString& where, const QString& text, const QString& detail = QString(), int group = -1,
+             int chamber = -1, int section = -1);
     QStringList texts() const; // the messages alone, in order
     int count() const;
     bool listOnly() const;
+
+signals:
+    // A message with a place was opened: its group and chamber or section (-1 where none).
+    void placeActivated(int group, int chamber, int section);
 
 private:
     QListWidget* m_list;
