@@ -2,7 +2,7 @@
 // Studies: one value of a project varied over a range, every step computed exactly as F5 would
 // compute the project with that value, and per seal the leakage of its outermost section and the
 // flow fed to or drawn off from each chamber collected against it.
-#include "routines/scheme_port.h"
+#include "model/turbine.h"
 #include "project/project_file.h"
 
 #include <QByteArray>

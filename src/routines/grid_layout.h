@@ -3,7 +3,7 @@
 // item of the seal, 40 pixels a column. The front grid runs from the outermost chamber (column 1)
 // inward to section 0 (column 2F); the back grid from section F (column 1) outward to the
 // outermost chamber (column 2B). Row 0 holds fin counts (Z), row 1 flows (G).
-#include "routines/scheme_port.h"
+#include "model/turbine.h"
 
 struct GridLayout {
     Seal seal = Seal::Front;

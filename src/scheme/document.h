@@ -2,7 +2,6 @@
 // One open project and its history. Every edit of the windows goes through a command on the
 // document's undo stack; the windows show what the document holds (the shared state and the
 // controls are its views) and follow its signals when an edit is undone or redone.
-#include "routines/scheme_port.h"
 #include "model/project.h"
 
 #include <QObject>
@@ -28,9 +27,6 @@ public:
     bool setInlet(Group group, Seal seal, const InletState& state);
     bool setLeakageModel(LeakageModel model);
 
-    // The views of the project's stored state (the shared state) agree with the document.
-    bool sectionMatches(Group group, int section, const TSealGeometry& record, bool stored) const;
-
 signals:
     // After an undo or a redo: the value the views must show again.
     void chamberChanged(Group group, int chamber);
@@ -39,6 +35,8 @@ signals:
     void leakageModelChanged();
 
 private:
+    // The document already holds this record and stored flag for the section.
+    bool sectionMatches(Group group, int section, const TSealGeometry& record, bool stored) const;
     template <class T, class Set> void push(const QString& text, T before, T after, Set set);
     Project m_project;
     QUndoStack* m_stack;
