@@ -11,6 +11,15 @@
 
 inline constexpr int kMaxStudySteps = 10000;
 
+// The engineer's names: "ЦНД", "ЦСД", "ЦВД"; "переднее уплотнение", "заднее уплотнение".
+inline QString groupTitle(Group group) {
+    static const QString titles[3] = {QStringLiteral("ЦНД"), QStringLiteral("ЦСД"), QStringLiteral("ЦВД")};
+    return titles[int(group)];
+}
+inline QString sealTitle(Seal seal) {
+    return seal == Seal::Front ? QStringLiteral("переднее уплотнение") : QStringLiteral("заднее уплотнение");
+}
+
 // The last study's settings ("study"; optional): what varied, as the batch tool names it
 // ("wear", "chamber.CSD.3.p", ...), the range and the number of steps.
 struct StudySettings {

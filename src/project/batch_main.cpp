@@ -2,6 +2,7 @@
 // computes a project as F5 in the window would.
 #include "project/batch.h"
 #include "project/file_io.h"
+#include "project/gland_output.h"
 #include "project/study.h"
 
 #include <QCommandLineParser>
@@ -28,7 +29,8 @@ const char* const kDescription =
     "pressures), chamberArrows[n] the mark over chamber n. Under the critical and the smooth leakage\n"
     "models each seal also lists the numbers of its choked sections in \"choked\".\n"
     "\n"
-    "Exit status: 0 after a run (messages are results, not failures); 2 when the file cannot be\n"
+    "Exit status: 0 after a run (messages are results, not failures); 3 when --solve finds the gland\n"
+    "system has no solution (the messages say why, on standard error too); 2 when the file cannot be\n"
     "read, is not a regular file or not a valid project, the options are wrong, or the results\n"
     "cannot be written, with one line on standard error. --output writes only a regular file (or\n"
     "through a link to one), never the project itself.";
@@ -82,6 +84,13 @@ int main(int argc, char* argv[]) {
             studyHelp(),
         QStringLiteral("WHAT=FROM:TO:STEPS"));
     parser.addOption(vary);
+    const QCommandLineOption solve(
+        QStringLiteral("solve"),
+        QStringLiteral("Solve the gland steam system first: closed chambers and free headers take the "
+                       "pressures that balance them, and the results are those of the solved states, "
+                       "with a \"gland\" object (CSV: its tables after the results). Exit status 3 when "
+                       "the system has no solution."));
+    parser.addOption(solve);
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (JSON)."));
     if (!parser.parse(QCoreApplication::arguments())) return fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -113,6 +122,7 @@ int main(int argc, char* argv[]) {
         return fail(QStringLiteral("--format takes json or csv"));
     const bool csv = formatName == QLatin1String("csv");
     QByteArray text;
+    int status = 0;
     if (parser.isSet(vary)) {
         QString error;
         const auto study = parseStudy(parser.value(vary), *read.project, error);
@@ -121,6 +131,22 @@ int main(int argc, char* argv[]) {
         // A study is a table first: CSV unless JSON is asked for.
         text = parser.isSet(format) && !csv ? QJsonDocument(studyJson(result)).toJson(QJsonDocument::Indented)
                                             : studyCsv(result);
+    } else if (parser.isSet(solve)) {
+        const GlandSolution solution = solveGland(*read.project);
+        applyGlandSolution(*read.project, solution);
+        if (csv) {
+            text = resultsCsv(projectResults(*read.project)) +
+                   (QStringLiteral("\r\n") + glandCsv(solution)).toUtf8();
+        } else {
+            QJsonObject o = computeProject(*read.project);
+            o["gland"] = glandJson(solution);
+            text = QJsonDocument(o).toJson(QJsonDocument::Indented);
+        }
+        if (!solution.converged) {
+            status = 3;
+            for (const GlandMessage& m : solution.messages)
+                std::fprintf(stderr, "sealcalc-batch: %s\n", qPrintable(m.text));
+        }
     } else {
         text = csv ? resultsCsv(projectResults(*read.project))
                    : QJsonDocument(computeProject(*read.project)).toJson(QJsonDocument::Indented);
@@ -133,11 +159,11 @@ int main(int argc, char* argv[]) {
         if (const auto failure = writeFileAtomically(parser.value(output), text))
             return fail(
                 QStringLiteral("не удалось записать файл «%1»: %2").arg(parser.value(output), *failure));
-        return 0;
+        return status;
     }
     // A full disk or a closed pipe must not pass for a result.
     if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) != size_t(text.size()) ||
         std::fflush(stdout) != 0)
         return fail(QStringLiteral("не удалось записать результаты в стандартный вывод"));
-    return 0;
+    return status;
 }

@@ -47,15 +47,6 @@ Group groupOfName(const QString& name) {
     return Group::CVD;
 }
 
-QString groupTitle(Group group) {
-    static const QString titles[3] = {QStringLiteral("ЦНД"), QStringLiteral("ЦСД"), QStringLiteral("ЦВД")};
-    return titles[int(group)];
-}
-
-QString sealTitle(Seal seal) {
-    return seal == Seal::Front ? QStringLiteral("переднее уплотнение") : QStringLiteral("заднее уплотнение");
-}
-
 QString controlTitle(Group group, ControlKind kind, int n, int frontCount) {
     if (n < 0) return groupTitle(group) + QStringLiteral(": состояние пара перед уплотнениями");
     if (kind == ControlKind::Field) return QStringLiteral("%1, камера %2").arg(groupTitle(group)).arg(n + 1);

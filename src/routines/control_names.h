@@ -1,5 +1,6 @@
 #pragma once
 // Names of the scheme's controls: the group prefix, "Btn" or "Edit", and the number.
+#include "model/project.h"
 #include "model/turbine.h"
 #include "routines/scheme_port.h"
 
@@ -20,8 +21,6 @@ Group groupOfName(const QString& name);
 
 // The engineer's names for the scheme's controls, as tooltips and assistive technology give them;
 // numbers count from 1 over the whole group, as the messages do.
-QString groupTitle(Group group); // "ЦНД", "ЦСД", "ЦВД"
-QString sealTitle(Seal seal); // "переднее уплотнение", "заднее уплотнение"
 // "ЦНД, переднее уплотнение, отсек 3", "ЦНД, камера 3", or for n < 0 the group button's
 // "ЦНД: состояние пара перед уплотнениями". `frontCount` tells the seal of section n.
 QString controlTitle(Group group, ControlKind kind, int n, int frontCount);

@@ -46,16 +46,69 @@ bool inRegion5(double p, double h) {
     return h5 < h2 ? h > h5 : h > (h2 + h5) / 2;
 }
 
+// The state at (p, h): its temperature and volume, and its dryness where it is wet steam (NaN
+// for a single phase).
+struct PHState {
+    double T = kNaN, v = kNaN, x = kNaN;
+};
+PHState single(StatePH s) {
+    return {s.T, s.v, kNaN};
+}
+const PHState kNoState{};
+
 // The vapour state of enthalpy h at p (region 2 or 5), h being above the dome or beyond B23.
-double singlePhaseVolume(double p, double h) {
+PHState singlePhase(double p, double h) {
     // Below the triple-point pressure there is no liquid: vapour colder than 273.15 K is ice.
-    if (p < pTriple && colderThan273(p, h, region2Enthalpy)) return kNaN;
-    if (h <= kBelowRegion5 || p > 50 || !inRegion5(p, h)) return region2PH(p, h).v;
-    return region5PH(p, h).v;
+    if (p < pTriple && colderThan273(p, h, region2Enthalpy)) return kNoState;
+    if (h <= kBelowRegion5 || p > 50 || !inRegion5(p, h)) return single(region2PH(p, h));
+    return single(region5PH(p, h));
 }
 
-double wetVolume(const Saturation& s, double h) {
-    return s.vL + (h - s.hL) / (s.hV - s.hL) * (s.vV - s.vL);
+PHState wet(const Saturation& s, double h) {
+    const double x = (h - s.hL) / (s.hV - s.hL);
+    return {s.T, s.vL + x * (s.vV - s.vL), x};
+}
+
+PHState statePH(double p, double h) {
+    if (!std::isfinite(p) || !std::isfinite(h) || p <= 0) return kNoState;
+    const double pM = p / 1e6, hk = h / 1000;
+    if (pM > 100) return kNoState;
+    if (pM <= pSat623()) {
+        if (pM < pTriple || hk > kAboveAnySaturatedVapour) return singlePhase(pM, hk);
+        const double Ts = TSat(pM);
+        // Decide the phase from h' and h''; look first at the one h is likely to be near.
+        const bool likelyLiquid = hk < 2000;
+        if (!likelyLiquid) {
+            const PhaseHV vap = region2HV(pM, Ts);
+            if (hk > vap.h) return singlePhase(pM, hk);
+            const PhaseHV liq = region1HV(pM, Ts);
+            if (hk < liq.h) return single(region1PH(pM, hk));
+            return wet({Ts, liq.h, vap.h, liq.v, vap.v}, hk);
+        }
+        const PhaseHV liq = region1HV(pM, Ts);
+        if (hk < liq.h) {
+            if (hk < kAboveColdestLiquid && colderThan273(pM, hk, region1Enthalpy)) return kNoState;
+            return single(region1PH(pM, hk));
+        }
+        const PhaseHV vap = region2HV(pM, Ts);
+        if (hk > vap.h) return singlePhase(pM, hk);
+        return wet({Ts, liq.h, vap.h, liq.v, vap.v}, hk);
+    }
+    // Above 16.529 MPa: region 1 up to 623.15 K (the boundary included), region 2 from the B23
+    // line on (the line included), region 3 or the dome between. Where two regions' enthalpies
+    // overlap at a boundary, the enthalpy goes to the hotter state.
+    const double h1max = region1Enthalpy(pM, T623);
+    if (hk <= h1max + kBoundarySlack) {
+        if (hk < kAboveColdestLiquid && colderThan273(pM, hk, region1Enthalpy)) return kNoState;
+        return single(region1PH(pM, hk));
+    }
+    const double h2min = region2Enthalpy(pM, TB23(pM));
+    if (hk >= h2min - kB23Slack) return singlePhase(pM, hk);
+    if (pM < pc) {
+        const Saturation s = saturation(pM);
+        if (hk >= s.hL && hk <= s.hV) return wet(s, hk);
+    }
+    return single(region3PH(pM, hk));
 }
 } // namespace
 
@@ -78,44 +131,13 @@ double wspHPTX(double p, double T, double x) {
 }
 
 double wspVPH(double p, double h) {
-    if (!std::isfinite(p) || !std::isfinite(h) || p <= 0) return kNaN;
-    const double pM = p / 1e6, hk = h / 1000;
-    if (pM > 100) return kNaN;
-    if (pM <= pSat623()) {
-        if (pM < pTriple || hk > kAboveAnySaturatedVapour) return singlePhaseVolume(pM, hk);
-        const double Ts = TSat(pM);
-        // Decide the phase from h' and h''; look first at the one h is likely to be near.
-        const bool likelyLiquid = hk < 2000;
-        if (!likelyLiquid) {
-            const PhaseHV vap = region2HV(pM, Ts);
-            if (hk > vap.h) return singlePhaseVolume(pM, hk);
-            const PhaseHV liq = region1HV(pM, Ts);
-            if (hk < liq.h) return region1PH(pM, hk).v;
-            return wetVolume({Ts, liq.h, vap.h, liq.v, vap.v}, hk);
-        }
-        const PhaseHV liq = region1HV(pM, Ts);
-        if (hk < liq.h) {
-            if (hk < kAboveColdestLiquid && colderThan273(pM, hk, region1Enthalpy)) return kNaN;
-            return region1PH(pM, hk).v;
-        }
-        const PhaseHV vap = region2HV(pM, Ts);
-        if (hk > vap.h) return singlePhaseVolume(pM, hk);
-        return wetVolume({Ts, liq.h, vap.h, liq.v, vap.v}, hk);
-    }
+    return statePH(p, h).v;
+}
 
-    // Above 16.529 MPa: region 1 up to 623.15 K (the boundary included), region 2 from the B23
-    // line on (the line included), region 3 or the dome between. Where two regions' enthalpies
-    // overlap at a boundary, the enthalpy goes to the hotter state.
-    const double h1max = region1Enthalpy(pM, T623);
-    if (hk <= h1max + kBoundarySlack) {
-        if (hk < kAboveColdestLiquid && colderThan273(pM, hk, region1Enthalpy)) return kNaN;
-        return region1PH(pM, hk).v;
-    }
-    const double h2min = region2Enthalpy(pM, TB23(pM));
-    if (hk >= h2min - kB23Slack) return singlePhaseVolume(pM, hk);
-    if (pM < pc) {
-        const Saturation s = saturation(pM);
-        if (hk >= s.hL && hk <= s.hV) return wetVolume(s, hk);
-    }
-    return region3PH(pM, hk).v;
+double wspTPH(double p, double h) {
+    return statePH(p, h).T;
+}
+
+double wspXPH(double p, double h) {
+    return statePH(p, h).x;
 }

@@ -14,3 +14,9 @@ double wspHPTX(double p, double T, double x);
 // Specific volume at p and h: wet steam between the saturated liquid and vapour, otherwise the
 // single-phase state whose enthalpy at p is h.
 double wspVPH(double p, double h);
+
+// Temperature at p and h (the saturation temperature for wet steam); NaN where wspVPH has no state.
+double wspTPH(double p, double h);
+
+// Dryness at p and h for wet steam; NaN for a single phase or no state.
+double wspXPH(double p, double h);
