@@ -744,6 +744,10 @@ void ProjectTest::goldenProjects_data() {
         if (QFile::exists(examples.filePath(method)))
             QTest::newRow(qPrintable(name + " --model method"))
                 << examples.filePath(name) << QString("method") << QString(".method.expected.json");
+        const QString solve = QString(name).replace(".json", ".solve.expected.json");
+        if (QFile::exists(examples.filePath(solve)))
+            QTest::newRow(qPrintable(name + " --solve"))
+                << examples.filePath(name) << QString("solve") << QString(".solve.expected.json");
         ++count;
     }
     QVERIFY(count >= 4);
@@ -762,11 +766,35 @@ void ProjectTest::goldenProjects() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "ru_RU.UTF-8");
     batch.setProcessEnvironment(env);
-    batch.start(QStringLiteral(SEALCALC_BATCH),
-                model.isEmpty() ? QStringList{project} : QStringList{"--model", model, project});
+    batch.start(QStringLiteral(SEALCALC_BATCH), model.isEmpty()      ? QStringList{project}
+                                                : model == "solve" ? QStringList{"--solve", project}
+                                                                   : QStringList{"--model", model, project});
     QVERIFY(batch.waitForFinished(60000));
     QCOMPARE(batch.exitCode(), 0);
     const QJsonObject actual = QJsonDocument::fromJson(batch.readAllStandardOutput()).object();
+    if (expected.contains("gland")) {
+        // The two solves stop at their own tolerances (1e-9 of the largest flow and finer): their
+        // numbers agree to far better than 1e-7, not to the last digit.
+        const QJsonObject want = expected.value("gland").toObject(), got = actual.value("gland").toObject();
+        QVERIFY(got.value("converged").toBool());
+        const auto close = [](const QJsonValue& a, const QJsonValue& b, double scale) {
+            return a.isDouble() && b.isDouble() && std::fabs(a.toDouble() - b.toDouble()) <= 1e-7 * scale;
+        };
+        for (const char* list : {"chambers", "headers", "seals"}) {
+            const QJsonArray w = want.value(list).toArray(), g = got.value(list).toArray();
+            QCOMPARE(g.size(), w.size());
+            for (int i = 0; i < w.size(); ++i)
+                for (const QString& key : w[i].toObject().keys()) {
+                    const QJsonValue e = w[i].toObject().value(key), a = g[i].toObject().value(key);
+                    const bool same = e.isDouble() ? close(a, e, std::max(1.0, std::fabs(e.toDouble()))) : a == e;
+                    QVERIFY2(same, qPrintable(QString("%1[%2].%3: %4, expected %5")
+                                                  .arg(list)
+                                                  .arg(i)
+                                                  .arg(key, QJsonDocument(QJsonArray{a}).toJson(QJsonDocument::Compact),
+                                                       QJsonDocument(QJsonArray{e}).toJson(QJsonDocument::Compact))));
+                }
+        }
+    }
     QCOMPARE(strings(actual.value("messages")), strings(expected.value("messages")));
     const QJsonArray want = expected.value("groups").toArray(), got = actual.value("groups").toArray();
     QCOMPARE(got.size(), want.size());

@@ -64,6 +64,8 @@ private slots:
     void badInput();
     void leakage_data();
     void leakage();
+    void temperatureAndDryness_data();
+    void temperatureAndDryness();
 };
 
 void SteamTest::verificationTables_data() {
@@ -498,6 +500,42 @@ void SteamTest::leakage() {
         CHECK_REL(g, expected, 1e-14);
     if (QTest::currentDataTag() == QLatin1String("example, about 0.269"))
         QVERIFY(std::fabs(g - 0.269) < 0.001);
+}
+
+void SteamTest::temperatureAndDryness_data() {
+    QTest::addColumn<double>("p");   // MPa
+    QTest::addColumn<double>("h");   // kJ/kg
+    QTest::addColumn<double>("T");   // K
+    QTest::addColumn<double>("tol"); // K
+    QTest::addColumn<double>("x");   // -1: single phase
+    // IAPWS-IF97, the verification values of the backward equations T(p, h) (tables 7 and 24). Those
+    // equations agree with the forward ones to 25 mK (region 1) and 10 mK (region 2); T(p, h) here is
+    // the exact inverse of the forward equation, so it lies within that of the published value.
+    QTest::newRow("region 1, 3 MPa, 500") << 3.0 << 500.0 << 391.798509 << 0.025 << -1.0;
+    QTest::newRow("region 1, 80 MPa, 1500") << 80.0 << 1500.0 << 611.041229 << 0.025 << -1.0;
+    QTest::newRow("region 2a, 0.001 MPa, 3000") << 0.001 << 3000.0 << 534.433241 << 0.01 << -1.0;
+    QTest::newRow("region 2a, 3 MPa, 4000") << 3.0 << 4000.0 << 1010.77577 << 0.01 << -1.0;
+    QTest::newRow("region 2b, 5 MPa, 3500") << 5.0 << 3500.0 << 801.299102 << 0.01 << -1.0;
+    QTest::newRow("region 2c, 40 MPa, 2700") << 40.0 << 2700.0 << 743.056411 << 0.01 << -1.0;
+    // Wet steam halfway between h' = 417.44 and h'' = 2674.9 kJ/kg at 0.1 MPa, T = 372.76 K (IF97
+    // saturation table), to the table's digits.
+    QTest::newRow("wet, 0.1 MPa") << 0.1 << (417.44 + 2674.9) / 2 << 372.76 << 0.005 << 0.5;
+}
+
+void SteamTest::temperatureAndDryness() {
+    QFETCH(double, p);
+    QFETCH(double, h);
+    QFETCH(double, T);
+    QFETCH(double, tol);
+    QFETCH(double, x);
+    const double t = wspTPH(p * 1e6, h * 1000);
+    QVERIFY2(std::fabs(t - T) <= tol, qPrintable(QString::number(t, 'g', 12)));
+    const double dryness = wspXPH(p * 1e6, h * 1000);
+    if (x < 0)
+        QVERIFY(std::isnan(dryness));
+    else
+        QVERIFY2(std::fabs(dryness - x) < 1e-4, qPrintable(QString::number(dryness, 'g', 12)));
+    QVERIFY(std::isnan(wspTPH(-1, h * 1000)) && std::isnan(wspXPH(p * 1e6, std::nan(""))));
 }
 
 QTEST_GUILESS_MAIN(SteamTest)

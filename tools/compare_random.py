@@ -21,6 +21,9 @@ import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import gen_golden as ref  # noqa: E402
+import gland_reference as gland  # noqa: E402
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 BROKEN = ["abc", "1;x;0", ";;", "5", "3;", "2;;0,5", " 4 ; 200 ;0", "1.2.3", "7;;", "0;0;0", "-2;300;0",
           "+3;250;0", "5,;200;0", ",5;200;0", "1e1;300;0", "2E-1;;0,9", " 7 ;  ;  ", "3;200;0;9", "4;1e400;0",
@@ -133,6 +136,110 @@ class Generator:
             project["sections"][name] = [self.section() for _ in range(sum(counts))]
         return project
 
+    def gland_project(self):
+        """A turbine with a gland system: sealing-steam and suction headers on the outer chambers
+        of every seal, sometimes a free header joining inner chambers of two seals, the rest
+        closed or typed; the method's or the smooth leakage model."""
+        rnd = self.rnd
+        project = {"format": "sealcalc-project", "version": 1, "singleCylinder": False,
+                   "leakageModel": rnd.choice(["method", "method", "smooth"]),
+                   "groups": {}, "inlets": {}, "chambers": {}, "sections": {}}
+        headers = [{"id": "seal", "name": "Уплотняющий пар", "p": round(rnd.uniform(1.02, 1.06), 3),
+                    "t": round(rnd.uniform(130, 180), 1), "x": 0},
+                   {"id": "suction", "name": "Отсос", "p": round(rnd.uniform(0.95, 0.98), 3)}]
+        link = rnd.random() < 0.6
+        if link:
+            headers.append({"id": "link", "name": "Перепуск", "free": True})
+        connections = {}
+        inlet_range = {"CND": (0.05, 0.3), "CSD": (2, 20), "CVD": (20, 90)}
+        names = [n for n in ref.GROUPS if rnd.random() < 0.6] or ["CVD"]
+        for name in names:
+            flow = rnd.choice(["single", "double"])
+            if flow == "double":
+                end = rnd.randint(2, 5)
+                counts = (end, end)
+                project["groups"][name] = {"flow": flow, "cylinders": 1, "end": end}
+            else:
+                counts = (rnd.randint(2, 5), rnd.randint(2, 5))
+                project["groups"][name] = {"flow": flow, "cylinders": 1, "front": counts[0], "back": counts[1]}
+            inlets = {}
+            for seal in ("front", "back"):
+                p = round(rnd.uniform(*inlet_range[name]), 3)
+                ts = ref.tsat(p / 10) - 273.15
+                inlets[seal] = ({"p": p, "t": 0, "x": round(rnd.uniform(0.9, 0.99), 3)} if name == "CND"
+                                else {"p": p, "t": round(ts + rnd.uniform(30, 150), 1), "x": 0})
+            project["inlets"][name] = inlets
+            texts, conn, number = [], {}, 0
+            for seal, count in zip(("front", "back"), counts):
+                p_in = inlets[seal]["p"]
+                for c in range(count):
+                    number += 1
+                    text = "0;0;0"
+                    if c == count - 1:
+                        conn[str(number)] = "suction"
+                    elif c == count - 2:
+                        conn[str(number)] = "seal" if rnd.random() < 0.85 else "closed"
+                    elif link and p_in > 3 and rnd.random() < 0.3:
+                        conn[str(number)] = "link"
+                    elif rnd.random() < 0.25:
+                        p = round(rnd.uniform(1.2, max(1.3, p_in)), 3)
+                        t = round(ref.tsat(p / 10) - 273.15 + rnd.uniform(20, 100), 1)
+                        text = f"{self.number(p, 3)};{self.number(t, 1)};0"
+                    else:
+                        conn[str(number)] = "closed"
+                    texts.append(text)
+            project["chambers"][name] = texts
+            project["sections"][name] = [
+                {"stepped": False, "clearance": round(rnd.uniform(0.3, 0.7), 2),
+                 "shaftDiameter": rnd.choice([300, 450, 600, 800]), "finThickness": 0.3, "finPitch": 5,
+                 "muY": round(rnd.uniform(0.6, 0.8), 2), "kY": round(rnd.uniform(1, 1.3), 2),
+                 "finCount": rnd.randint(2, 20)} for _ in range(sum(counts))]
+            connections[name] = conn
+        project["gland"] = {"headers": headers, "connections": connections}
+        return project
+
+
+def compare_gland(batch, project, path, env):
+    """The program's --solve against the separate solve: the gland object's numbers, and the
+    results of F5 over the states the reference found."""
+    path.write_text(json.dumps(project, ensure_ascii=False), encoding="utf-8")
+    run = subprocess.run([batch, "--solve", str(path)], capture_output=True, env=env, check=False)
+    if run.returncode not in (0, 3):
+        return run.stderr.decode()
+    got = json.loads(run.stdout.decode("utf-8"))
+    solved = got.pop("gland")
+    expected = gland.solve(project)
+    problems = []
+    if solved["converged"] != expected["converged"]:
+        problems.append(f"converged {solved['converged']} != {expected['converged']}")
+    if not expected["converged"]:
+        return problems
+    scale = max(max(abs(s["outward"]), abs(s["inward"])) for s in expected["seals"]) or 1
+
+    def close(a, b, tolerance):
+        return a is not None and b is not None and abs(a - b) <= tolerance
+
+    for a, b in zip(solved["chambers"], expected["chambers"]):
+        where = f"{a['group']} chamber {a['chamber']}"
+        if not close(a["p"], b["p"], 1e-8 * b["p"]):
+            problems.append(f"{where}: p {a['p']} != {b['p']}")
+        if b["h"] is not None and a["h"] is not None and not close(a["h"], b["h"], 1e-6):
+            problems.append(f"{where}: h {a['h']} != {b['h']}")
+        if not close(a["fromHeader"], b["fromHeader"], 1e-8 * scale):
+            problems.append(f"{where}: fromHeader {a['fromHeader']} != {b['fromHeader']}")
+    for a, b in zip(solved["headers"], expected["headers"]):
+        for key in ("supply", "intake"):
+            if not close(a[key], b[key], 1e-8 * scale):
+                problems.append(f"header {a['id']}: {key} {a[key]} != {b[key]}")
+    for a, b in zip(solved["seals"], expected["seals"]):
+        for key in ("outward", "inward"):
+            if not close(a[key], b[key], 1e-8 * scale):
+                problems.append(f"{a['group']} {a['seal']}: {key} {a[key]} != {b[key]}")
+    # F5 over the reference's states shows what the program shows over its own.
+    if got != ref.compute(gland.solved_project(project, expected)):
+        problems.append("the results over the solved states differ")
+    return problems
+
 
 def main():
     batch, count = sys.argv[1], int(sys.argv[2])
@@ -155,7 +262,20 @@ def main():
                           f"program:   {json.dumps(got, ensure_ascii=False)}\n"
                           f"reference: {json.dumps(expected, ensure_ascii=False)}")
     print(f"{count} random projects (seed {seed}): {len(differing)} differ")
-    sys.exit(1 if differing else 0)
+    gland_count = int(os.environ.get("SEALCALC_GLAND_NETWORKS", "8"))
+    gland_differing = []
+    with tempfile.TemporaryDirectory() as tmp:
+        cases = [json.loads(p.read_text(encoding="utf-8")) for p in sorted((ROOT / "examples").glob("*.json"))
+                 if not p.name.endswith("expected.json") and "gland" in p.read_text(encoding="utf-8")]
+        cases += [generator.gland_project() for _ in range(gland_count)]
+        for i, project in enumerate(cases):
+            problems = compare_gland(batch, project, pathlib.Path(tmp) / f"gland{i}.json", env)
+            if problems:
+                gland_differing.append(i)
+                print(f"gland network {i} differs:\n{json.dumps(project, ensure_ascii=False)}\n" +
+                      "\n".join(problems if isinstance(problems, list) else [problems]))
+    print(f"{len(cases)} gland networks (examples and random): {len(gland_differing)} differ")
+    sys.exit(1 if differing or gland_differing else 0)
 
 
 if __name__ == "__main__":

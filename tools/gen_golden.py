@@ -14,7 +14,9 @@ saturated states (its own wet states are off that line near the critical point, 
 
 Run with Debian's own python3, from the repository root:  /usr/bin/python3 tools/gen_golden.py
 A project with "leakageModel": "critical" also gets NAME.method.expected.json, the output of
-`sealcalc-batch --model method` for it.
+`sealcalc-batch --model method` for it; a project with a "gland" system NAME.solve.expected.json,
+that of `sealcalc-batch --solve` (the gland object's numbers to be compared within the solves'
+tolerance).
 The decimal separator of the output is the comma (the tests run the tool under ru_RU).
 
 Choices the method leaves open, made as the program makes them:
@@ -447,6 +449,14 @@ def main():
             continue
         project = json.loads(path.read_text(encoding="utf-8"))
         write(path.with_name(path.stem + ".expected.json"), compute(project))
+        if "gland" in project:
+            # `sealcalc-batch --solve`: the separate solve of tools/gland_reference.py, and F5 over
+            # the states it found.
+            import gland_reference
+            solved = gland_reference.solve(project)
+            expected = compute(gland_reference.solved_project(project, solved))
+            expected["gland"] = solved
+            write(path.with_name(path.stem + ".solve.expected.json"), expected)
         if project.get("leakageModel") == "critical":
             # The same project as `sealcalc-batch --model method` computes it.
             write(path.with_name(path.stem + ".method.expected.json"), compute(dict(project, leakageModel="method")))

@@ -135,6 +135,8 @@ private:
     bool newtonStep(std::vector<double>& x);
     void sweep(std::vector<double>& x);
     bool checkSolution();
+    double localBalance(int self, double p) const;
+    bool checkJumps();
 
     const Project& m_project;
     LeakageModel m_model;
@@ -539,15 +541,25 @@ void Network::evaluate(const std::vector<double>& x) {
             n.h = n.hGiven;
         } else if (n.inflow > 0) {
             n.h = n.inflowH / n.inflow;
-        } else if (n.kind == Kind::Closed) {
-            // Nothing enters: it holds the steam of a neighbour at its pressure, if any.
-            for (int ei : n.edges) {
-                const Edge& e = m_edges[ei];
-                const Node& other = m_nodes[e.inner == i ? e.outer : e.inner];
-                if (e.conducts && std::isfinite(other.h)) n.h = other.h;
-            }
         }
         flowOut(n, i);
+    }
+    // A closed chamber nothing enters holds the steam of a neighbour it reaches, the inner first.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+            Node& n = m_nodes[i];
+            if (n.kind != Kind::Closed || std::isfinite(n.h)) continue;
+            for (int ei : n.edges) {
+                const Edge& e = m_edges[ei];
+                const Node& other = m_nodes[e.inner == int(i) ? e.outer : e.inner];
+                if (e.conducts && std::isfinite(other.h)) {
+                    n.h = other.h;
+                    moved = true;
+                    break;
+                }
+            }
+        }
     }
     tieSlopes();
     for (Node& n : m_nodes)
@@ -791,7 +803,7 @@ void Network::solve() {
     m_x = x;
     evaluate(m_x);
     snapTies();
-    m_converged = largestImbalance() <= kTolerance * largestFlow() && checkSolution();
+    m_converged = largestImbalance() <= kTolerance * largestFlow() && checkSolution() && checkJumps();
     if (!m_converged && m_messages.empty()) {
         if (!m_jumps.empty()) {
             for (const Node* n : m_jumps) {
@@ -838,6 +850,64 @@ void Network::snapTies() {
         for (std::size_t i = 0; i < m_nodes.size(); ++i)
             m_nodes[i].p = exact[i];
     }
+}
+
+// A closed chamber's balance at pressure p, everything else as it stands.
+double Network::localBalance(int self, double p) const {
+    const Node& n = m_nodes[self];
+    double f = 0;
+    for (int ei : n.edges) {
+        const Edge& e = m_edges[ei];
+        const Node& other = m_nodes[e.inner == self ? e.outer : e.inner];
+        if (!e.conducts) continue;
+        const TSealGeometry& r = e.geometry;
+        if (other.p > p)
+            f += sectionFlow(m_model, r.KY, r.MuY, r.ShaftDiameter, r.Clearance, wspVPH(other.p * kPa, other.h),
+                             other.p * kPa, p * kPa, r.FinCount)
+                     .g;
+        else if (p > other.p)
+            f -= sectionFlow(m_model, r.KY, r.MuY, r.ShaftDiameter, r.Clearance, wspVPH(p * kPa, n.h), p * kPa,
+                             other.p * kPa, r.FinCount)
+                     .g;
+    }
+    return f;
+}
+
+// Under the critical model a section's flow jumps up as its pressure ratio rises past the
+// critical one, so a chamber's balance can jump from taking too little to taking too much: then
+// it has a balance on either side of the jump, and no single answer.
+bool Network::checkJumps() {
+    if (m_model != LeakageModel::Critical) return true;
+    bool ok = true;
+    for (int self : m_closed) {
+        const Node& n = m_nodes[self];
+        double lo = std::numeric_limits<double>::infinity(), hi = 0;
+        for (int ei : n.edges) {
+            const Edge& e = m_edges[ei];
+            if (!e.conducts) continue;
+            const double q = m_nodes[e.inner == self ? e.outer : e.inner].p;
+            lo = std::min(lo, q);
+            hi = std::max(hi, q);
+        }
+        bool ambiguous = false;
+        for (int ei : n.edges) {
+            const Edge& e = m_edges[ei];
+            const double q = m_nodes[e.inner == self ? e.outer : e.inner].p;
+            if (!e.conducts || !(q > 0)) continue;
+            const double ratio = criticalPressureRatio(e.fins);
+            for (const double jump : {q * ratio, q / ratio})
+                if (jump > lo && jump < hi && localBalance(self, jump * (1 - 1e-9)) < 0 &&
+                    localBalance(self, jump * (1 + 1e-9)) > 0)
+                    ambiguous = true;
+        }
+        if (!ambiguous) continue;
+        ok = false;
+        fail(&n, QStringLiteral("%1: при модели «с учётом критического режима» расход отсека меняется скачком, и "
+                                "баланс камеры меняет знак на этом скачке — давление в ней не определено "
+                                "однозначно; выберите модель «с плавным запиранием»")
+                     .arg(chamberName(n)));
+    }
+    return ok;
 }
 
 // What a converged network still cannot be: a header feeding steam it has no state for, a typed

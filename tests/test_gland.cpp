@@ -1,0 +1,203 @@
+// The gland system's solve on small networks whose answer is known without the program: an
+// analytic chamber, the networks that have no answer, and the states written back as texts.
+// The solve's agreement with a separately written one over the examples and random networks is
+// in test_reference (tools/gland_reference.py).
+#include "calc/chamber_state.h"
+#include "calc/gland.h"
+#include "calc/turbine_run.h"
+#include "steam/wsp.h"
+
+#include <QtTest>
+#include <cmath>
+
+Q_DECLARE_METATYPE(Project)
+
+namespace {
+TSealGeometry section(double fins, double diameter = 400) {
+    TSealGeometry r;
+    r.Clearance = 0.5;
+    r.ShaftDiameter = diameter;
+    r.FinThickness = 0.3;
+    r.FinPitch = 5;
+    r.MuY = 0.7;
+    r.KY = 1;
+    r.FinCount = fins;
+    return r;
+}
+
+ChamberNode typed(const QString& text) {
+    ChamberNode c;
+    c.text = text;
+    return c;
+}
+ChamberNode closed() {
+    ChamberNode c;
+    c.connection = ChamberConnection::Closed;
+    return c;
+}
+ChamberNode onHeader(const QString& id) {
+    ChamberNode c;
+    c.connection = ChamberConnection::Header;
+    c.header = id;
+    return c;
+}
+
+// ЦВД with a front seal of the given chambers and sections, and a back seal of one typed chamber.
+Project frontSeal(InletState inlet, std::vector<ChamberNode> chambers, std::vector<TSealGeometry> sections) {
+    Project p;
+    ProjectGroup& g = p.group(Group::CVD);
+    g.present = true;
+    g.front = int(chambers.size());
+    g.back = 1;
+    g.frontInlet = inlet;
+    g.backInlet = inlet;
+    g.chambers = std::move(chambers);
+    g.chambers.push_back(typed(QStringLiteral("1;200;0")));
+    g.sections = std::move(sections);
+    g.sections.push_back(section(4));
+    g.stored.assign(g.sections.size(), true);
+    return p;
+}
+} // namespace
+
+class GlandTest : public QObject {
+    Q_OBJECT
+private slots:
+    void analyticChamber();
+    void noSolution_data();
+    void noSolution();
+    void solvedTextsReadBack_data();
+    void solvedTextsReadBack();
+    void onlyProjectsWithAGlandSystem();
+};
+
+void GlandTest::analyticChamber() {
+    // Two equal sections between 1.2 bar and 1.0 bar of superheated steam, the chamber between them
+    // closed. The method's formula gives G² Z / (ky µy π d δ)² = (p1² − p2²) / (p1 v1): where p·v
+    // stays the same along the throttling, both sections drop the same p², and the chamber settles
+    // at sqrt((1.2² + 1.0²) / 2) = 1.104536 bar. At 200 °C steam's p·v differs by under 0.1 % between
+    // 1.0 and 1.2 bar (compressibility 0.992-0.994), which moves the answer by at most
+    // 0.1 % × (1.2² − 1.0²) / (4 · 1.1²) ≈ 1e-4 of itself: that is the tolerance.
+    const Project p = frontSeal({1.2, 200, std::nullopt}, {closed(), typed("1;200;0")}, {section(6), section(6)});
+    const GlandSolution s = solveGland(p);
+    QVERIFY2(s.converged, s.messages.empty() ? "" : qPrintable(s.messages.front().text));
+    QVERIFY(s.chambers[0].p && s.chambers[0].solved);
+    const double expected = std::sqrt((1.2 * 1.2 + 1.0 * 1.0) / 2);
+    QVERIFY2(std::fabs(*s.chambers[0].p / expected - 1) < 1e-4, qPrintable(QString::number(*s.chambers[0].p)));
+    // What enters the closed chamber leaves it: the seal passes one flow from the cylinder outward.
+    const GlandSealFlows& front = s.seals[0];
+    QVERIFY(front.outward > 0);
+    QVERIFY(std::fabs(front.outward + front.inward) <= 1e-9 * front.outward);
+    QVERIFY(s.residual <= 1e-9 * front.outward);
+    // Throttling keeps the enthalpy: the closed chamber holds the inlet's steam.
+    QVERIFY(std::fabs(*s.chambers[0].h - wspHPTX(1.2e5, 473.15, 0) / 1000) < 1e-9);
+    QVERIFY(!s.chambers[1].solved && *s.chambers[1].p == 1.0);
+}
+
+void GlandTest::noSolution_data() {
+    QTest::addColumn<Project>("project");
+    QTest::addColumn<QStringList>("said"); // fragments of one message
+    const InletState hp{10, 400, std::nullopt};
+    QTest::newRow("closed chamber cut off")
+        << frontSeal(hp, {closed(), typed("1;200;0")}, {section(0), section(0)})
+        << QStringList{"ЦВД, переднее уплотнение, камера 1", "не связана"};
+    {
+        Project p = frontSeal(hp, {onHeader("link"), typed("1;200;0")}, {section(0), section(0)});
+        p.headers.push_back({"link", "Перепуск", true, {}, {}, {}});
+        QTest::newRow("free header cut off") << p << QStringList{"Коллектор «Перепуск»", "свободный коллектор"};
+    }
+    {
+        // The suction header lies between a vacuum and the air: it would have to feed the cylinder.
+        Project p = frontSeal({0.1, 0, 0.95}, {onHeader("suction"), typed("1,013;100;0")}, {section(2, 600), section(20, 300)});
+        p.headers.push_back({"suction", "Отсос", false, 0.97, {}, {}});
+        QTest::newRow("header feeds without a state") << p << QStringList{"Коллектор «Отсос»", "не задано"};
+    }
+    {
+        // Under the critical model this chamber's balance jumps from negative to positive as the
+        // inner section leaves the critical regime; under the smooth model it has one answer.
+        Project p = frontSeal(hp, {closed(), typed("1;300;0")}, {section(1), section(1, 800)});
+        p.leakageModel = LeakageModel::Critical;
+        QTest::newRow("critical jump") << p
+                                       << QStringList{"ЦВД, переднее уплотнение, камера 1", "с плавным запиранием"};
+    }
+    QTest::newRow("typed text not a number")
+        << frontSeal(hp, {closed(), typed("1;abc;0")}, {section(6), section(6)})
+        << QStringList{"камера 2", "Ошибка ввода данных", "«1;abc;0»"};
+    QTest::newRow("typed chamber sends steam it has no state for")
+        << frontSeal({3, 200, std::nullopt}, {typed("5;0;0"), closed(), typed("1;200;0")},
+                     {section(6), section(6), section(6)})
+        << QStringList{"камера 1", "необходимо задать t или x"};
+}
+
+void GlandTest::noSolution() {
+    QFETCH(Project, project);
+    QFETCH(QStringList, said);
+    const GlandSolution s = solveGland(project);
+    QVERIFY(!s.converged);
+    QStringList texts;
+    for (const GlandMessage& m : s.messages)
+        texts << m.text;
+    const bool found = std::any_of(texts.begin(), texts.end(), [&](const QString& t) {
+        return std::all_of(said.begin(), said.end(), [&](const QString& f) { return t.contains(f); });
+    });
+    QVERIFY2(found, qPrintable(texts.join("\n")));
+    // No chamber changes when there is no solution.
+    Project after = project;
+    applyGlandSolution(after, s);
+    for (Group g : kGroups)
+        for (std::size_t c = 0; c < project.group(g).chambers.size(); ++c)
+            QVERIFY(after.group(g).chambers[c] == project.group(g).chambers[c]);
+    if (QByteArray(QTest::currentDataTag()) == "critical jump") {
+        project.leakageModel = LeakageModel::Smooth;
+        QVERIFY(solveGland(project).converged);
+    }
+}
+
+void GlandTest::solvedTextsReadBack_data() {
+    QTest::addColumn<double>("p"); // bar
+    QTest::addColumn<double>("T"); // K
+    QTest::addColumn<double>("x");
+    QTest::newRow("sealing steam") << 1.03 << 423.15 << 0.0;
+    QTest::newRow("wet, vacuum") << 0.12 << 0.0 << 0.95;
+    QTest::newRow("high pressure") << 39.289987293071626 << 710.5 << 0.0;
+    QTest::newRow("just superheated") << 0.97 << 372.0 << 0.0;
+}
+
+void GlandTest::solvedTextsReadBack() {
+    // A solved state written as a text reads back, as F5 reads it, to the same state.
+    QFETCH(double, p);
+    QFETCH(double, T);
+    QFETCH(double, x);
+    const double Ts = wspTSP(p * 1e5);
+    const double h = wspHPTX(p * 1e5, T > 0 ? T : Ts, x) / 1000;
+    const QString text = solvedChamberText(p, h);
+    const ChamberReading r = readChamberText(text);
+    QVERIFY2(r.values[0] && r.values[1] && r.values[2], qPrintable(text));
+    QCOMPARE(*r.values[0], p);
+    const double t = *r.values[1], dryness = *r.values[2];
+    const double back = wspHPTX(p * 1e5, (t != 0 ? t : Ts - 273.15) + 273.15, dryness) / 1000;
+    QVERIFY2(std::fabs(back - h) <= 1e-11 * h, qPrintable(text));
+    QCOMPARE(x > 0, dryness > 0);
+}
+
+void GlandTest::onlyProjectsWithAGlandSystem() {
+    Project p = frontSeal({10, 400, std::nullopt}, {typed("5;350;0"), typed("1;200;0")}, {section(6), section(6)});
+    QVERIFY(!hasGlandSystem(p));
+    p.group(Group::CVD).chambers[0].connection = ChamberConnection::Closed;
+    QVERIFY(hasGlandSystem(p));
+    // The solve writes the solved chamber only, and F5 over it shows the solved flow.
+    const GlandSolution s = solveGland(p);
+    QVERIFY(s.converged);
+    Project solved = p;
+    applyGlandSolution(solved, s);
+    QCOMPARE(solved.group(Group::CVD).chambers[1].text, QStringLiteral("1;200;0"));
+    QVERIFY(solved.group(Group::CVD).chambers[0].solved);
+    const TurbineResult run = runProject(solved);
+    QVERIFY(run.messages.empty());
+    const GroupResult& g = run.groups.front();
+    QVERIFY(std::fabs(g.sections[0].g - s.seals[0].outward) <= 1e-9 * s.seals[0].outward);
+    QVERIFY(std::fabs(g.sections[1].g - s.seals[0].outward) <= 1e-9 * s.seals[0].outward);
+}
+
+QTEST_GUILESS_MAIN(GlandTest)
+#include "test_gland.moc"

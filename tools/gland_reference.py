@@ -1,0 +1,366 @@
+#!/usr/bin/python3
+"""A separate solve of a sealcalc project's gland steam system, to check `sealcalc-batch --solve`
+against. Written from the equations, by another route than the program's:
+
+- the chambers of a seal between two nodes of known pressure (the steam in front of the seal, a
+  typed chamber, a chamber on a header) that are all closed pass one flow G, at one enthalpy
+  (that of the upstream end: closed chambers only throttle). G is found by bracketing: march from
+  the upstream end, each chamber's pressure being where the section passes G, and compare the
+  pressure reached with the downstream end's;
+- a free header's pressure is found by bracketing its balance (what its chambers send in minus
+  what they take out), every run of closed chambers solved again at each try;
+- the enthalpies of chambers that mix steam (on a header, or typed without t and x) and a free
+  header's supply are found by repeating the whole solve with the mixes of the last one until
+  nothing moves.
+
+Water and steam come from tools/gen_golden.py (Debian's python3-iapws); v(p, h) here starts from
+the package's backward equation T(p, h) and is refined by Newton's method on its forward
+equation, which the program does not do the same way. Only states below 16.5 MPa and above 0 °C.
+
+    /usr/bin/python3 tools/gland_reference.py PROJECT.json    prints the solve as JSON
+"""
+import json
+import math
+import pathlib
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import gen_golden as ref  # noqa: E402
+from iapws import iapws97 as m  # noqa: E402
+
+GROUPS = ["CND", "CSD", "CVD"]
+TOLERANCE = 1e-12  # relative, for every bracket
+
+
+def refine(region, T, p, h):
+    for _ in range(20):
+        state = region(T, p)
+        step = (state["h"] - h) / state["cp"]
+        T -= step
+        if abs(step) < 1e-13 * T:
+            break
+    return region(T, p)
+
+
+def state_ph(p_pa, h_j):
+    """(T in K, v in m³/kg, x or None) at p, h."""
+    p, h = p_pa / 1e6, h_j / 1000
+    assert 0.000611213 <= p < 16.5, p
+    Ts = ref.tsat(p)
+    liquid, vapour = m._Region1(Ts, p), m._Region2(Ts, p)
+    if liquid["h"] <= h <= vapour["h"]:
+        x = (h - liquid["h"]) / (vapour["h"] - liquid["h"])
+        return Ts, liquid["v"] + x * (vapour["v"] - liquid["v"]), x
+    if h < liquid["h"]:
+        s = refine(m._Region1, m._Backward1_T_Ph(p, h), p, h)
+    else:
+        s = refine(m._Region2, max(m._Backward2_T_Ph(p, h), Ts), p, h)
+    return s["T"], s["v"], None
+
+
+def vph(p_pa, h_j):
+    return state_ph(p_pa, h_j)[1]
+
+
+def root(f, lo, hi, f_lo, f_hi):
+    """x in [lo, hi] where the falling f crosses zero (Illinois; bisection where it stalls)."""
+    side = 0
+    for _ in range(300):
+        if hi - lo <= TOLERANCE * max(abs(lo), abs(hi), 1e-300):
+            break
+        x = (lo * f_hi - hi * f_lo) / (f_hi - f_lo) if f_hi != f_lo else (lo + hi) / 2
+        if not (lo < x < hi):
+            x = (lo + hi) / 2
+        fx = f(x)
+        if fx == 0:
+            return x
+        if fx > 0:
+            lo, f_lo = x, fx
+            if side == 1:
+                f_hi /= 2
+            side = 1
+        else:
+            hi, f_hi = x, fx
+            if side == -1:
+                f_lo /= 2
+            side = -1
+    return (lo + hi) / 2
+
+
+class Section:
+    def __init__(self, record, model):
+        self.ky, self.mu = record.get("kY", 0), record.get("muY", 0)
+        self.d, self.delta = record.get("shaftDiameter", 0), record.get("clearance", 0)
+        self.z = record.get("finCount", 0)
+        self.model = model
+        self.conducts = self.z > 0 and self.ky * self.mu * self.d * self.delta > 0
+
+    def flow(self, v1, p1, p2):
+        """kg/s from p1 to p2 (bar), p1 > p2."""
+        return ref.section_leakage(self.ky, self.mu, self.d, self.delta, v1, p1 * 1e5, p2 * 1e5, self.z,
+                                   self.model)[0]
+
+    def downstream(self, g, v1, p1):
+        """The pressure behind the section passing g from p1; None when it cannot pass that much."""
+        if g <= 0:
+            return p1
+        if self.flow(v1, p1, 0) < g:
+            return None
+        return root(lambda p2: self.flow(v1, p1, p2) - g, 0, p1, self.flow(v1, p1, 0) - g, -g)
+
+    def upstream(self, g, p2, h):
+        """The pressure in front of the section passing g into p2, at enthalpy h."""
+        hi = p2 * 2 + 1
+        while self.flow(vph(hi * 1e5, h), hi, p2) < g:
+            hi *= 2
+        return root(lambda p1: g - self.flow(vph(p1 * 1e5, h), p1, p2), p2, hi, g, g - self.flow(vph(hi * 1e5, h), hi, p2))
+
+
+def chamber_state(text):
+    run = ref.Run({})
+    p, t, x = run.read_chamber_state(text, 0.0, 0.0, 0.0)
+    assert not run.messages, text
+    h = None
+    if t != 0 or x != 0:
+        T = t + 273.15 if t != 0 else ref.tsat(p / 10)
+        h = ref.wsp_hptx(p * 1e5, T, x)
+    return p, h
+
+
+class Node:
+    def __init__(self, kind, p=None, h=None, header=None, where=None):
+        self.kind, self.p, self.h_given, self.header, self.where = kind, p, h, header, where
+        self.h = h
+
+
+def solve(project):
+    model = project.get("leakageModel", "method")
+    gland = project.get("gland", {})
+    headers = {h["id"]: h for h in gland.get("headers", [])}
+    connections = gland.get("connections", {})
+    h_supply = {}
+    for hid, h in headers.items():
+        if h.get("t") or h.get("x"):
+            T = h["t"] + 273.15 if h.get("t") else ref.tsat(h["p"] / 10)
+            h_supply[hid] = ref.wsp_hptx(h["p"] * 1e5, T, h.get("x", 0) or 0)
+
+    seals = []  # (group, side, nodes, sections)
+    for g in GROUPS:
+        spec = project["groups"].get(g)
+        if not spec:
+            continue
+        if spec["flow"] == "double":
+            front = back = spec["end"]
+        else:
+            front, back = spec["front"], spec["back"]
+        texts = project["chambers"][g]
+        records = project["sections"][g]
+        conn = connections.get(g, {})
+        for side, first, count in (("front", 0, front), ("back", front, back)):
+            inlet = project["inlets"][g][side]
+            h_in = None
+            if inlet.get("t") or inlet.get("x"):
+                T = inlet["t"] + 273.15 if inlet.get("t") else ref.tsat(inlet["p"] / 10)
+                h_in = ref.wsp_hptx(inlet["p"] * 1e5, T, inlet.get("x", 0) or 0)
+            nodes = [Node("fixed", inlet["p"], h_in, where=(g, -1))]
+            for c in range(first, first + count):
+                target = conn.get(str(c + 1), "typed")
+                if target == "typed":
+                    p, h = chamber_state(texts[c])
+                    nodes.append(Node("fixed", p, h, where=(g, c)))
+                elif target == "closed":
+                    nodes.append(Node("closed", where=(g, c)))
+                else:
+                    nodes.append(Node("header", headers[target].get("p"), header=target, where=(g, c)))
+            sections = [Section((records[c] if c < len(records) else None) or {}, model)
+                        for c in range(first, first + count)]
+            seals.append((g, side, nodes, sections))
+
+    free = [hid for hid, h in headers.items() if h.get("free") and any(
+        n.header == hid for _, _, nodes, _ in seals for n in nodes)]
+    known = [n.p for _, _, nodes, _ in seals for n in nodes if n.kind != "closed" and n.p is not None]
+    h_start = [n.h_given for _, _, nodes, _ in seals for n in nodes if n.h_given is not None]
+    h_start = sum(h_start) / len(h_start)
+    for _, _, nodes, _ in seals:
+        for n in nodes:
+            if n.h is None:
+                n.h = h_start
+    supply_h = {hid: h_supply.get(hid, h_start) for hid in headers}
+
+    def run_segments(pressures):
+        """Every seal's node pressures and section flows (inner to outer positive) for the given
+        free-header pressures and the node enthalpies as they stand."""
+        out = []
+        for g, side, nodes, sections in seals:
+            p = [pressures.get(n.header, n.p) if n.kind != "closed" else None for n in nodes]
+            flows = [0.0] * len(sections)
+            hs = [n.h for n in nodes]
+            knowns = [i for i, n in enumerate(nodes) if n.kind != "closed"]
+            for a, b in zip(knowns, knowns[1:]):
+                march(nodes, sections, p, flows, hs, a, b)
+            last = knowns[-1]
+            for i in range(last + 1, len(nodes)):
+                p[i], hs[i] = p[last], hs[last]
+            out.append((p, flows, hs))
+        return out
+
+    def march(nodes, sections, p, flows, hs, a, b):
+        assert all(s.conducts for s in sections[a:b]), "random networks have fins everywhere"
+        if p[a] == p[b]:
+            for i in range(a + 1, b):
+                p[i], hs[i] = p[a], nodes[a].h
+            return
+        forward = p[a] > p[b]
+        up, down = (a, b) if forward else (b, a)
+        h = nodes[up].h
+        order = list(range(a, b)) if forward else list(range(b - 1, a - 1, -1))
+
+        def walk(g):
+            q, path = p[up], []
+            for k in order:
+                # Below the triple point's pressure there is no steam to march through.
+                if q < 0.0062:
+                    return None, path
+                q = sections[k].downstream(g, vph(q * 1e5, h), q)
+                if q is None:
+                    return None, path
+                path.append(q)
+            return q, path
+
+        g_max = sections[order[0]].flow(vph(p[up] * 1e5, h), p[up], 0)
+
+        def f(g):
+            end, _ = walk(g)
+            return -p[down] - 1 if end is None else end - p[down]
+
+        g = root(f, 0, g_max, p[up] - p[down], f(g_max))
+        end, path = walk(g)
+        if end is None or abs(end - p[down]) > 1e-9 * p[up]:
+            # A choked section passes g whatever lies behind it: the chambers behind the first
+            # one that does follow from the downstream end, marched back.
+            q, choke = p[up], len(order) - 1
+            for i, k in enumerate(order):
+                v = vph(q * 1e5, h)
+                if sections[k].flow(v, q, 0) <= g * (1 + 1e-9):
+                    choke = i
+                    break
+                q = sections[k].downstream(g, v, q)
+            path = path[:choke] + [None] * (len(order) - choke)
+            path[-1] = p[down]
+            for i in range(len(order) - 1, choke, -1):
+                path[i - 1] = sections[order[i]].upstream(g, path[i], h)
+        for i, k in enumerate(order[:-1]):
+            node = k + 1 if forward else k
+            p[node], hs[node] = path[i], h
+        for k in order:
+            flows[k] = g if forward else -g
+
+    def balances(state):
+        """Per node (seal, index): inflow - outflow; per header: what its chambers take out."""
+        net = {}
+        for (g, side, nodes, sections), (p, flows, hs) in zip(seals, state):
+            for k, q in enumerate(flows):
+                net[(g, side, k)] = net.get((g, side, k), 0) - q
+                net[(g, side, k + 1)] = net.get((g, side, k + 1), 0) + q
+        return net
+
+    def header_balance(hid, pressures):
+        state = run_segments(pressures)
+        net = balances(state)
+        total = 0
+        for g, side, nodes, _ in seals:
+            for i, n in enumerate(nodes):
+                if n.header == hid:
+                    total += net.get((g, side, i), 0)
+        return total, state
+
+    pressures = {hid: h["p"] for hid, h in headers.items() if not h.get("free")}
+    lo, hi = min(known), max(known)
+    for sweep in range(60):
+        for hid in free:
+            def f(x):
+                trial = dict(pressures)
+                trial[hid] = x
+                return header_balance(hid, trial)[0]
+            pressures[hid] = root(f, lo, hi, f(lo), f(hi))
+        state = run_segments(pressures)
+        net = balances(state)
+        # New mixes from the flows of this solve.
+        moved = 0.0
+        inflow = {}
+        for (g, side, nodes, sections), (p, flows, hs) in zip(seals, state):
+            for k, q in enumerate(flows):
+                src, dst = (k, k + 1) if q > 0 else (k + 1, k)
+                if q != 0:
+                    key = (g, side, dst)
+                    w, wh = inflow.get(key, (0.0, 0.0))
+                    inflow[key] = (w + abs(q), wh + abs(q) * hs[src])
+        intake = {}
+        for g, side, nodes, _ in seals:
+            for i, n in enumerate(nodes):
+                if n.header and net.get((g, side, i), 0) > 0:
+                    a, b = intake.get(n.header, (0.0, 0.0))
+                    intake[n.header] = (a + net[(g, side, i)], b + net[(g, side, i)] * inflow[(g, side, i)][1] /
+                                        inflow[(g, side, i)][0])
+        for hid in free:
+            if hid in intake:
+                supply_h[hid] = intake[hid][1] / intake[hid][0]
+        for g, side, nodes, _ in seals:
+            for i, n in enumerate(nodes):
+                if n.h_given is not None or n.kind == "closed":
+                    continue
+                w, wh = inflow.get((g, side, i), (0.0, 0.0))
+                fed = -net.get((g, side, i), 0) if n.header else 0
+                if fed > 0:
+                    w, wh = w + fed, wh + fed * supply_h[n.header]
+                if w > 0:
+                    new = wh / w
+                    moved = max(moved, abs(new - n.h))
+                    n.h = new
+        if moved < 1e-7 and sweep > 0:
+            break
+
+    state = run_segments(pressures)
+    net = balances(state)
+    result = {"chambers": [], "headers": [], "seals": [], "converged": True}
+    fed_total = {hid: [0.0, 0.0] for hid in headers}
+    for (g, side, nodes, sections), (p, flows, hs) in zip(seals, state):
+        for i, n in enumerate(nodes[1:], start=1):
+            entry = {"group": g, "chamber": n.where[1] + 1, "p": p[i], "connection": n.header or (
+                     "closed" if n.kind == "closed" else "typed"),
+                     "h": (n.h_given if n.kind == "fixed" and n.h_given is not None else hs[i] if n.kind == "closed"
+                           else n.h) / 1000, "fromHeader": 0.0}
+            if n.header:
+                fed = -net.get((g, side, i), 0)
+                entry["fromHeader"] = fed
+                fed_total[n.header][0 if fed > 0 else 1] += abs(fed)
+            result["chambers"].append(entry)
+        result["seals"].append({"group": g, "seal": side, "outward": flows[-1], "inward": -flows[0]})
+    scale = max(abs(q) for _, flows, _ in state for q in flows)
+    for hid, h in headers.items():
+        result["headers"].append({"id": hid, "p": pressures.get(hid), "supply": fed_total[hid][0],
+                                  "intake": fed_total[hid][1]})
+        if not h.get("free") and hid not in h_supply and fed_total[hid][0] > 1e-9 * scale:
+            result["converged"] = False
+    return result
+
+
+def number(value):
+    return repr(float(value)).replace(".", ",")
+
+
+def solved_project(project, result):
+    """The project with every solved chamber's state written as a text "p;t;0" or "p;0;x"."""
+    solved = json.loads(json.dumps(project))
+    for c in result["chambers"]:
+        if c["connection"] == "typed":
+            continue
+        T, _, x = state_ph(c["p"] * 1e5, c["h"] * 1000)
+        text = f"{number(c['p'])};0;{number(x)}" if x else f"{number(c['p'])};{number(T - 273.15)};0"
+        solved["chambers"][c["group"]][c["chamber"] - 1] = text
+    return solved
+
+
+if __name__ == "__main__":
+    print(json.dumps(solve(json.loads(pathlib.Path(sys.argv[1]).read_text(encoding="utf-8"))), indent=1,
+                     ensure_ascii=False))
