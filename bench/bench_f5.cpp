@@ -4,6 +4,7 @@
 #include "routines/control_names.h"
 #include "routines/group_run.h"
 #include "routines/memory_scheme.h"
+#include "calc/gland.h"
 #include "calc/messages.h"
 #include "calc/turbine_run.h"
 #include "project/batch.h"
@@ -67,6 +68,70 @@ void BM_F5_typed(benchmark::State& state) {
     }
 }
 
+// The same turbine with a full gland system: in every seal the outermost chamber on the suction
+// header, the next on the sealing-steam header, chamber 5 of the ЦВД and chamber 9 of the ЦСД seals
+// on a free header between them, every other chamber closed.
+Project glandTurbine() {
+    largestTurbine();
+    Project project = projectFromModel([](Group, int n) { return chamberText(n); });
+    project.headers = {{"seal", "Коллектор уплотняющего пара", false, 1.03, 150, std::nullopt},
+                       {"suction", "Отсос", false, 0.97, std::nullopt, std::nullopt},
+                       {"link", "Перепуск", true, std::nullopt, std::nullopt, std::nullopt}};
+    for (Group g : kGroups)
+        for (int n = 0; n < 2 * kChambers; ++n) {
+            ChamberNode& c = project.group(g).chambers[n];
+            const int k = n % kChambers;
+            c.connection = ChamberConnection::Header;
+            if (k == kChambers - 1)
+                c.header = "suction";
+            else if (k == kChambers - 2)
+                c.header = "seal";
+            else if ((g == Group::CVD && k == 4) || (g == Group::CSD && k == 8))
+                c.header = "link";
+            else
+                c.connection = ChamberConnection::Closed;
+        }
+    return project;
+}
+
+void BM_gland_solve(benchmark::State& state) {
+    const Project project = glandTurbine();
+    for (auto _ : state) {
+        const GlandSolution s = solveGland(project);
+        if (!s.converged) state.SkipWithError("the solve found no solution");
+        benchmark::DoNotOptimize(s.chambers.data());
+    }
+}
+
+// What --solve and Ctrl+F5 do: the solve, its states written in, and F5 over them.
+void BM_gland_solve_and_F5(benchmark::State& state) {
+    const Project project = glandTurbine();
+    for (auto _ : state) {
+        Project solved = project;
+        applyGlandSolution(solved, solveGland(project));
+        const TurbineResult run = runProject(solved);
+        if (!run.messages.empty()) state.SkipWithError("the run showed messages");
+        benchmark::DoNotOptimize(run.groups.data());
+    }
+}
+
+// 1000 steps of `--vary wear=0.5:2:1000 --solve` over that turbine, on every core.
+void BM_study_solved(benchmark::State& state) {
+    const Project project = glandTurbine();
+    StudyPlan plan;
+    plan.kind = StudyKind::Wear;
+    plan.from = 0.5;
+    plan.to = 2;
+    plan.steps = 1000;
+    plan.solve = true;
+    for (auto _ : state) {
+        const StudyResult r = runStudy(project, plan);
+        for (int m : r.messageCounts)
+            if (m) state.SkipWithError("a step found no solution");
+        benchmark::DoNotOptimize(r.points.size());
+    }
+}
+
 void BM_F5_window(benchmark::State& state) {
     largestTurbine();
     Form2 form;
@@ -120,6 +185,9 @@ BENCHMARK(BM_study_all_cores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_F5_headless)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_F5_typed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_F5_window)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_gland_solve)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_gland_solve_and_F5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_study_solved)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -126,6 +126,7 @@ private slots:
     void fileErrorsByCause_data();
     void fileErrorsByCause();
     void batchRefusesItsInputAsOutput();
+    void batchSolve();
     void studyArguments_data();
     void studyArguments();
     void saveOnFullDisk();
@@ -621,6 +622,48 @@ void ProjectTest::batchRefusesItsInputAsOutput() {
     }
 }
 
+namespace {
+QByteArray batchOutput(const QStringList& args);
+}
+
+void ProjectTest::batchSolve() {
+    // A network without an answer: exit 3, the reason on standard error and in the output, and the
+    // states as typed. The CSV carries the gland system's tables after the results.
+    QTemporaryDir dir;
+    QFile file(QStringLiteral(SEALCALC_EXAMPLES_DIR "/gland-system.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject project = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonObject sections = project.value("sections").toObject();
+    QJsonArray cvd = sections.value("CVD").toArray();
+    for (int n : {0, 1}) { // around the closed chamber 1 of the ЦВД front seal
+        QJsonObject r = cvd[n].toObject();
+        r["finCount"] = 0;
+        cvd[n] = r;
+    }
+    sections["CVD"] = cvd;
+    project["sections"] = sections;
+    const QString cut = writeFile(dir, "cut.json", QJsonDocument(project).toJson());
+    QProcess batch;
+    batch.start(QStringLiteral(SEALCALC_BATCH), {"--solve", cut});
+    QVERIFY(batch.waitForFinished(60000));
+    QCOMPARE(batch.exitCode(), 3);
+    const QString err = QString::fromUtf8(batch.readAllStandardError());
+    QVERIFY2(err.contains("ЦВД, переднее уплотнение, камера 1: камера закрыта"), qPrintable(err));
+    const QJsonObject out = QJsonDocument::fromJson(batch.readAllStandardOutput()).object();
+    const QJsonObject gland = out.value("gland").toObject();
+    QCOMPARE(gland.value("converged").toBool(true), false);
+    QVERIFY(strings(gland.value("messages")).join("\n").contains("камера 1: камера закрыта"));
+    QCOMPARE(out.value("groups").toArray().size(), 3);
+
+    QByteArray csvOut = batchOutput({"--solve", "--format", "csv", SEALCALC_EXAMPLES_DIR "/gland-system.json"});
+    const QString csv = QString::fromUtf8(csvOut);
+    for (const char* heading : {"Группа;Уплотнение;Номер", "Система уплотнений;решение найдено",
+                                "Группа;Камера;Подключение;p, бар", "Коллектор;p, бар;Подача, кг/с",
+                                "Группа;Уплотнение;Наружу, кг/с;В цилиндр, кг/с"})
+        QVERIFY2(csv.contains(QString::fromUtf8(heading)), heading);
+    QVERIFY(csv.contains("ЦВД;2;link;13,00804226"));
+}
+
 void ProjectTest::studyArguments_data() {
     QTest::addColumn<QString>("vary");
     QTest::addColumn<QString>("message"); // after "sealcalc-batch: --vary: "
@@ -632,6 +675,8 @@ void ProjectTest::studyArguments_data() {
                                     << "у группы ЦНД нет камеры 2147483647";
     QTest::newRow("chamber past 2^31") << "chamber.CND.2147483648.p=1:2:3"
                                        << "неизвестная величина «chamber.CND.2147483648.p»; см. --help";
+    QTest::newRow("no such header") << "header.seal.p=1:1,1:3"
+                                    << "в проекте нет коллектора «seal»";
     QTest::newRow("infinite width") << "wear=-1e308:1e308:3"
                                     << "ширина диапазона (ДО − ОТ) слишком велика";
     QTest::newRow("huge exponent") << "wear=10e9223372036854775807:2:3"
@@ -1258,16 +1303,21 @@ void ProjectTest::studiesMatchSeparateRuns_data() {
     QTest::addColumn<QString>("what");
     QTest::addColumn<double>("from");
     QTest::addColumn<double>("to");
+    QTest::addColumn<bool>("solve"); // --solve: every step, and each separate run, solves the gland system
     QTest::newRow("clearance") << "two-groups"
-                               << "clearance" << 0.3 << 0.9;
+                               << "clearance" << 0.3 << 0.9 << false;
     QTest::newRow("wear") << "three-double-flow"
-                          << "wear" << 0.5 << 2.0;
+                          << "wear" << 0.5 << 2.0 << false;
     QTest::newRow("clearance of one seal") << "two-groups"
-                                           << "clearance.CVD.back" << 0.2 << 0.8;
+                                           << "clearance.CVD.back" << 0.2 << 0.8 << false;
     QTest::newRow("inlet pressure") << "three-double-flow"
-                                    << "inlet.CSD.front.p" << 15.0 << 30.0;
+                                    << "inlet.CSD.front.p" << 15.0 << 30.0 << false;
     QTest::newRow("chamber pressure") << "two-groups"
-                                      << "chamber.CND.2.p" << 0.9 << 1.2;
+                                      << "chamber.CND.2.p" << 0.9 << 1.2 << false;
+    QTest::newRow("wear, solved") << "gland-system"
+                                  << "wear" << 0.5 << 2.0 << true;
+    QTest::newRow("sealing header pressure") << "gland-system"
+                                             << "header.seal.p" << 1.0 << 1.1 << true;
 }
 
 void ProjectTest::studiesMatchSeparateRuns() {
@@ -1277,9 +1327,11 @@ void ProjectTest::studiesMatchSeparateRuns() {
     QFETCH(QString, what);
     QFETCH(double, from);
     QFETCH(double, to);
+    QFETCH(bool, solve);
     const QString path = QStringLiteral(SEALCALC_EXAMPLES_DIR "/") + example + ".json";
-    const QJsonObject study =
-        runBatch({"--vary", QString("%1=%2:%3:3").arg(what).arg(from).arg(to), "--format", "json", path});
+    QStringList arguments{"--vary", QString("%1=%2:%3:3").arg(what).arg(from).arg(to), "--format", "json", path};
+    if (solve) arguments.prepend("--solve");
+    const QJsonObject study = runBatch(arguments);
     const QJsonArray steps = study.value("steps").toArray();
     QCOMPARE(steps.size(), 3);
     QFile file(path);
@@ -1326,14 +1378,40 @@ void ProjectTest::studiesMatchSeparateRuns() {
             list[n] = QString::number(value).replace('.', ',') + text.mid(text.indexOf(';'));
             chambers[parts[1]] = list;
         }
+        QJsonObject gland = edited.value("gland").toObject();
+        if (parts[0] == "header") {
+            QJsonArray headers = gland.value("headers").toArray();
+            for (int i = 0; i < headers.size(); ++i)
+                if (headers[i].toObject().value("id").toString() == parts[1]) {
+                    QJsonObject h = headers[i].toObject();
+                    h["p"] = value;
+                    headers[i] = h;
+                }
+            gland["headers"] = headers;
+            edited["gland"] = gland;
+        }
         edited["sections"] = sections;
         edited["inlets"] = inlets;
         edited["chambers"] = chambers;
         const QString editedPath =
             writeFile(dir, QString("step%1.json").arg(step), QJsonDocument(edited).toJson());
-        const QStringList expected = studiedCells(runBatch({editedPath}));
+        const QJsonObject run = runBatch(solve ? QStringList{"--solve", editedPath} : QStringList{editedPath});
+        const QStringList expected = studiedCells(run);
         QVERIFY(!expected.isEmpty());
-        QCOMPARE(strings(steps[step].toObject().value("values")), expected);
+        QStringList values = strings(steps[step].toObject().value("values"));
+        if (solve) {
+            // After the cells, each header's supply less intake, shown to three digits.
+            const QJsonArray headers = run.value("gland").toObject().value("headers").toArray();
+            QCOMPARE(values.size(), expected.size() + headers.size());
+            for (int i = 0; i < headers.size(); ++i) {
+                const double net = headers[i].toObject().value("net").toDouble();
+                const double shown = values[expected.size() + i].replace(',', '.').toDouble();
+                QVERIFY2(std::fabs(shown - net) <= 0.005 * std::fabs(net) + 1e-12,
+                         qPrintable(QString("%1: %2, expected %3").arg(i).arg(shown).arg(net)));
+            }
+            values = values.mid(0, expected.size());
+        }
+        QCOMPARE(values, expected);
     }
     QCOMPARE(strings(study.value("series")).size(), strings(steps[0].toObject().value("values")).size());
 }

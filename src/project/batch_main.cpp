@@ -125,8 +125,9 @@ int main(int argc, char* argv[]) {
     int status = 0;
     if (parser.isSet(vary)) {
         QString error;
-        const auto study = parseStudy(parser.value(vary), *read.project, error);
+        auto study = parseStudy(parser.value(vary), *read.project, error);
         if (!study) return fail(QStringLiteral("--vary: ") + error);
+        if (parser.isSet(solve)) study->solve = true;
         const StudyResult result = runStudy(*read.project, *study);
         // A study is a table first: CSV unless JSON is asked for.
         text = parser.isSet(format) && !csv ? QJsonDocument(studyJson(result)).toJson(QJsonDocument::Indented)

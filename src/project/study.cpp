@@ -1,5 +1,6 @@
 #include "project/study.h"
 
+#include "calc/gland.h"
 #include "calc/number_text.h"
 #include "calc/seal_run.h"
 #include "calc/turbine_run.h"
@@ -47,6 +48,8 @@ QString StudyPlan::what() const {
         return QStringLiteral("clearance.%1.%2").arg(g, s);
     case StudyKind::InletPressure:
         return QStringLiteral("inlet.%1.%2.p").arg(g, s);
+    case StudyKind::HeaderPressure:
+        return QStringLiteral("header.%1.p").arg(header);
     default:
         return QStringLiteral("chamber.%1.%2.p").arg(g).arg(chamber + 1);
     }
@@ -63,6 +66,8 @@ QString StudyPlan::axisTitle() const {
     case StudyKind::InletPressure:
         return QStringLiteral("Давление перед уплотнением, %1, %2, бар")
             .arg(groupTitle(group), sealTitle(seal));
+    case StudyKind::HeaderPressure:
+        return QStringLiteral("Давление в коллекторе «%1», бар").arg(header);
     default:
         return QStringLiteral("Давление в камере, %1, камера %2, бар")
             .arg(groupTitle(group))
@@ -77,7 +82,9 @@ QString studyHelp() {
                           "CVD; SEAL: front, back)\n"
                           "  inlet.G.SEAL.p       the pressure in front of one seal, bar\n"
                           "  chamber.G.N.p        the pressure of chamber N of group G (numbered from 1 as "
-                          "on the scheme), bar\n");
+                          "on the scheme), bar\n"
+                          "  header.ID.p          the pressure of the gland system's fixed header ID, bar "
+                          "(every step solves the gland system)\n");
 }
 
 namespace {
@@ -95,6 +102,14 @@ std::optional<QString> checkStudy(const StudyPlan& plan, const Project& project)
     if (plan.steps < 2 || plan.steps > kMaxStudySteps)
         return QStringLiteral("число шагов должно быть от 2 до %1").arg(kMaxStudySteps);
     if (plan.kind == StudyKind::Clearance || plan.kind == StudyKind::Wear) return std::nullopt;
+    if (plan.kind == StudyKind::HeaderPressure) {
+        const auto it = std::find_if(project.headers.begin(), project.headers.end(),
+                                     [&](const GlandHeader& h) { return h.id == plan.header; });
+        if (it == project.headers.end())
+            return QStringLiteral("в проекте нет коллектора «%1»").arg(plan.header.left(40));
+        if (it->free) return QStringLiteral("коллектор «%1» свободный: его давление не задаётся").arg(plan.header);
+        return std::nullopt;
+    }
     const ProjectGroup& group = project.groups[int(plan.group)];
     if (!group.present) return QStringLiteral("в проекте нет группы %1").arg(groupTitle(plan.group));
     if (plan.kind == StudyKind::ChamberPressure &&
@@ -123,6 +138,10 @@ std::optional<StudyPlan> parseStudy(const QString& text, const Project& project,
     } else if (what.size() == 4 && what[0] == QLatin1String("inlet") && groupOfPrefix(what[1]) &&
                sealNamed(what[2]) && what[3] == QLatin1String("p")) {
         plan = {StudyKind::InletPressure, *groupOfPrefix(what[1]), *sealNamed(what[2])};
+    } else if (what.size() == 3 && what[0] == QLatin1String("header") && what[2] == QLatin1String("p")) {
+        plan.kind = StudyKind::HeaderPressure;
+        plan.header = what[1];
+        plan.solve = true;
     } else if (what.size() == 4 && what[0] == QLatin1String("chamber") && groupOfPrefix(what[1]) &&
                what[3] == QLatin1String("p") && parseInteger(what[2])) {
         const std::int32_t number = *parseInteger(what[2]);
@@ -197,8 +216,13 @@ Project projectAtStudyValue(const Project& project, const StudyPlan& plan, doubl
                 group.chambers[plan.chamber].text =
                     chamberTextAtPressure(group.chambers[plan.chamber].text, value);
             break;
+        case StudyKind::HeaderPressure:
+            break;
         }
     }
+    if (plan.kind == StudyKind::HeaderPressure)
+        for (GlandHeader& h : p.headers)
+            if (h.id == plan.header) h.p = value;
     return p;
 }
 
@@ -232,6 +256,42 @@ double shownOrNaN(const SectionResult& s) {
     return s.computed ? resultAsShown(s.g) : kNaN;
 }
 
+// Per seal: its outermost section's leakage, then each chamber's flow, as the cells show them.
+void appendRow(const GroupResult& r, std::vector<double>& row) {
+    for (Seal seal : {Seal::Front, Seal::Back}) {
+        const int first = seal == Seal::Front ? 0 : r.front;
+        const int count = seal == Seal::Front ? r.front : r.back;
+        if (count <= 0) continue;
+        row.push_back(shownOrNaN(r.sections[first + count - 1]));
+        for (int c = first; c < first + count; ++c)
+            row.push_back(r.chambers[c].flow && !std::isnan(*r.chambers[c].flow) ? resultAsShown(*r.chambers[c].flow)
+                                                                                  : kNaN);
+    }
+}
+
+// A step that solves the gland system first: F5 over the solved states, then each header's
+// supply less intake. A step without a solution shows the states as typed and says why.
+StepResult runSolvedStep(const Project& project, const StudyPlan& plan, double value) {
+    Project p = projectAtStudyValue(project, plan, value);
+    const GlandSolution solution = solveGland(p);
+    applyGlandSolution(p, solution);
+    const TurbineResult run = runProject(p);
+    StepResult result;
+    for (const GroupResult& r : run.groups)
+        appendRow(r, result.row);
+    for (const GlandHeaderState& h : solution.headers)
+        result.row.push_back(solution.converged ? h.net() : kNaN);
+    for (const GlandMessage& m : solution.messages) {
+        if (result.firstMessage.isEmpty()) result.firstMessage = m.text;
+        ++result.messages;
+    }
+    for (const ResultMessage& m : run.messages) {
+        if (result.firstMessage.isEmpty()) result.firstMessage = m.text;
+        ++result.messages;
+    }
+    return result;
+}
+
 StepResult runStep(const std::vector<StudyGroup>& groups, const StudyPlan& plan, double value) {
     thread_local RunOutput out;
     thread_local std::vector<TSealGeometry> seals;
@@ -255,19 +315,11 @@ StepResult runStep(const std::vector<StudyGroup>& groups, const StudyPlan& plan,
                 in.chambers[plan.chamber] =
                     readChamberText(chamberTextAtPressure(base.chamberTexts[plan.chamber], value));
             break;
+        case StudyKind::HeaderPressure: // only ever solved
+            break;
         }
         runGroup(in, out);
-        const GroupResult r = groupResult(base.group, in, out);
-        for (Seal seal : {Seal::Front, Seal::Back}) {
-            const int first = seal == Seal::Front ? 0 : in.front;
-            const int count = seal == Seal::Front ? in.front : in.back;
-            if (count <= 0) continue;
-            result.row.push_back(shownOrNaN(r.sections[first + count - 1]));
-            for (int c = first; c < first + count; ++c)
-                result.row.push_back(r.chambers[c].flow && !std::isnan(*r.chambers[c].flow)
-                                         ? resultAsShown(*r.chambers[c].flow)
-                                         : kNaN);
-        }
+        appendRow(groupResult(base.group, in, out), result.row);
         if (result.messages == 0 && !out.messages.empty()) result.firstMessage = out.messages.front().text;
         result.messages += int(out.messages.size());
     }
@@ -311,12 +363,18 @@ StudyResult runStudy(const Project& project, const StudyPlan& plan,
     StudyResult result;
     result.plan = plan;
     result.series = seriesNames(groups);
+    if (plan.solve)
+        for (const GlandHeader& h : project.headers)
+            result.series << QStringLiteral("Коллектор «%1»: подача − приём, кг/с").arg(h.name.isEmpty() ? h.id : h.name);
     std::vector<StepResult> steps(std::max(plan.steps, 0));
     int done = 0;
     while (done < plan.steps) {
         if (progress && !progress(done, plan.steps)) break;
         const int end = std::min(plan.steps, done + kChunk);
-        auto step = [&](int i) { steps[i] = runStep(groups, plan, studyValue(plan, i)); };
+        auto step = [&](int i) {
+            steps[i] = plan.solve ? runSolvedStep(project, plan, studyValue(plan, i))
+                                  : runStep(groups, plan, studyValue(plan, i));
+        };
         // Few steps are not worth the threads.
         if (end - done < 32) {
             for (int i = done; i < end; ++i)

@@ -20,6 +20,7 @@ enum class StudyKind {
     SealClearance,   // "clearance.CND.front": the clearance of one seal's sections, mm
     InletPressure,   // "inlet.CVD.front.p": the pressure in front of one seal, bar
     ChamberPressure, // "chamber.CSD.3.p": one chamber's pressure (chambers numbered from 1), bar
+    HeaderPressure,  // "header.seal.p": a fixed header's pressure, bar (the gland system solved)
 };
 
 struct StudyPlan {
@@ -27,10 +28,14 @@ struct StudyPlan {
     Group group = Group::CND;
     Seal seal = Seal::Front;
     int chamber = 0; // from 0
+    QString header = {}; // the header's id
     double from = 0, to = 0;
     int steps = 2;             // 2 .. 10000
     QString what() const;      // the name as the batch tool takes it
     QString axisTitle() const; // "Радиальный зазор, мм", ...
+    // Each step solves the gland system first and computes the solved states (always for a
+    // header's pressure).
+    bool solve = false;
 };
 
 // "WHAT=FROM:TO:STEPS"; the reason when the text is not a study of this project.
