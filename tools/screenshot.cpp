@@ -54,6 +54,7 @@ int main(int argc, char* argv[]) {
     setMessageHandler(
         [](MessageKind, const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
     useWindowsFontMetrics();
+    {
     Application windows;
     Form1* wizard = windows.form1.get();
     wizard->show();
@@ -146,5 +147,17 @@ int main(int argc, char* argv[]) {
         click(named(scheme->geometryPanel(), opener));
         if (!saved) return 1;
     }
+    }
+    // The gland system of the example, in a fresh program: solved (Ctrl+F5), the headers on the
+    // scheme, the totals beside it.
+    Application windows;
+    if (!windows.form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/gland-system.json"))) return 1;
+    settle();
+    Form2* scheme = windows.form2.get();
+    named<QCheckBox>(scheme->messageList(), "MessagesListOnly")->setChecked(true);
+    QTest::keyClick(scheme, Qt::Key_F5, Qt::ControlModifier);
+    settle();
+    if (!grab(scheme, out.filePath("gland.png"))) return 1;
+    named<QCheckBox>(scheme->messageList(), "MessagesListOnly")->setChecked(false);
     return 0;
 }

@@ -186,15 +186,6 @@ int offsetOfKey(const QByteArray& text, const QStringList& path) {
     fail(QStringLiteral("в строке %1, столбце %2: %3").arg(line).arg(column).arg(what));
 }
 
-bool isHeaderId(const QString& id) {
-    if (id.isEmpty() || id.size() > 32 || id == QLatin1String("typed") || id == QLatin1String("closed"))
-        return false;
-    for (const QChar c : id)
-        if (!(c.isDigit() || (c.unicode() < 128 && c.isLetter()) || c == QLatin1Char('_') ||
-              c == QLatin1Char('-')))
-            return false;
-    return true;
-}
 
 // "gland": {"headers": [{"id", "name", "p", "t", "x", "free"}, ...], "connections": {"CVD": {"3":
 // "closed", "2": "link"}, ...}}, chambers numbered from 1 over the group as the studies number them.
@@ -475,6 +466,16 @@ std::pair<int, int> lineAndColumn(const QByteArray& text, int offset) {
     return {line, column};
 }
 } // namespace
+
+bool isHeaderId(const QString& id) {
+    if (id.isEmpty() || id.size() > 32 || id == QLatin1String("typed") || id == QLatin1String("closed"))
+        return false;
+    for (const QChar c : id)
+        if (!(c.isDigit() || (c.unicode() < 128 && c.isLetter()) || c == QLatin1Char('_') ||
+              c == QLatin1Char('-')))
+            return false;
+    return true;
+}
 
 ProjectReadResult parseProject(const QByteArray& json) {
     QJsonParseError error{};

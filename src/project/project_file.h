@@ -22,6 +22,8 @@ ProjectReadResult parseProject(const QByteArray& json);
 // The same, with the file's name in the error.
 ProjectReadResult readProjectFile(const QString& path);
 QByteArray writeProject(const Project& project);
+// A gland header's id as files keep it: 1-32 letters, digits, "_" or "-", never "typed" or "closed".
+bool isHeaderId(const QString& id);
 
 // The project the shared state describes; chamber texts come from `chamberText`.
 template <class ChamberText> Project projectFromModel(ChamberText chamberText);

@@ -52,10 +52,58 @@ bool Document::setChamberText(Group group, int chamber, const QString& text) {
     ProjectGroup& g = m_project.group(group);
     if (chamber < 0 || chamber >= int(g.chambers.size()) || g.chambers[chamber].text == text) return false;
     const QString title = controlTitle(group, ControlKind::Field, chamber, g.front);
-    push(QStringLiteral("ввод: %1").arg(title), g.chambers[chamber].text, text,
-         [this, group, chamber](const QString& value, bool notify) {
-             m_project.group(group).chambers[chamber].text = value;
+    // The engineer's own text makes the chamber typed again: a solve never writes over it.
+    ChamberNode typed = g.chambers[chamber];
+    typed.text = text;
+    typed.connection = ChamberConnection::Typed;
+    typed.header.clear();
+    typed.solved.reset();
+    const bool wasGland = g.chambers[chamber].connection != ChamberConnection::Typed;
+    push(QStringLiteral("ввод: %1").arg(title), g.chambers[chamber], typed,
+         [this, group, chamber, wasGland](const ChamberNode& value, bool notify) {
+             m_project.group(group).chambers[chamber] = value;
              if (notify) emit chamberChanged(group, chamber);
+             // The connection changed too: its look, the headers' pipes and the panel follow.
+             if (wasGland) emit glandChanged();
+         });
+    return true;
+}
+
+bool Document::setGland(const std::vector<GlandHeader>& headers,
+                        const std::array<std::vector<ChamberNode>, 3>& chambers) {
+    struct Gland {
+        std::vector<GlandHeader> headers;
+        std::array<std::vector<ChamberNode>, 3> chambers;
+    };
+    Gland before{m_project.headers, {}};
+    for (Group g : kGroups)
+        before.chambers[int(g)] = m_project.group(g).chambers;
+    if (before.headers == headers && before.chambers == chambers) return false;
+    push(QStringLiteral("система уплотнений"), before, Gland{headers, chambers}, [this](const Gland& value, bool) {
+        m_project.headers = value.headers;
+        for (Group g : kGroups)
+            m_project.group(g).chambers = value.chambers[int(g)];
+        // The panel's edit is not on the scheme yet: the views are told even on the first redo.
+        emit glandChanged();
+    });
+    return true;
+}
+
+bool Document::applySolvedChambers(const std::array<std::vector<ChamberNode>, 3>& chambers) {
+    std::array<std::vector<ChamberNode>, 3> before;
+    for (Group g : kGroups)
+        before[int(g)] = m_project.group(g).chambers;
+    if (before == chambers) return false;
+    push(QStringLiteral("расчёт системы уплотнений"), before, chambers,
+         [this](const std::array<std::vector<ChamberNode>, 3>& value, bool) {
+             for (Group g : kGroups) {
+                 std::vector<ChamberNode>& mine = m_project.group(g).chambers;
+                 const std::vector<ChamberNode> old = mine;
+                 mine = value[int(g)];
+                 for (int n = 0; n < int(mine.size()); ++n)
+                     if (n >= int(old.size()) || !(old[n] == mine[n])) emit chamberChanged(g, n);
+             }
+             emit glandChanged();
          });
     return true;
 }

@@ -26,6 +26,10 @@ public:
     bool setSection(Group group, int section, const TSealGeometry& record, bool stored);
     bool setInlet(Group group, Seal seal, const InletState& state);
     bool setLeakageModel(LeakageModel model);
+    // The gland system: its headers and every chamber's connection, as one edit.
+    bool setGland(const std::vector<GlandHeader>& headers, const std::array<std::vector<ChamberNode>, 3>& chambers);
+    // A solve's states written into the solved chambers, as one edit; the views are told.
+    bool applySolvedChambers(const std::array<std::vector<ChamberNode>, 3>& chambers);
 
 signals:
     // After an undo or a redo: the value the views must show again.
@@ -33,6 +37,7 @@ signals:
     void sectionChanged(Group group, int section);
     void inletChanged(Group group, Seal seal);
     void leakageModelChanged();
+    void glandChanged();
 
 private:
     // The document already holds this record and stored flag for the section.

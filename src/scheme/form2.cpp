@@ -22,6 +22,7 @@
 #include "scheme/study_dialog.h"
 
 #include <QActionGroup>
+#include <QDockWidget>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -58,6 +59,7 @@ void SchemePicture::paintEvent(QPaintEvent*) {
     } else {
         painter.drawImage(0, 0, m_canvas.image());
     }
+    if (overlay) overlay(painter);
 }
 
 Form2::Form2(QWidget* parent) : QWidget(parent) {
@@ -102,10 +104,22 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     editMenu->addAction(undo);
     editMenu->addAction(redo);
-    connect(m_document->undoStack(), &QUndoStack::indexChanged, this, [this] { updateProjectState(); });
+    connect(m_document->undoStack(), &QUndoStack::indexChanged, this, [this] {
+        // A solve describes the document it was made for, not an edited one.
+        if (m_lastGland) {
+            m_lastGland.reset();
+            if (m_glandDock && m_glandDock->isVisible()) showGlandTotals();
+            m_picture->update();
+        }
+        updateProjectState();
+    });
     connect(m_document, &Document::chamberChanged, this, &Form2::showDocumentChamber);
     connect(m_document, &Document::sectionChanged, this, &Form2::showDocumentSection);
     connect(m_document, &Document::inletChanged, this, [this](Group g) { showDocumentInlet(g); });
+    connect(m_document, &Document::glandChanged, this, [this] {
+        updateChamberLooks();
+        m_picture->update();
+    });
     connect(m_document, &Document::leakageModelChanged, this, [this] {
         LeakageModelChoice = m_document->project().leakageModel;
         showLeakageModel();
@@ -118,6 +132,13 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     QAction* study = calculation->addAction(QStringLiteral("Исследование…"));
     study->setObjectName(QStringLiteral("actStudy"));
     connect(study, &QAction::triggered, this, [this] { openStudy(); });
+    QAction* gland = calculation->addAction(QStringLiteral("Система уплотнений…"));
+    gland->setObjectName(QStringLiteral("actGland"));
+    connect(gland, &QAction::triggered, this, [this] { openGlandDialog(); });
+    QAction* solveGland = calculation->addAction(QStringLiteral("Рассчитать систему уплотнений"));
+    solveGland->setObjectName(QStringLiteral("actSolveGland"));
+    solveGland->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+    connect(solveGland, &QAction::triggered, this, [this] { solveGlandSystem(); });
     QMenu* models = calculation->addMenu(QStringLiteral("Модель утечки"));
     auto* modelGroup = new QActionGroup(this);
     const std::pair<LeakageModel, const char*> modelActions[] = {{LeakageModel::Method, "actModelMethod"},
@@ -159,6 +180,7 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     m_main->addDockWidget(Qt::BottomDockWidgetArea, m_messageList);
     connect(m_messageList, &MessageList::placeActivated, this, &Form2::goToPlace);
     m_messageList->hide();
+    m_picture->overlay = [this](QPainter& painter) { paintGland(painter); };
     QAction* showMessages = m_messageList->toggleViewAction();
     showMessages->setText(QStringLiteral("Сообщения расчёта"));
     showMessages->setObjectName(QStringLiteral("actShowMessages"));
@@ -254,6 +276,8 @@ bool Form2::eventFilter(QObject* watched, QEvent* event) {
     }
     const int code = virtualKey(key->key());
     if (code != kVirtualKeyF5) return false; // no other key does anything here
+    // Ctrl+F5 is the gland system's solve, a shortcut of its own.
+    if (key->modifiers() & Qt::ControlModifier) return false;
     // Every press is announced by a shortcut override first; the press itself then travels from
     // the focused control up through its parents. Acting on the first delivery after the
     // announcement runs the calculation once per press, however many parents the key visits
@@ -434,6 +458,7 @@ void Form2::commitEdits() {
         m_document->setInlet(g, Seal::Back, inletState(BackInlet[int(g)]));
     }
     m_document->setLeakageModel(LeakageModelChoice);
+    updateChamberLooks();
     updateProjectState();
 }
 
@@ -728,6 +753,9 @@ void Form2::showProject(const Project& project, const QString& path) {
             node.solved = read.solved;
         }
     m_document->reset(opened);
+    m_lastGland.reset();
+    updateChamberLooks();
+    m_picture->update();
     if (!path.isEmpty()) addRecentProject(path);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "calc/gland.h"
 #include "calc/turbine_run.h"
 #include "model/turbine.h"
 #include "project/project_file.h"
@@ -8,6 +9,7 @@
 
 #include <QHash>
 #include <QWidget>
+#include <functional>
 #include <array>
 #include <optional>
 
@@ -25,6 +27,7 @@ class GeometryPanel;
 class InletPanel;
 class StringGrid;
 class QDialog;
+class QDockWidget;
 class Document;
 struct Project;
 
@@ -34,6 +37,8 @@ class SchemePicture : public QWidget {
     Q_OBJECT
 public:
     SchemePicture(Canvas& canvas, QWidget* parent);
+    // Drawn over the canvas: what changes without the scheme being built again (the headers).
+    std::function<void(QPainter&)> overlay;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -94,6 +99,19 @@ public:
     QImage reportPicture() const;
     // "Расчёт → Исследование…": the study window of this scheme, shown.
     StudyDialog* openStudy();
+    // "Расчёт → Система уплотнений…": the headers and the chambers' connections; true when changed.
+    bool openGlandDialog();
+    // Ctrl+F5: solves the gland system, writes the solved states into their fields (one edit to
+    // undo), then computes as F5. Without a solution nothing changes and the messages say why.
+    void solveGlandSystem();
+    // The last solve of the gland system, while it still describes the document.
+    const std::optional<GlandSolution>& lastGland() const { return m_lastGland; }
+    QDockWidget* glandTotals() const { return m_glandDock; }
+    // The headers on the scheme: a line per header and row, pipes down to its chambers, its name
+    // and the row's flows beside it.
+    void paintGland(QPainter& painter) const;
+    // Where a pipe meets a chamber: the middle of the top of its upper box.
+    QPoint chamberPipePoint(Group group, int chamber) const;
 
     // Drawing primitives on the scheme's canvas.
     void DrawArrowDown(int X, int Y);
@@ -155,6 +173,9 @@ private:
     void showDocumentChamber(Group group, int chamber);
     void showDocumentSection(Group group, int section);
     void showDocumentInlet(Group group);
+    // Chambers the gland system solves look different from typed ones.
+    void updateChamberLooks();
+    void showGlandTotals();
     // Ctrl+Z or Ctrl+Shift+Z in a line edit: whether the field's own typing takes it.
     bool fieldTakesUndo(QLineEdit* field, bool redo) const;
     ReportInput reportInput();
@@ -193,4 +214,8 @@ private:
     QHash<QString, QLineEdit*> m_chamberFields;
     QHash<const QLineEdit*, std::pair<Group, int>> m_chamberOfField;
     std::array<QAction*, 3> m_modelActions{}; // by LeakageModel
+    std::optional<GlandSolution> m_lastGland;
+    QDockWidget* m_glandDock = nullptr;
+    QTableWidget* m_sealTotals = nullptr;
+    QTableWidget* m_headerTotals = nullptr;
 };

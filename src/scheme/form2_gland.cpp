@@ -1,0 +1,241 @@
+// The scheme window's part of the gland steam system: the panel of headers and connections, the
+// solve (Ctrl+F5), the solved chambers' look, the headers drawn over the scheme and the totals.
+#include "calc/messages.h"
+#include "calc/number_text.h"
+#include "model/turbine.h"
+#include "project/gland_output.h"
+#include "routines/control_names.h"
+#include "scheme/document.h"
+#include "scheme/form2.h"
+#include "scheme/gland_dialog.h"
+#include "scheme/message_list.h"
+#include "scheme/result_grids.h"
+#include "steam/wsp.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPainter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+// One colour per header, in the project's order; readable on white and on each other.
+const QColor kHeaderColours[] = {QColor(0x1f, 0x5f, 0xbf), QColor(0x2e, 0x8b, 0x3a), QColor(0xc0, 0x5a, 0x00),
+                                 QColor(0x7a, 0x3f, 0xb0), QColor(0xa0, 0x20, 0x5a), QColor(0x00, 0x80, 0x80)};
+
+QString headerTitle(const GlandHeader& h) {
+    return h.name.isEmpty() ? h.id : h.name;
+}
+
+QString flowText(double v) {
+    return formatResult(v);
+}
+} // namespace
+
+bool Form2::openGlandDialog() {
+    commitEdits();
+    GlandDialog dialog(m_document->project(), this);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    return m_document->setGland(dialog.headers(), dialog.chambers());
+}
+
+void Form2::solveGlandSystem() {
+    commitEdits();
+    const Project& project = m_document->project();
+    if (!hasGlandSystem(project)) {
+        ::showMessage(QStringLiteral("Система уплотнений не задана: в «Расчёт → Система уплотнений…» закройте "
+                                     "камеры или подключите их к коллекторам"));
+        return;
+    }
+    const GlandSolution solution = solveGland(project);
+    m_lastGland = solution;
+    if (!solution.converged) {
+        // Nothing changes; the list says why, each message leading to its chamber.
+        m_messageList->clear();
+        QStringList texts;
+        for (const GlandMessage& m : solution.messages) {
+            const QString where = m.group ? QStringLiteral("%1, %2").arg(groupTitle(*m.group), sealTitle(m.seal))
+                                          : QStringLiteral("Система уплотнений");
+            const QString detail =
+                m.group && m.chamber >= 0 ? controlTitle(*m.group, ControlKind::Field, m.chamber, 0) : QString();
+            m_messageList->add(where, m.text, detail, m.group ? int(*m.group) : -1, m.chamber);
+            texts << m.text;
+        }
+        m_messageList->show();
+        if (!m_messageList->listOnly())
+            ::showMessage(QStringLiteral("Система уплотнений не рассчитана:\n") + texts.join(QLatin1Char('\n')));
+        showGlandTotals();
+        m_picture->update();
+        return;
+    }
+    Project solved = project;
+    applyGlandSolution(solved, solution);
+    std::array<std::vector<ChamberNode>, 3> chambers;
+    for (Group g : kGroups)
+        chambers[int(g)] = solved.group(g).chambers;
+    m_document->applySolvedChambers(chambers);
+    Calculate();
+    // The solve still describes the document: the F5 after it changed nothing.
+    m_lastGland = solution;
+    showGlandTotals();
+    m_picture->update();
+}
+
+void Form2::updateChamberLooks() {
+    if (!m_built) return;
+    const Project& project = m_document->project();
+    for (Group g : presentGroups(Turbine.get())) {
+        const ProjectGroup& group = project.group(g);
+        for (int n = 0; n < int(group.chambers.size()); ++n) {
+            QLineEdit* field = chamberField(controlName(g, ControlKind::Field, n));
+            if (!field) continue;
+            const ChamberNode& c = group.chambers[n];
+            const bool solved = c.connection != ChamberConnection::Typed || c.solved.has_value();
+            if (field->property("solvedLook").toBool() == solved) continue;
+            field->setProperty("solvedLook", solved);
+            QFont font = field->font();
+            font.setItalic(solved);
+            field->setFont(font);
+            QPalette palette = field->palette();
+            palette.setColor(QPalette::Base, solved ? QColor(0xe4, 0xee, 0xff) : QApplication::palette().color(QPalette::Base));
+            field->setPalette(palette);
+            const QString how = c.connection == ChamberConnection::Closed ? QStringLiteral("камера закрыта")
+                                : c.connection == ChamberConnection::Header
+                                    ? QStringLiteral("подключена к коллектору «%1»").arg(c.header)
+                                    : QStringLiteral("t рассчитана по смешению");
+            field->setAccessibleDescription(
+                solved ? QStringLiteral("Состояние рассчитано системой уплотнений (%1); ввод делает его заданным")
+                             .arg(how)
+                       : QString());
+        }
+    }
+}
+
+QPoint Form2::chamberPipePoint(Group group, int chamber) const {
+    const QLineEdit* field = chamberField(controlName(group, ControlKind::Field, chamber));
+    if (!field) return {};
+    // The field sits 10 px above the bottom of the lower profile (Yg + 100); the upper box's top
+    // is at Yg - 20.
+    const QRect r = field->geometry();
+    return {r.center().x(), r.bottom() + 1 + 10 - 120};
+}
+
+void Form2::paintGland(QPainter& painter) const {
+    if (!m_built) return;
+    const Project& project = m_document->project();
+    if (project.headers.empty()) return;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(9);
+    painter.save();
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const int headers = int(project.headers.size());
+    for (Group g : presentGroups(Turbine.get())) {
+        const ProjectGroup& group = project.group(g);
+        int slot = 0;
+        for (int k = 0; k < headers; ++k) {
+            const GlandHeader& h = project.headers[k];
+            std::vector<int> members;
+            for (int n = 0; n < int(group.chambers.size()); ++n)
+                if (group.chambers[n].connection == ChamberConnection::Header && group.chambers[n].header == h.id)
+                    members.push_back(n);
+            if (members.empty()) continue;
+            const QColor colour = kHeaderColours[k % std::size(kHeaderColours)];
+            painter.setPen(QPen(colour, 1));
+            const int top = chamberPipePoint(g, members.front()).y();
+            const int y = top - 4 - 6 * slot;
+            int x1 = INT_MAX, x2 = INT_MIN;
+            double supply = 0, intake = 0;
+            for (int n : members) {
+                const QPoint pipe = chamberPipePoint(g, n);
+                painter.drawLine(pipe.x(), y, pipe.x(), top - 1);
+                x1 = std::min(x1, pipe.x() - 12);
+                x2 = std::max(x2, pipe.x() + 12);
+                if (m_lastGland && m_lastGland->converged)
+                    for (const GlandChamberState& c : m_lastGland->chambers)
+                        if (c.group == g && c.chamber == n) (c.fromHeader > 0 ? supply : intake) += std::fabs(c.fromHeader);
+            }
+            painter.drawLine(x1, y, x2, y);
+            QString label = headerTitle(h);
+            if (m_lastGland && m_lastGland->converged)
+                label += QStringLiteral(": подача %1, приём %2 кг/с").arg(flowText(supply), flowText(intake));
+            const int width = metrics.horizontalAdvance(label);
+            // Labels stack up to the left of the row, clear of the result grids of the row above,
+            // each tied to its line by a short leader.
+            const int position = groupPosition(Turbine.get(), g);
+            const QTableWidget* above = position >= 2 && position - 2 < int(FrontGrids.size()) ? FrontGrids[position - 2] : nullptr;
+            const int leftEnd = std::min(x1 - 6, above ? above->x() - 4 : INT_MAX);
+            const int yText = top - 6 - (metrics.height() + 1) * slot;
+            const QRect box(std::max(0, leftEnd - width), yText - metrics.height() / 2, width, metrics.height());
+            painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, label);
+            painter.drawLine(box.right() + 2, yText, x1, y);
+            ++slot;
+        }
+    }
+    painter.restore();
+}
+
+void Form2::showGlandTotals() {
+    if (!m_glandDock) {
+        m_glandDock = new QDockWidget(QStringLiteral("Итоги системы уплотнений"), m_main);
+        m_glandDock->setObjectName(QStringLiteral("GlandTotals"));
+        auto* body = new QWidget(m_glandDock);
+        auto* layout = new QVBoxLayout(body);
+        layout->setContentsMargins(2, 2, 2, 2);
+        m_sealTotals = new QTableWidget(0, 3, body);
+        m_sealTotals->setObjectName(QStringLiteral("tblGlandSeals"));
+        m_sealTotals->setAccessibleName(QStringLiteral("Итоги по уплотнениям"));
+        m_sealTotals->setHorizontalHeaderLabels(
+            {QStringLiteral("Уплотнение"), QStringLiteral("Наружу, кг/с"), QStringLiteral("В цилиндр, кг/с")});
+        m_headerTotals = new QTableWidget(0, 6, body);
+        m_headerTotals->setObjectName(QStringLiteral("tblGlandHeaders"));
+        m_headerTotals->setAccessibleName(QStringLiteral("Итоги по коллекторам"));
+        m_headerTotals->setHorizontalHeaderLabels({QStringLiteral("Коллектор"), QStringLiteral("p, бар"),
+                                                   QStringLiteral("Подача, кг/с"), QStringLiteral("Приём, кг/с"),
+                                                   QStringLiteral("Подача − приём, кг/с"),
+                                                   QStringLiteral("t приёма, °C")});
+        for (QTableWidget* t : {m_sealTotals, m_headerTotals}) {
+            t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            t->verticalHeader()->hide();
+            t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+            t->horizontalHeader()->setStretchLastSection(true);
+            layout->addWidget(t);
+        }
+        m_glandDock->setWidget(body);
+        m_glandDock->setMinimumWidth(480);
+        m_main->addDockWidget(Qt::RightDockWidgetArea, m_glandDock);
+    }
+    const auto fill = [](QTableWidget* t, const QList<QStringList>& rows) {
+        t->setRowCount(int(rows.size()));
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                t->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    };
+    QList<QStringList> seals, headers;
+    if (m_lastGland && m_lastGland->converged) {
+        const GlandSolution& s = *m_lastGland;
+        for (const GlandSealFlows& f : s.seals)
+            seals << QStringList{QStringLiteral("%1, %2").arg(groupTitle(f.group), sealTitle(f.seal)),
+                                 flowText(f.outward), flowText(f.inward)};
+        const GlandTotals totals = ::glandTotals(s);
+        seals << QStringList{QStringLiteral("Турбина"), flowText(totals.outward), flowText(totals.inward)};
+        for (const GlandHeaderState& h : s.headers) {
+            QString t;
+            if (h.p && h.hIntake) t = formatGeneral(wspTPH(*h.p * 1e5, *h.hIntake * 1000) - 273.15, 4, decimalSeparator());
+            headers << QStringList{h.name.isEmpty() ? h.id : h.name,
+                                   h.p ? formatGeneral(*h.p, 4, decimalSeparator()) : QString(),
+                                   flowText(h.supply), flowText(h.intake), flowText(h.net()), t};
+        }
+        headers << QStringList{QStringLiteral("Все коллекторы"), QString(), flowText(totals.supply),
+                               flowText(totals.intake), flowText(totals.supply - totals.intake), QString()};
+    } else {
+        seals << QStringList{QStringLiteral("Система уплотнений не рассчитана")};
+    }
+    fill(m_sealTotals, seals);
+    fill(m_headerTotals, headers);
+    m_glandDock->show();
+}

@@ -1,0 +1,284 @@
+#include "scheme/gland_dialog.h"
+
+#include "calc/number_text.h"
+#include "project/project_file.h"
+#include "routines/control_names.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+const QString kTyped = QStringLiteral("задана");
+const QString kClosed = QStringLiteral("закрыта");
+
+enum HeaderColumn { Id, Name, Free, P, T, X };
+
+// The connection column edits as a list of "задана", "закрыта" and the headers' ids.
+class ChoiceDelegate : public QStyledItemDelegate {
+public:
+    ChoiceDelegate(const QStringList& choices, QObject* parent) : QStyledItemDelegate(parent), m_choices(choices) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        auto* box = new QComboBox(parent);
+        box->addItems(m_choices);
+        box->setAccessibleName(QStringLiteral("Подключение камеры"));
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* box = static_cast<QComboBox*>(editor);
+        box->setCurrentIndex(std::max(0, box->findText(index.data().toString())));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+    }
+
+private:
+    const QStringList& m_choices;
+};
+
+QString numberText(std::optional<double> v) {
+    return v ? formatEditor(*v) : QString();
+}
+
+// An empty cell is "not given"; a point or a comma before the fraction.
+std::optional<std::optional<double>> cellNumber(const QTableWidgetItem* item) {
+    const QString text = item ? item->text().trimmed() : QString();
+    if (text.isEmpty()) return std::optional<double>();
+    QString normal = text;
+    normal.replace(QLatin1Char(','), QLatin1Char('.'));
+    const auto v = parseFloat(normal, QLatin1Char('.'));
+    if (!v) return std::nullopt;
+    return std::optional<double>(*v);
+}
+} // namespace
+
+QString connectionChoice(const ChamberNode& chamber) {
+    switch (chamber.connection) {
+    case ChamberConnection::Closed:
+        return kClosed;
+    case ChamberConnection::Header:
+        return chamber.header;
+    default:
+        return kTyped;
+    }
+}
+
+GlandDialog::GlandDialog(const Project& project, QWidget* parent) : QDialog(parent), m_project(project) {
+    setObjectName(QStringLiteral("GlandDialog"));
+    setWindowTitle(QStringLiteral("Система уплотнений"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* headersLabel = new QLabel(QStringLiteral("&Коллекторы: фиксированный задаёт давление p (и t, x пара, "
+                                                   "который подаёт); у свободного давление рассчитывается"),
+                                    this);
+    headersLabel->setWordWrap(true);
+    layout->addWidget(headersLabel);
+    m_headerTable = new QTableWidget(0, 6, this);
+    m_headerTable->setObjectName(QStringLiteral("tblHeaders"));
+    m_headerTable->setAccessibleName(QStringLiteral("Коллекторы системы уплотнений"));
+    m_headerTable->setHorizontalHeaderLabels({QStringLiteral("Обозначение"), QStringLiteral("Название"),
+                                              QStringLiteral("Свободный"), QStringLiteral("p, бар"),
+                                              QStringLiteral("t, °C"), QStringLiteral("x")});
+    m_headerTable->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
+    m_headerTable->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    headersLabel->setBuddy(m_headerTable);
+    layout->addWidget(m_headerTable);
+    auto* headerButtons = new QHBoxLayout;
+    auto* add = new QPushButton(QStringLiteral("&Добавить коллектор"), this);
+    add->setObjectName(QStringLiteral("btAddHeader"));
+    auto* remove = new QPushButton(QStringLiteral("&Удалить коллектор"), this);
+    remove->setObjectName(QStringLiteral("btRemoveHeader"));
+    headerButtons->addWidget(add);
+    headerButtons->addWidget(remove);
+    headerButtons->addStretch();
+    layout->addLayout(headerButtons);
+
+    auto* connectionsLabel = new QLabel(QStringLiteral("&Подключение камер: «задана» — состояние из поля камеры, "
+                                                       "«закрыта» — без трубы (рассчитывается), или коллектор"),
+                                        this);
+    connectionsLabel->setWordWrap(true);
+    layout->addWidget(connectionsLabel);
+    m_connectionTable = new QTableWidget(0, 5, this);
+    m_connectionTable->setObjectName(QStringLiteral("tblConnections"));
+    m_connectionTable->setAccessibleName(QStringLiteral("Подключение камер"));
+    m_connectionTable->setHorizontalHeaderLabels({QStringLiteral("Группа"), QStringLiteral("Уплотнение"),
+                                                  QStringLiteral("Камера"), QStringLiteral("Поле камеры"),
+                                                  QStringLiteral("Подключение")});
+    m_connectionTable->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    m_connectionTable->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_connectionTable->setItemDelegateForColumn(4, new ChoiceDelegate(m_choices, this));
+    connectionsLabel->setBuddy(m_connectionTable);
+    layout->addWidget(m_connectionTable, 1);
+
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("lblGlandError"));
+    m_error->setStyleSheet(QStringLiteral("color: #b00000"));
+    m_error->setWordWrap(true);
+    layout->addWidget(m_error);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("buttonBox"));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &GlandDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &GlandDialog::reject);
+
+    for (const GlandHeader& h : project.headers)
+        addHeader(h);
+    for (Group g : kGroups) {
+        const ProjectGroup& group = project.group(g);
+        m_chambers[int(g)] = group.chambers;
+        if (!group.present) continue;
+        for (int n = 0; n < int(group.chambers.size()); ++n) {
+            const int row = m_connectionTable->rowCount();
+            m_connectionTable->insertRow(row);
+            const QString cells[4] = {groupTitle(g), sealTitle(n < group.front ? Seal::Front : Seal::Back),
+                                      QString::number(n + 1), group.chambers[n].text};
+            for (int c = 0; c < 4; ++c) {
+                auto* item = new QTableWidgetItem(cells[c]);
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+                m_connectionTable->setItem(row, c, item);
+            }
+            m_connectionTable->setItem(row, 4, new QTableWidgetItem(connectionChoice(group.chambers[n])));
+            m_rows.push_back({g, n});
+        }
+    }
+    refreshChoices();
+
+    connect(add, &QPushButton::clicked, this, [this] {
+        // A free id: "h1", "h2", ...
+        QString id;
+        for (int k = 1;; ++k) {
+            id = QStringLiteral("h%1").arg(k);
+            bool used = false;
+            for (int r = 0; r < m_headerTable->rowCount(); ++r)
+                used = used || (m_headerTable->item(r, Id) && m_headerTable->item(r, Id)->text() == id);
+            if (!used) break;
+        }
+        addHeader({id, QString(), false, 1.0, {}, {}});
+        m_headerTable->setCurrentCell(m_headerTable->rowCount() - 1, Name);
+        m_headerTable->setFocus();
+    });
+    connect(remove, &QPushButton::clicked, this, [this] {
+        const int row = m_headerTable->currentRow();
+        if (row < 0) return;
+        const QString id = m_headerTable->item(row, Id)->text();
+        m_headerTable->removeRow(row);
+        // Its chambers lose their pipe: they are closed.
+        for (int r = 0; r < m_connectionTable->rowCount(); ++r)
+            if (m_connectionTable->item(r, 4)->text() == id) m_connectionTable->item(r, 4)->setText(kClosed);
+        refreshChoices();
+    });
+    connect(m_headerTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() != Id) return;
+        // A renamed header keeps its chambers.
+        const QString before = item->data(Qt::UserRole).toString(), after = item->text();
+        if (before == after) return;
+        item->setData(Qt::UserRole, after);
+        for (int r = 0; r < m_connectionTable->rowCount(); ++r)
+            if (m_connectionTable->item(r, 4)->text() == before) m_connectionTable->item(r, 4)->setText(after);
+        refreshChoices();
+    });
+    resize(760, 560);
+}
+
+void GlandDialog::addHeader(const GlandHeader& h) {
+    const QSignalBlocker quiet(m_headerTable);
+    const int row = m_headerTable->rowCount();
+    m_headerTable->insertRow(row);
+    auto* id = new QTableWidgetItem(h.id);
+    id->setData(Qt::UserRole, h.id);
+    m_headerTable->setItem(row, Id, id);
+    m_headerTable->setItem(row, Name, new QTableWidgetItem(h.name));
+    auto* free = new QTableWidgetItem;
+    free->setFlags((free->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
+    free->setCheckState(h.free ? Qt::Checked : Qt::Unchecked);
+    m_headerTable->setItem(row, Free, free);
+    m_headerTable->setItem(row, P, new QTableWidgetItem(numberText(h.p)));
+    m_headerTable->setItem(row, T, new QTableWidgetItem(numberText(h.t)));
+    m_headerTable->setItem(row, X, new QTableWidgetItem(numberText(h.x)));
+    refreshChoices();
+}
+
+void GlandDialog::refreshChoices() {
+    m_choices = {kTyped, kClosed};
+    for (int r = 0; r < m_headerTable->rowCount(); ++r)
+        if (const QTableWidgetItem* id = m_headerTable->item(r, Id)) m_choices << id->text();
+}
+
+void GlandDialog::complain(int row, int column, const QString& text) {
+    m_error->setText(text);
+    m_headerTable->setCurrentCell(row, column);
+    m_headerTable->setFocus();
+}
+
+std::optional<std::vector<GlandHeader>> GlandDialog::readHeaders() {
+    std::vector<GlandHeader> headers;
+    for (int r = 0; r < m_headerTable->rowCount(); ++r) {
+        GlandHeader h;
+        h.id = m_headerTable->item(r, Id)->text().trimmed();
+        h.name = m_headerTable->item(r, Name)->text().trimmed();
+        h.free = m_headerTable->item(r, Free)->checkState() == Qt::Checked;
+        if (!isHeaderId(h.id)) {
+            complain(r, Id,
+                     QStringLiteral("Обозначение коллектора %1 должно состоять из 1-32 латинских букв, цифр, «_» или "
+                                    "«-» и не быть «typed» или «closed»")
+                         .arg(r + 1));
+            return std::nullopt;
+        }
+        if (std::any_of(headers.begin(), headers.end(), [&](const GlandHeader& o) { return o.id == h.id; })) {
+            complain(r, Id, QStringLiteral("Коллектор «%1» задан дважды").arg(h.id));
+            return std::nullopt;
+        }
+        const std::pair<int, std::optional<double>*> numbers[] = {{P, &h.p}, {T, &h.t}, {X, &h.x}};
+        for (const auto& [column, target] : numbers) {
+            const auto v = cellNumber(m_headerTable->item(r, column));
+            if (!v) {
+                complain(r, column, QStringLiteral("Коллектор «%1»: «%2» — не число")
+                                        .arg(h.id, m_headerTable->item(r, column)->text()));
+                return std::nullopt;
+            }
+            *target = *v;
+        }
+        if (!h.free && !(h.p && *h.p > 0)) {
+            complain(r, P, QStringLiteral("Коллектор «%1»: задайте давление больше нуля или отметьте «Свободный»")
+                               .arg(h.id));
+            return std::nullopt;
+        }
+        if (h.x && (*h.x < 0 || *h.x > 1)) {
+            complain(r, X, QStringLiteral("Коллектор «%1»: степень сухости x должна быть от 0 до 1").arg(h.id));
+            return std::nullopt;
+        }
+        if (h.free) h.p.reset(); // a free header's pressure is the solve's
+        headers.push_back(h);
+    }
+    return headers;
+}
+
+void GlandDialog::accept() {
+    const auto headers = readHeaders();
+    if (!headers) return;
+    for (int r = 0; r < int(m_rows.size()); ++r) {
+        ChamberNode& c = m_chambers[int(m_rows[r].group)][m_rows[r].chamber];
+        const QString choice = m_connectionTable->item(r, 4)->text();
+        const ChamberConnection before = c.connection;
+        const QString beforeHeader = c.header;
+        if (choice == kTyped) {
+            c.connection = ChamberConnection::Typed;
+            c.header.clear();
+        } else if (choice == kClosed) {
+            c.connection = ChamberConnection::Closed;
+            c.header.clear();
+        } else {
+            c.connection = ChamberConnection::Header;
+            c.header = choice;
+        }
+        // A state solved for another connection is not this one's.
+        if (c.connection != before || c.header != beforeHeader) c.solved.reset();
+    }
+    m_result = *headers;
+    QDialog::accept();
+}
