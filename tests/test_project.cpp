@@ -12,6 +12,8 @@
 #include "routines/control_names.h"
 #include "scheme/document.h"
 #include "scheme/form2.h"
+#include "scheme/gland_dialog.h"
+#include "scheme/message_list.h"
 #include "scheme/result_grids.h"
 #include "scheme/study_dialog.h"
 #include "test_support.h"
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
@@ -36,6 +39,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
@@ -149,6 +153,8 @@ private slots:
     void studyInTheWindow();
     void smoothModelInTheWindow();
     void glandSystemKeptByTheWindow();
+    void glandSolveInTheWindow();
+    void glandPanelByKeyboard();
     void typedRun_data();
     void typedRun();
     void runsLeaveTheSharedStateAlone();
@@ -1605,8 +1611,7 @@ void ProjectTest::smoothModelInTheWindow() {
 }
 
 void ProjectTest::glandSystemKeptByTheWindow() {
-    // The window shows no gland system yet, but a project that has one keeps it through an edit,
-    // its undo and a save.
+    // A project with a gland system keeps it through an edit of a typed chamber, its undo and a save.
     QTemporaryDir dir;
     QJsonObject root = QJsonDocument::fromJson(kExample).object();
     root["gland"] = QJsonObject{
@@ -1632,6 +1637,157 @@ void ProjectTest::glandSystemKeptByTheWindow() {
     QCOMPARE(saved.group(Group::CND).chambers[0].connection, ChamberConnection::Closed);
     QCOMPARE(saved.group(Group::CND).chambers[1].header, QString("seal"));
     QCOMPARE(saved.group(Group::CND).chambers[4].text, QString("2;200;0"));
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void ProjectTest::glandSolveInTheWindow() {
+    // Ctrl+F5 on the example gives the batch tool's --solve: the same states in the fields, the
+    // same cells; one Ctrl+Z takes the whole solve back; typing into a solved field makes the
+    // chamber typed again.
+    const QString path = QStringLiteral(SEALCALC_EXAMPLES_DIR "/gland-system.json");
+    const QJsonObject batch = runBatch({"--solve", path});
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(path));
+    Form2* scheme = app->form2.get();
+    QLineEdit* closed = scheme->findChild<QLineEdit*>("CVDEdit0"); // chamber 1: closed
+    // The file's states are what a solve wrote; the window starts from other ones to see it write.
+    Project start = scheme->document()->project();
+    std::array<std::vector<ChamberNode>, 3> chambers;
+    for (Group g : kGroups) {
+        chambers[int(g)] = start.group(g).chambers;
+        for (ChamberNode& c : chambers[int(g)])
+            if (c.connection != ChamberConnection::Typed) c.text = "5;300;0";
+    }
+    scheme->document()->applySolvedChambers(chambers);
+    QCOMPARE(closed->text(), QString("5;300;0"));
+    QVERIFY(closed->property("solvedLook").toBool());
+    QApplication::setActiveWindow(scheme);
+    QVERIFY(QTest::qWaitForWindowActive(scheme));
+    QTest::keyClick(scheme, Qt::Key_F5, Qt::ControlModifier);
+    QVERIFY2(scheme->lastGland() && scheme->lastGland()->converged, qPrintable(messages.texts.join('\n')));
+    // The cells as the batch tool prints them after its solve.
+    const RunResults shown = scheme->lastResults();
+    QStringList cells;
+    for (const ResultItem& item : shown.items)
+        cells << item.g;
+    QStringList expected;
+    const QString solvedPath = QDir::temp().filePath("sealcalc-window-solve.json");
+    {
+        Project solved = scheme->document()->project();
+        QVERIFY(writeFileAtomically(solvedPath, writeProject(solved)) == std::nullopt);
+    }
+    const RunResults fromBatch = projectResults(*readProjectFile(solvedPath).project);
+    QFile::remove(solvedPath);
+    for (const ResultItem& item : fromBatch.items)
+        expected << item.g;
+    QCOMPARE(cells, expected);
+    // The chambers' states are the batch tool's solve, to its printed digits.
+    const QJsonArray want = batch.value("gland").toObject().value("chambers").toArray();
+    const GlandSolution& got = *scheme->lastGland();
+    QCOMPARE(int(got.chambers.size()), int(want.size()));
+    for (int i = 0; i < want.size(); ++i) {
+        const QJsonObject w = want[i].toObject();
+        QCOMPARE(*got.chambers[i].p, w.value("p").toDouble());
+        QCOMPARE(*got.chambers[i].h, w.value("h").toDouble());
+    }
+    const GlandChamberState& first = got.chambers[6 + 7]; // after the ЦНД's 6 chambers and the ЦСД's 7
+    QVERIFY(first.group == Group::CVD && first.chamber == 0);
+    const QString solvedText = closed->text();
+    QCOMPARE(solvedText, solvedChamberText(*first.p, *first.h));
+    QVERIFY(closed->property("solvedLook").toBool());
+    QVERIFY(scheme->glandTotals() && scheme->glandTotals()->isVisible());
+
+    findNamed<QAction>(scheme, "actUndo")->trigger();
+    QCOMPARE(closed->text(), QString("5;300;0"));
+    QVERIFY(!scheme->lastGland());
+    findNamed<QAction>(scheme, "actRedo")->trigger();
+    QCOMPARE(closed->text(), solvedText);
+
+    // Typed into: the chamber is the engineer's.
+    closed->setText("40;430;0");
+    scheme->commitEdits();
+    QCOMPARE(scheme->document()->project().group(Group::CVD).chambers[0].connection, ChamberConnection::Typed);
+    QVERIFY(!closed->property("solvedLook").toBool());
+    findNamed<QAction>(scheme, "actUndo")->trigger();
+    QCOMPARE(scheme->document()->project().group(Group::CVD).chambers[0].connection, ChamberConnection::Closed);
+    QVERIFY(closed->property("solvedLook").toBool());
+    QVERIFY(messages.texts.isEmpty());
+
+    // No answer: the list says why, and nothing changes.
+    const Project& now = scheme->document()->project();
+    std::vector<GlandHeader> headers = now.headers;
+    headers[1].p = -1; // the suction header
+    for (Group g : kGroups)
+        chambers[int(g)] = now.group(g).chambers;
+    QVERIFY(scheme->document()->setGland(headers, chambers));
+    const QString unchanged = closed->text();
+    scheme->solveGlandSystem();
+    QVERIFY(!scheme->lastGland()->converged);
+    QCOMPARE(closed->text(), unchanged);
+    QVERIFY2(scheme->messageList()->texts().join('\n').contains("Коллектор «Отсос к охладителю уплотнений»"),
+             qPrintable(scheme->messageList()->texts().join('\n')));
+}
+
+void ProjectTest::glandPanelByKeyboard() {
+    // Расчёт → Система уплотнений… with the keyboard alone: a header added, named, a chamber put on
+    // it through the connection's list, and OK; one edit to undo.
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/two-groups.json")));
+    Form2* scheme = app->form2.get();
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<GlandDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        // Whatever fails below, the dialog does not stay open.
+        const auto closer = qScopeGuard([dialog] {
+            if (dialog->isVisible()) dialog->reject();
+        });
+        QApplication::setActiveWindow(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTableWidget* headers = dialog->headerTable();
+        QVERIFY(!headers->accessibleName().isEmpty() && !dialog->connectionTable()->accessibleName().isEmpty());
+        auto* add = dialog->findChild<QPushButton*>("btAddHeader");
+        add->setFocus();
+        QTest::keyClick(add, Qt::Key_Space);
+        QCOMPARE(headers->rowCount(), 1);
+        // The cursor is on the new header's name: typing starts the edit.
+        QCOMPARE(headers->currentColumn(), 1);
+        QTest::keyClick(headers, 'S');
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClicks(QApplication::focusWidget(), "eal");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // on to "Свободный", the name kept
+        QCOMPARE(headers->item(0, 1)->text(), QString("Seal"));
+        // The connection of the ЦНД's chamber 2: its row, the last column, F2, the list, Tab.
+        QTableWidget* table = dialog->connectionTable();
+        table->setFocus();
+        table->setCurrentCell(1, 4);
+        QTest::keyClick(table, Qt::Key_F2);
+        auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        QVERIFY(box);
+        QCOMPARE(box->count(), 3); // задана, закрыта, h1
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(table->item(1, 4)->text(), QString("h1"));
+        auto* ok = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Space);
+        QVERIFY(!dialog->isVisible());
+        done = true;
+    });
+    QVERIFY(scheme->openGlandDialog());
+    QVERIFY(done);
+    const Project& p = scheme->document()->project();
+    QCOMPARE(int(p.headers.size()), 1);
+    QCOMPARE(p.headers[0].name, QString("Seal"));
+    QCOMPARE(p.group(Group::CND).chambers[1].connection, ChamberConnection::Header);
+    QVERIFY(scheme->findChild<QLineEdit*>("CNDEdit1")->property("solvedLook").toBool());
+    findNamed<QAction>(scheme, "actUndo")->trigger();
+    QVERIFY(scheme->document()->project().headers.empty());
+    QVERIFY(!scheme->findChild<QLineEdit*>("CNDEdit1")->property("solvedLook").toBool());
     QVERIFY(messages.texts.isEmpty());
 }
 

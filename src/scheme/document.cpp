@@ -75,11 +75,20 @@ bool Document::setGland(const std::vector<GlandHeader>& headers,
         std::vector<GlandHeader> headers;
         std::array<std::vector<ChamberNode>, 3> chambers;
     };
-    Gland before{m_project.headers, {}};
-    for (Group g : kGroups)
+    Gland before{m_project.headers, {}}, after{headers, {}};
+    for (Group g : kGroups) {
         before.chambers[int(g)] = m_project.group(g).chambers;
-    if (before.headers == headers && before.chambers == chambers) return false;
-    push(QStringLiteral("система уплотнений"), before, Gland{headers, chambers}, [this](const Gland& value, bool) {
+        // Only how each chamber is connected changes here; its text stays the document's.
+        after.chambers[int(g)] = before.chambers[int(g)];
+        for (std::size_t n = 0; n < after.chambers[int(g)].size() && n < chambers[int(g)].size(); ++n) {
+            ChamberNode& c = after.chambers[int(g)][n];
+            c.connection = chambers[int(g)][n].connection;
+            c.header = chambers[int(g)][n].header;
+            c.solved = chambers[int(g)][n].solved;
+        }
+    }
+    if (before.headers == after.headers && before.chambers == after.chambers) return false;
+    push(QStringLiteral("система уплотнений"), before, after, [this](const Gland& value, bool) {
         m_project.headers = value.headers;
         for (Group g : kGroups)
             m_project.group(g).chambers = value.chambers[int(g)];

@@ -4,6 +4,7 @@
 #include "project/project_file.h"
 #include "routines/control_names.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -259,6 +260,8 @@ std::optional<std::vector<GlandHeader>> GlandDialog::readHeaders() {
 }
 
 void GlandDialog::accept() {
+    // A cell still being edited keeps its text: leaving it commits it.
+    if (QWidget* editing = QApplication::focusWidget()) editing->clearFocus();
     const auto headers = readHeaders();
     if (!headers) return;
     for (int r = 0; r < int(m_rows.size()); ++r) {
