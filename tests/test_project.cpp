@@ -1698,6 +1698,20 @@ void ProjectTest::glandSolveInTheWindow() {
     QCOMPARE(solvedText, solvedChamberText(*first.p, *first.h));
     QVERIFY(closed->property("solvedLook").toBool());
     QVERIFY(scheme->glandTotals() && scheme->glandTotals()->isVisible());
+    // The CSV and the report carry the solve.
+    QTemporaryDir dir;
+    QVERIFY(scheme->exportResults(dir.filePath("results.csv")));
+    const QString csv = QString::fromUtf8(fileBytes(dir.filePath("results.csv")));
+    QVERIFY(csv.contains("Система уплотнений;решение найдено"));
+    QVERIFY(csv.contains("Коллектор;p, бар;Подача, кг/с"));
+    QVERIFY(scheme->writeReport(dir.filePath("report.pdf")));
+    QProcess pdf;
+    pdf.start("pdftotext", {dir.filePath("report.pdf"), "-"});
+    QVERIFY(pdf.waitForFinished(30000));
+    const QString report = QString::fromUtf8(pdf.readAllStandardOutput());
+    for (const char* heading : {"Система уплотнений", "Подключение камер", "Рассчитанные состояния камер",
+                                "Уплотнения: пар наружу и в цилиндр", "Коллектор уплотняющего пара"})
+        QVERIFY2(report.contains(QString::fromUtf8(heading)), heading);
 
     findNamed<QAction>(scheme, "actUndo")->trigger();
     QCOMPARE(closed->text(), QString("5;300;0"));

@@ -1,5 +1,6 @@
-// sealcalc-batch [--model method|critical|smooth] [--format json|csv] [--output FILE] PROJECT.json:
-// computes a project as F5 in the window would.
+// sealcalc-batch [--model method|critical|smooth] [--format json|csv] [--output FILE]
+// [--vary WHAT=FROM:TO:STEPS] [--solve] PROJECT.json: computes a project as F5 in the window would,
+// with --solve the gland system solved first.
 #include "project/batch.h"
 #include "project/file_io.h"
 #include "project/gland_output.h"

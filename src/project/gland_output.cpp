@@ -87,35 +87,45 @@ QJsonObject glandJson(const GlandSolution& s) {
     return o;
 }
 
+GlandTables glandTables(const GlandSolution& s) {
+    GlandTables t;
+    t.chambers << QStringList{QStringLiteral("Группа"), QStringLiteral("Камера"), QStringLiteral("Подключение"),
+                              QStringLiteral("p, бар"), QStringLiteral("h, кДж/кг"), QStringLiteral("t, °C"),
+                              QStringLiteral("x"), QStringLiteral("Из коллектора, кг/с")};
+    for (const GlandChamberState& c : s.chambers) {
+        const Derived d = derived(c.p, c.h);
+        t.chambers << QStringList{groupTitle(c.group), QString::number(c.chamber + 1),
+                                  connectionName(c.connection, c.header), text(c.p), text(c.h), text(d.t), text(d.x),
+                                  text(c.fromHeader)};
+    }
+    t.headers << QStringList{QStringLiteral("Коллектор"), QStringLiteral("p, бар"), QStringLiteral("Подача, кг/с"),
+                             QStringLiteral("Приём, кг/с"), QStringLiteral("Подача − приём, кг/с"),
+                             QStringLiteral("t принятого пара, °C")};
+    for (const GlandHeaderState& h : s.headers)
+        t.headers << QStringList{h.id, text(h.p), text(h.supply), text(h.intake), text(h.net()),
+                                 text(derived(h.p, h.hIntake).t)};
+    t.seals << QStringList{QStringLiteral("Группа"), QStringLiteral("Уплотнение"), QStringLiteral("Наружу, кг/с"),
+                           QStringLiteral("В цилиндр, кг/с")};
+    for (const GlandSealFlows& f : s.seals)
+        t.seals << QStringList{groupTitle(f.group),
+                               f.seal == Seal::Front ? QStringLiteral("переднее") : QStringLiteral("заднее"),
+                               text(f.outward), text(f.inward)};
+    const GlandTotals sums = glandTotals(s);
+    t.seals << QStringList{QStringLiteral("Турбина"), QString(), text(sums.outward), text(sums.inward)};
+    return t;
+}
+
 QString glandCsv(const GlandSolution& s) {
     QString out = csvLine({QStringLiteral("Система уплотнений"),
                            s.converged ? QStringLiteral("решение найдено") : QStringLiteral("решения нет"),
                            QStringLiteral("итераций: %1").arg(s.iterations),
                            QStringLiteral("небаланс, кг/с: %1").arg(text(s.residual))});
-    out += QStringLiteral("\r\n");
-    out += csvLine({QStringLiteral("Группа"), QStringLiteral("Камера"), QStringLiteral("Подключение"),
-                    QStringLiteral("p, бар"), QStringLiteral("h, кДж/кг"), QStringLiteral("t, °C"),
-                    QStringLiteral("x"), QStringLiteral("Из коллектора, кг/с")});
-    for (const GlandChamberState& c : s.chambers) {
-        const Derived d = derived(c.p, c.h);
-        out += csvLine({groupTitle(c.group), QString::number(c.chamber + 1), connectionName(c.connection, c.header),
-                        text(c.p), text(c.h), text(d.t), text(d.x), text(c.fromHeader)});
+    const GlandTables t = glandTables(s);
+    for (const QList<QStringList>* table : {&t.chambers, &t.headers, &t.seals}) {
+        out += QStringLiteral("\r\n");
+        for (const QStringList& row : *table)
+            out += csvLine(row);
     }
-    out += QStringLiteral("\r\n");
-    out += csvLine({QStringLiteral("Коллектор"), QStringLiteral("p, бар"), QStringLiteral("Подача, кг/с"),
-                    QStringLiteral("Приём, кг/с"), QStringLiteral("Подача − приём, кг/с"),
-                    QStringLiteral("t принятого пара, °C")});
-    for (const GlandHeaderState& h : s.headers)
-        out += csvLine({h.id, text(h.p), text(h.supply), text(h.intake), text(h.net()),
-                        text(derived(h.p, h.hIntake).t)});
-    out += QStringLiteral("\r\n");
-    out += csvLine({QStringLiteral("Группа"), QStringLiteral("Уплотнение"), QStringLiteral("Наружу, кг/с"),
-                    QStringLiteral("В цилиндр, кг/с")});
-    for (const GlandSealFlows& f : s.seals)
-        out += csvLine({groupTitle(f.group), f.seal == Seal::Front ? QStringLiteral("переднее") : QStringLiteral("заднее"),
-                        text(f.outward), text(f.inward)});
-    const GlandTotals t = glandTotals(s);
-    out += csvLine({QStringLiteral("Турбина"), QString(), text(t.outward), text(t.inward)});
     if (!s.messages.empty()) {
         out += QStringLiteral("\r\n") + csvLine({QStringLiteral("Сообщения системы уплотнений")});
         for (const GlandMessage& m : s.messages)

@@ -6,13 +6,22 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
+#include <QStringList>
 #include <QString>
 
 // "gland": converged, iterations, residual, chambers, headers, seals (and messages when it failed).
 QJsonObject glandJson(const GlandSolution& solution);
 
-// The three tables (chambers, headers, seals) and the messages, for a CSV file: fields as csvLine
-// joins them, numbers with the locale's decimal separator.
+// The solve as tables, the first row of each its header: the chambers (p, h, t, x, fed from the
+// header), the headers (p, supply, intake, net, intake temperature), the seals (outward, inward)
+// with the turbine's sums. Numbers in full, with the locale's decimal separator.
+struct GlandTables {
+    QList<QStringList> chambers, headers, seals;
+};
+GlandTables glandTables(const GlandSolution& solution);
+
+// The tables and the messages, for a CSV file: fields as csvLine joins them.
 QString glandCsv(const GlandSolution& solution);
 
 // "typed", "closed" or the header's id, as the project file names a connection.

@@ -9,6 +9,7 @@
 #include "geometry/virtual_keys.h"
 #include "model/turbine.h"
 #include "project/file_io.h"
+#include "project/gland_output.h"
 #include "project/project_file.h"
 #include "project/settings.h"
 #include "routines/control_names.h"
@@ -135,9 +136,9 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     QAction* gland = calculation->addAction(QStringLiteral("Система уплотнений…"));
     gland->setObjectName(QStringLiteral("actGland"));
     connect(gland, &QAction::triggered, this, [this] { openGlandDialog(); });
-    QAction* solveGland = calculation->addAction(QStringLiteral("Рассчитать систему уплотнений"));
+    // Ctrl+F5, like F5, is the window's key (it goes on to the focused control); the menu names it.
+    QAction* solveGland = calculation->addAction(QStringLiteral("Рассчитать систему уплотнений\tCtrl+F5"));
     solveGland->setObjectName(QStringLiteral("actSolveGland"));
-    solveGland->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
     connect(solveGland, &QAction::triggered, this, [this] { solveGlandSystem(); });
     QMenu* models = calculation->addMenu(QStringLiteral("Модель утечки"));
     auto* modelGroup = new QActionGroup(this);
@@ -276,8 +277,6 @@ bool Form2::eventFilter(QObject* watched, QEvent* event) {
     }
     const int code = virtualKey(key->key());
     if (code != kVirtualKeyF5) return false; // no other key does anything here
-    // Ctrl+F5 is the gland system's solve, a shortcut of its own.
-    if (key->modifiers() & Qt::ControlModifier) return false;
     // Every press is announced by a shortcut override first; the press itself then travels from
     // the focused control up through its parents. Acting on the first delivery after the
     // announcement runs the calculation once per press, however many parents the key visits
@@ -289,7 +288,11 @@ bool Form2::eventFilter(QObject* watched, QEvent* event) {
     if (!m_f5Announced) return false;
     m_f5Announced = false;
     const QPointer<QObject> receiver(watched);
-    FormKeyDown(code, key->modifiers());
+    // Ctrl+F5 solves the gland system first (for a project without one it is F5, as always).
+    if (key->modifiers() & Qt::ControlModifier)
+        solveGlandSystem();
+    else
+        FormKeyDown(code, key->modifiers());
     // The key goes on to the focused control, unless a message box's focus change closed and
     // deleted it meanwhile (a cell editor): then there is nothing left to deliver it to.
     return receiver.isNull();
@@ -658,7 +661,9 @@ RunResults Form2::lastResults() const {
 }
 
 bool Form2::exportResults(const QString& path) {
-    if (const auto failure = writeFileAtomically(path, resultsCsv(lastResults()))) {
+    QByteArray csv = resultsCsv(lastResults());
+    if (m_lastGland) csv += (QStringLiteral("\r\n") + glandCsv(*m_lastGland)).toUtf8();
+    if (const auto failure = writeFileAtomically(path, csv)) {
         ::showMessage(QStringLiteral("Не удалось сохранить результаты в файл «%1»: %2").arg(path, *failure));
         return false;
     }
@@ -673,7 +678,7 @@ void Form2::exportResultsDialog() {
 
 ReportInput Form2::reportInput() {
     return {m_projectPath.isEmpty() ? QString() : QFileInfo(m_projectPath).fileName(), documentProject(),
-            reportPicture(), lastResults()};
+            reportPicture(), lastResults(), m_lastGland};
 }
 
 QImage Form2::reportPicture() const {
@@ -688,6 +693,7 @@ QImage Form2::reportPicture() const {
     for (Group g : presentGroups(Turbine.get()))
         if (const auto* body = m_picture->findChild<QPushButton*>(controlName(g, ControlKind::Button)))
             painter.drawText(body->geometry(), Qt::AlignCenter, groupTitle(g));
+    paintGland(painter);
     return image;
 }
 

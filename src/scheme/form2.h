@@ -102,7 +102,8 @@ public:
     // "Расчёт → Система уплотнений…": the headers and the chambers' connections; true when changed.
     bool openGlandDialog();
     // Ctrl+F5: solves the gland system, writes the solved states into their fields (one edit to
-    // undo), then computes as F5. Without a solution nothing changes and the messages say why.
+    // undo), then computes as F5. Without a solution nothing changes and the messages say why;
+    // a project without a gland system is computed as F5 computes it.
     void solveGlandSystem();
     // The last solve of the gland system, while it still describes the document.
     const std::optional<GlandSolution>& lastGland() const { return m_lastGland; }

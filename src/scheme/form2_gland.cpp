@@ -46,9 +46,9 @@ bool Form2::openGlandDialog() {
 void Form2::solveGlandSystem() {
     commitEdits();
     const Project& project = m_document->project();
+    // Nothing to solve: the typed states are computed as they stand.
     if (!hasGlandSystem(project)) {
-        ::showMessage(QStringLiteral("Система уплотнений не задана: в «Расчёт → Система уплотнений…» закройте "
-                                     "камеры или подключите их к коллекторам"));
+        Calculate();
         return;
     }
     const GlandSolution solution = solveGland(project);
@@ -218,6 +218,11 @@ void Form2::showGlandTotals() {
     QList<QStringList> seals, headers;
     if (m_lastGland && m_lastGland->converged) {
         const GlandSolution& s = *m_lastGland;
+        // A balance the solve leaves is below its tolerance: it reads as the zero it stands for.
+        double scale = 0;
+        for (const GlandSealFlows& f : s.seals)
+            scale = std::max({scale, std::fabs(f.outward), std::fabs(f.inward)});
+        const auto flowText = [scale](double v) { return ::flowText(std::fabs(v) <= 1e-9 * scale ? 0.0 : v); };
         for (const GlandSealFlows& f : s.seals)
             seals << QStringList{QStringLiteral("%1, %2").arg(groupTitle(f.group), sealTitle(f.seal)),
                                  flowText(f.outward), flowText(f.inward)};

@@ -2,6 +2,7 @@
 
 #include "calc/number_text.h"
 #include "project/file_io.h"
+#include "project/gland_output.h"
 #include "routines/control_names.h"
 
 #include <QBuffer>
@@ -107,6 +108,49 @@ QString inputs(const Project& project) {
     return html;
 }
 
+QString glandSection(const Project& project, const std::optional<GlandSolution>& solved) {
+    if (!hasGlandSystem(project)) return QString();
+    QString html = QStringLiteral("<h2>Система уплотнений</h2>");
+    QList<QStringList> headers, connections;
+    for (const GlandHeader& h : project.headers)
+        headers << QStringList{h.id, h.name, h.free ? QStringLiteral("свободный") : QStringLiteral("фиксированный"),
+                               h.p ? number(*h.p) : QString(), h.t ? number(*h.t) : QString(),
+                               h.x ? number(*h.x) : QString()};
+    if (!headers.isEmpty())
+        html += table({QStringLiteral("Обозначение"), QStringLiteral("Название"), QStringLiteral("Тип"),
+                       QStringLiteral("p, бар"), QStringLiteral("t, °C"), QStringLiteral("x")},
+                      headers);
+    for (Group g : kGroups) {
+        const ProjectGroup& group = project.group(g);
+        if (!group.present) continue;
+        for (int n = 0; n < int(group.chambers.size()); ++n) {
+            const ChamberNode& c = group.chambers[n];
+            if (c.connection == ChamberConnection::Typed) continue;
+            connections << QStringList{groupTitle(g), sealTitle(n < group.front ? Seal::Front : Seal::Back),
+                                       QString::number(n + 1),
+                                       c.connection == ChamberConnection::Closed
+                                           ? QStringLiteral("закрыта")
+                                           : QStringLiteral("коллектор %1").arg(c.header)};
+        }
+    }
+    html += QStringLiteral("<h3>Подключение камер</h3>") +
+            table({QStringLiteral("Группа"), QStringLiteral("Уплотнение"), QStringLiteral("Камера"),
+                   QStringLiteral("Подключение")},
+                  connections);
+    if (!solved) return html + QStringLiteral("<p>Система уплотнений не рассчитана.</p>");
+    if (!solved->converged) {
+        html += QStringLiteral("<p>Система уплотнений не рассчитана:</p><ol>");
+        for (const GlandMessage& m : solved->messages)
+            html += QStringLiteral("<li>") + escaped(m.text) + QStringLiteral("</li>");
+        return html + QStringLiteral("</ol>");
+    }
+    const GlandTables t = glandTables(*solved);
+    html += QStringLiteral("<h3>Рассчитанные состояния камер</h3>") + table(t.chambers.first(), t.chambers.mid(1));
+    html += QStringLiteral("<h3>Коллекторы</h3>") + table(t.headers.first(), t.headers.mid(1));
+    html += QStringLiteral("<h3>Уплотнения: пар наружу и в цилиндр</h3>") + table(t.seals.first(), t.seals.mid(1));
+    return html;
+}
+
 QString results(const RunResults& results) {
     QString html = QStringLiteral("<h2>Результаты расчёта</h2>");
     const bool critical = results.model != LeakageModel::Method; // a model that chokes
@@ -160,6 +204,7 @@ std::unique_ptr<QTextDocument> buildReport(const ReportInput& input) {
     html += inputs(input.project);
     if (!scheme.isNull()) html += QStringLiteral("<h2>Схема</h2><p><img src=\"sealcalc:scheme\"></p>");
     html += results(input.results);
+    html += glandSection(input.project, input.gland);
     html += QStringLiteral("<p><i>Свойства воды и пара: IAPWS-IF97 (промышленная формуляция 1997 г.); "
                            "графики µy и ky построены по формулам.</i></p>");
     html += QStringLiteral("</body></html>");

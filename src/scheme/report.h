@@ -1,6 +1,7 @@
 #pragma once
 // The calculation report: the project's inputs, the scheme as drawn, the result tables and the
 // messages of the last run, as one document for PDF and the printer.
+#include "calc/gland.h"
 #include "project/project_file.h"
 #include "project/results.h"
 
@@ -16,6 +17,7 @@ struct ReportInput {
     Project project;     // the inputs as they are stored
     QImage scheme;       // the picture as drawn
     RunResults results;  // of the last run
+    std::optional<GlandSolution> gland; // the last solve of the gland system, while it holds
 };
 
 std::unique_ptr<QTextDocument> buildReport(const ReportInput& input);
