@@ -20,6 +20,9 @@ constexpr double kTolerance = 1e-9;
 constexpr double kNewtonTarget = 1e-12;
 constexpr int kMaxNewton = 200;
 constexpr int kMaxSweeps = 60;
+// Evaluations of the whole network a solve may spend: a network that needs more (only ever one the
+// fallback struggles with) is reported instead of keeping the window waiting.
+constexpr int kMaxEvaluations = 20000;
 // Pressures closer than this (relative) are equal: the flow between them, which falls as the
 // square root of the difference, is below what doubles resolve.
 constexpr double kTieBand = 1e-12;
@@ -150,6 +153,7 @@ private:
     std::vector<GlandMessage> m_messages;
     std::vector<const Node*> m_jumps; // where a balance changes sign across the critical jump
     int m_iterations = 0;
+    int m_evaluations = 0;
     bool m_converged = false;
 };
 
@@ -515,6 +519,7 @@ void Network::processHeader(Header& header) {
 }
 
 void Network::evaluate(const std::vector<double>& x) {
+    ++m_evaluations;
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         Node& n = m_nodes[i];
         n.p = pressureOf(n, x);
@@ -734,7 +739,9 @@ void Network::sweep(std::vector<double>& x) {
     lo -= 1e-9;
     hi += 1e-9;
     m_jumps.clear();
-    for (int u = 0; u < int(x.size()); ++u) {
+    for (int u = 0; u < int(x.size()) && m_evaluations < kMaxEvaluations; ++u) {
+        // Unknowns already balanced stay as they are.
+        if (std::fabs(imbalance(u)) <= kNewtonTarget * largestFlow()) continue;
         double a = lo, b = hi;
         x[u] = a;
         evaluate(x);
@@ -790,7 +797,7 @@ void Network::solve() {
     std::vector<double> x = m_x;
     evaluate(x);
     int sweeps = 0;
-    for (m_iterations = 0; m_iterations < kMaxNewton; ++m_iterations) {
+    for (m_iterations = 0; m_iterations < kMaxNewton && m_evaluations < kMaxEvaluations; ++m_iterations) {
         const double scale = largestFlow();
         const double worst = largestImbalance();
         if (worst <= kNewtonTarget * scale) break;
