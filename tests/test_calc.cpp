@@ -482,7 +482,7 @@ void CalcTest::walkMessages() {
     QCOMPARE(BackChainEnthalpy(s, 6, 5, Direction::Outward, "CND"), 0.0);
     QCOMPARE(m.texts, (QStringList{"Необходимо задать t или x в камере 3",
                                    "Необходимо задать t или x перед передним уплотнением",
-                                   "Необходимо задать t или x перед передним уплотнением справа",
+                                   "Необходимо задать t или x перед задним уплотнением",
                                    "Необходимо задать t или x в камере 6"}));
 }
 
@@ -615,7 +615,7 @@ void CalcTest::inletMessageOrder() {
     QCOMPARE(m.texts, (QStringList{"Необходимо задать t или x перед передним уплотнением",
                                    "Необходимо задать t или x перед передним уплотнением",
                                    "Необходимо ввести t и x перед передним уплотнением",
-                                   "Необходимо ввести t и x перед передним уплотнением"}));
+                                   "Необходимо ввести t и x перед задним уплотнением"}));
     // The tie at the back inlet: the white box, g = -1 without geometry.
     QCOMPARE(s.sectionMarks.value("CNDEdit3"), FlowMark::Tie);
     QCOMPARE(s.cell(Seal::Back, 0, 1, 1), QString("-1"));

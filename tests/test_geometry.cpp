@@ -781,7 +781,7 @@ void GeometryTest::menuAndMessageList() {
     QListWidgetItem* aboutField = nullptr;
     for (int i = 0; i < items->count() && !aboutField; ++i)
         if (items->item(i)->text() ==
-            "ЦНД, переднее уплотнение: Ошибка ввода данных — ЦНД, камера 2: «abc;1;1»")
+            "ЦНД, переднее уплотнение: Ошибка ввода данных: камера 2, «abc;1;1»")
             aboutField = items->item(i);
     QVERIFY(aboutField);
     items->setCurrentItem(aboutField);
@@ -790,7 +790,7 @@ void GeometryTest::menuAndMessageList() {
     QCOMPARE(QApplication::focusWidget(), field("CNDEdit1"));
     QListWidgetItem* aboutSection = nullptr;
     for (int i = 0; i < items->count() && !aboutSection; ++i)
-        if (items->item(i)->text().contains(", отсек ")) aboutSection = items->item(i);
+        if (items->item(i)->text().contains(": отсек ")) aboutSection = items->item(i);
     // A section's message (here the inlet's, said while section 1 was computed) opens its geometry.
     QVERIFY(aboutSection);
     items->setCurrentItem(aboutSection);

@@ -155,6 +155,7 @@ private slots:
     void glandSystemKeptByTheWindow();
     void glandSolveInTheWindow();
     void glandPanelByKeyboard();
+    void reportPropertiesAndPages();
     void typedRun_data();
     void typedRun();
     void runsLeaveTheSharedStateAlone();
@@ -823,6 +824,8 @@ void ProjectTest::goldenProjects() {
     QVERIFY(batch.waitForFinished(60000));
     QCOMPARE(batch.exitCode(), 0);
     const QJsonObject actual = QJsonDocument::fromJson(batch.readAllStandardOutput()).object();
+    // Where each message points, and the list's text of it.
+    QCOMPARE(actual.value("messageDetails"), expected.value("messageDetails"));
     if (expected.contains("gland")) {
         // The two solves stop at their own tolerances (1e-9 of the largest flow and finer): their
         // numbers agree to far better than 1e-7, not to the last digit.
@@ -1285,19 +1288,25 @@ QJsonObject runBatch(const QStringList& args) {
 }
 
 // What a study plots for one run of the batch tool, in the study's order: per group and seal the
-// outermost section's leakage, then the chambers from the body outward.
+// outermost section's leakage, then the chambers from the body outward, each chamber's cell signed
+// by the arrow over it (down: steam fed, +; up: drawn off, −) and a cell's -1 (no value) empty.
 QStringList studiedCells(const QJsonObject& run) {
     QStringList out;
     for (const QJsonValue& gv : run.value("groups").toArray()) {
         const QJsonObject g = gv.toObject();
+        const QStringList arrows = strings(g.value("chamberArrows"));
+        const int frontCount = int(strings(g.value("front").toObject().value("G")).size()) / 2;
         for (const char* seal : {"front", "back"}) {
             const QStringList G = strings(g.value(seal).toObject().value("G"));
             const int count = int(G.size()) / 2;
             if (count == 0) continue;
             const bool front = QLatin1String(seal) == QLatin1String("front");
             out << G[front ? 1 : 2 * count - 2]; // columns 2 and 2B - 1, from 1
-            for (int c = 0; c < count; ++c)
-                out << G[front ? 2 * count - 2 - 2 * c : 2 * c + 1];
+            for (int c = 0; c < count; ++c) {
+                const QString cell = G[front ? 2 * count - 2 - 2 * c : 2 * c + 1];
+                const bool fed = arrows[front ? c : frontCount + c] == "down";
+                out << (cell == "-1" ? QString() : fed || cell == "0" ? cell : "-" + cell);
+            }
         }
     }
     return out;
@@ -1450,8 +1459,16 @@ void ProjectTest::studyStepsAreF5Runs() {
         for (Group g : kGroups)
             for (Seal seal : {Seal::Front, Seal::Back}) {
                 QStringList chambers, sections;
-                for (const ResultItem& item : run.items)
-                    if (item.group == g && item.seal == seal) (item.section ? sections : chambers) << item.g;
+                for (const ResultItem& item : run.items) {
+                    if (item.group != g || item.seal != seal) continue;
+                    if (item.section) {
+                        sections << item.g;
+                        continue;
+                    }
+                    // A chamber's flow signed by its arrow: "вниз", steam fed, +; "вверх", drawn off, −.
+                    const bool plain = item.direction == "вниз" || item.g == "0" || item.g.isEmpty();
+                    chambers << (item.g == "-1" ? QString() : plain ? item.g : "-" + item.g);
+                }
                 if (!sections.isEmpty()) expected << sections.last() << chambers;
             }
         QStringList got;
@@ -1805,6 +1822,80 @@ void ProjectTest::glandPanelByKeyboard() {
     QVERIFY(messages.texts.isEmpty());
 }
 
+void ProjectTest::reportPropertiesAndPages() {
+    // "Свойства проекта" by keyboard head the report and stay in the file; a result table that goes
+    // on over a page break repeats its header row; every page is numbered.
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/gland-system.json")));
+    Form2* scheme = app->form2.get();
+    bool filled = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        const auto closer = qScopeGuard([dialog] {
+            if (dialog->isVisible()) dialog->reject();
+        });
+        QApplication::setActiveWindow(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        for (const auto& [name, text] : {std::pair{"edTurbine", QString("К-300-240")},
+                                         std::pair{"edOrganisation", QString("Турбинный завод")},
+                                         std::pair{"edAuthor", QString("Иванов И. И.")}}) {
+            auto* edit = dialog->findChild<QLineEdit*>(name);
+            QVERIFY(edit && !edit->accessibleName().isEmpty());
+            edit->setFocus();
+            // Typed key by key; QTest's keyClicks knows only ASCII.
+            for (const QChar c : text)
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QTest::keyClick(dialog->findChild<QLineEdit*>("edAuthor"), Qt::Key_Return); // the default button
+        QVERIFY(!dialog->isVisible());
+        filled = true;
+    });
+    findNamed<QAction>(scheme, "actProperties")->trigger();
+    QVERIFY(filled);
+    QCOMPARE(scheme->document()->project().properties.turbine, QString("К-300-240"));
+    QTest::keyClick(scheme, Qt::Key_F5);
+    QTemporaryDir dir;
+    QVERIFY(scheme->writeReport(dir.filePath("report.pdf")));
+    QProcess pdf;
+    pdf.start("pdftotext", {"-layout", dir.filePath("report.pdf"), "-"});
+    QVERIFY(pdf.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pdf.readAllStandardOutput());
+    const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
+    QVERIFY(pages.size() >= 2);
+    for (int p = 0; p < pages.size(); ++p)
+        QVERIFY2(pages[p].contains(QString("стр. %1 из %2").arg(p + 1).arg(pages.size())), qPrintable(pages[p]));
+    QVERIFY(pages[0].contains("Турбина: К-300-240") && pages[0].contains("Организация: Турбинный завод") &&
+            pages[0].contains("Автор: Иванов И. И."));
+    // Six seal tables; any that a page break cuts shows its header again on the next page.
+    const QString header = "№ Элемент Z, шт. G, кг/с Направление";
+    const qsizetype headers = text.simplified().count(header);
+    int continued = 0;
+    for (int p = 1; p < pages.size(); ++p) {
+        const QStringList lines = pages[p].split('\n', Qt::SkipEmptyParts);
+        // A page that opens with a table's rows, not its heading, opens with the header row.
+        if (!lines.isEmpty() && lines.first().simplified() == header) ++continued;
+    }
+    QVERIFY(continued >= 1); // this report has a table across a page break
+    QCOMPARE(headers, 6 + continued);
+    // Every heading has something under it on its page.
+    for (const QString& page : pages) {
+        const QStringList lines = page.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.size() >= 2);
+        const QString last = lines[lines.size() - 2].simplified(); // the line before the page number
+        QVERIFY2(!last.startsWith("Результаты расчёта") && !last.startsWith("Система уплотнений") &&
+                     !last.endsWith("уплотнение"),
+                 qPrintable(last));
+    }
+    QVERIFY(scheme->saveProject(dir.filePath("saved.json")));
+    QCOMPARE(readProjectFile(dir.filePath("saved.json")).project->properties.author, QString("Иванов И. И."));
+    findNamed<QAction>(scheme, "actUndo")->trigger();
+    QVERIFY(scheme->document()->project().properties.empty());
+    QVERIFY(messages.texts.isEmpty());
+}
+
 namespace {
 // A seal geometry: clearance, shaft diameter, fin thickness, fin pitch, µy, ky, fin count.
 TSealGeometry geometry(bool stepped, std::array<double, 7> v) {
@@ -1862,7 +1953,7 @@ void ProjectTest::typedRun_data() {
     QTest::newRow("ties, and a back inlet without t and x")
         << csd << QStringList{"0 none", "0,164 left", "0 none", "0 none", "0,11 right"}
         << QStringList{"0,164 up", "0,164 up", "0 up", "0,11 up", "0,11 up"}
-        << QStringList{"back -1 3: Необходимо ввести t и x перед передним уплотнением"};
+        << QStringList{"back -1 3: Необходимо ввести t и x перед задним уплотнением"};
     // Worked by hand: the back chamber's pressure is no number, reported at each of its two reads
     // (its section's, then its balance's). The section keeps the pressure the front chamber's read
     // left (0,97 bar), so it leaks as the front section does, outward; the balance starts from 0

@@ -233,9 +233,26 @@ class Run:
     def __init__(self, project):
         self.project = project
         self.messages = []
+        self.details = []
+        # Where the run is: the group, the seal, the section being computed and the chamber whose
+        # text or state is being taken, for "messageDetails".
+        self.group, self.seal, self.section, self.chamber, self.texts = None, "front", -1, -1, []
 
-    def message(self, text):
+    def message(self, text, chamber=None):
+        chamber = self.chamber if chamber is None else chamber
         self.messages.append(text)
+        if self.group is None:
+            return
+        if chamber >= 0:
+            place = f": камера {chamber + 1}, «{self.texts[chamber]}»"
+        elif self.section >= 0:
+            place = f": отсек {self.section + 1}"
+        else:
+            place = ""
+        self.details.append({"group": self.group, "seal": self.seal,
+                             "chamber": chamber + 1 if chamber >= 0 else None,
+                             "section": self.section + 1 if self.section >= 0 else None,
+                             "text": text + place})
 
     def read_chamber_state(self, text, p, t, x):
         if text == "":
@@ -266,7 +283,7 @@ def compute(project):
     results = []
     for position, name in enumerate(present):
         results.append(compute_group(run, project, name, position))
-    return {"groups": results, "messages": run.messages}
+    return {"groups": results, "messages": run.messages, "messageDetails": run.details}
 
 
 def compute_group(run, project, name, grid):
@@ -306,20 +323,26 @@ def compute_group(run, project, name, grid):
         if r:
             write(n, float(r.get("finCount", 0)), 0, 0)
 
-    def read(k, p=0.0, t=0.0, x=0.0):
-        return run.read_chamber_state(texts[k], p, t, x)
+    run.group, run.texts = name, texts
 
-    def take(state, missing):
+    def read(k, p=0.0, t=0.0, x=0.0):
+        run.chamber = k
+        try:
+            return run.read_chamber_state(texts[k], p, t, x)
+        finally:
+            run.chamber = -1
+
+    def take(state, missing, chamber=-1):
         p, t, x = state
         if t == 0 and x == 0:
-            run.message(missing)
+            run.message(missing, chamber)
             return 0.0
         if t == 0:
             t = wsp_tsp(p * 1e5) - 273.15
         return wsp_hptx(p * 1e5, t + 273.15, x)
 
     def take_chamber(k, state):
-        return take(state, "Необходимо задать t или x в камере " + str(k + 1))
+        return take(state, "Необходимо задать t или x в камере " + str(k + 1), k)
 
     def walk(a, b, outward, lo, hi, inlet_state, inlet_message):
         if a < lo or a > hi:  # one chamber: its own state
@@ -362,7 +385,7 @@ def compute_group(run, project, name, grid):
             outer_up = False
             t2, x2 = w["t2"], w["x2"]
             if t2 == 0 and x2 == 0:
-                run.message("Необходимо ввести t и x перед передним уплотнением")
+                run.message("Необходимо ввести t и x перед " + ("передним" if front else "задним") + " уплотнением")
             if t2 == 0 and x2 != 0:
                 t2 = wsp_tsp(p2 * 1e5) - 273.15
             h = wsp_hptx(p2 * 1e5, t2 + 273.15, x2)
@@ -421,12 +444,18 @@ def compute_group(run, project, name, grid):
         marks[first + count - 1] = "down" if p_prev > p else "up"
 
     front_msg = "Необходимо задать t или x перед передним уплотнением"
-    back_msg = "Необходимо задать t или x перед передним уплотнением справа"
+    back_msg = "Необходимо задать t или x перед задним уплотнением"
+    run.seal = "front"
     for k in range(F - 1, -1, -1):
+        run.section = k
         section(k, 0, F - 1, front_inlet, front_msg, True)
+    run.section = -1
     balance(F, 0, front_inlet[0], True)
+    run.seal = "back"
     for k in range(F + B - 1, F - 1, -1):
+        run.section = k
         section(k, F, F + B - 1, back_inlet, back_msg, False)
+    run.section = -1
     balance(B, F, back_inlet[0], False)
     front = {"Z": z_front[1:], "G": front_row[1:]}
     back = {"Z": z_back[1:], "G": back_row[1:]}

@@ -56,8 +56,7 @@ public:
 
     Chain chain() const {
         static const QString front = QStringLiteral("Необходимо задать t или x перед передним уплотнением");
-        static const QString back =
-            QStringLiteral("Необходимо задать t или x перед передним уплотнением справа");
+        static const QString back = QStringLiteral("Необходимо задать t или x перед задним уплотнением");
         const int n = m_in.chainFront;
         if (m_seal == Seal::Front) return {0, n - 1, m_in.frontInlet, front};
         return {n, n + m_in.back - 1, m_in.backInlet, back};
@@ -116,7 +115,8 @@ public:
         } else {
             outerUpstream = false;
             if (v.inner.T == 0 && v.inner.X == 0)
-                say(QStringLiteral("Необходимо ввести t и x перед передним уплотнением"));
+                say(m_seal == Seal::Front ? QStringLiteral("Необходимо ввести t и x перед передним уплотнением")
+                                          : QStringLiteral("Необходимо ввести t и x перед задним уплотнением"));
             if (v.inner.T == 0 && v.inner.X != 0) v.inner.T = wspTSP(v.inner.P * kPa) - kKelvin;
             h = wspHPTX(v.inner.P * kPa, v.inner.T + kKelvin, v.inner.X);
         }

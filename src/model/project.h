@@ -104,12 +104,20 @@ struct ProjectGroup {
     }
 };
 
+// What the report is headed with ("properties"; optional): the engineer's words, kept as typed.
+struct ProjectProperties {
+    QString turbine, organisation, author, note;
+    bool empty() const { return turbine.isEmpty() && organisation.isEmpty() && author.isEmpty() && note.isEmpty(); }
+    bool operator==(const ProjectProperties&) const = default;
+};
+
 struct Project {
     bool singleCylinder = false;
     LeakageModel leakageModel = LeakageModel::Method; // "leakageModel"; absent in older files
     std::array<ProjectGroup, 3> groups;               // CND, CSD, CVD
     std::optional<StudySettings> study;
     std::vector<GlandHeader> headers; // "gland"; none in older files
+    ProjectProperties properties;
 
     const ProjectGroup& group(Group g) const { return groups[int(g)]; }
     ProjectGroup& group(Group g) { return groups[int(g)]; }

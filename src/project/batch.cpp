@@ -42,9 +42,16 @@ QJsonArray gridRow(const ProjectGroup& group, const GroupResult& result, const G
 
 QJsonObject computeProject(const Project& project) {
     const TurbineResult run = runProject(project);
-    QJsonArray messages;
-    for (const ResultMessage& m : run.messages)
+    QJsonArray messages, details;
+    for (const ResultMessage& m : run.messages) {
         messages.append(m.text);
+        // Where each message points, and the list's text of it.
+        details.append(QJsonObject{{"group", QLatin1String(groupPrefix(m.group))},
+                                   {"seal", m.seal == Seal::Front ? QStringLiteral("front") : QStringLiteral("back")},
+                                   {"chamber", m.chamber >= 0 ? QJsonValue(m.chamber + 1) : QJsonValue()},
+                                   {"section", m.section >= 0 ? QJsonValue(m.section + 1) : QJsonValue()},
+                                   {"text", messageListText(project, m)}});
+    }
 
     QJsonArray groups;
     int index = 0;
@@ -75,7 +82,7 @@ QJsonObject computeProject(const Project& project) {
                                   {"sectionArrows", sectionArrows},
                                   {"chamberArrows", chamberArrows}});
     }
-    return QJsonObject{{"groups", groups}, {"messages", messages}};
+    return QJsonObject{{"groups", groups}, {"messages", messages}, {"messageDetails", details}};
 }
 
 RunResults projectResults(const Project& project) {

@@ -315,6 +315,28 @@ Project readProject(const QJsonObject& root) {
         study.steps = wholeAt(o.value("steps"), where + QStringLiteral(": \"steps\""), 2, kMaxStudySteps);
         p.study = study;
     }
+    if (root.contains("properties")) {
+        const QStringList at{QStringLiteral("properties")};
+        if (!root.value("properties").isObject()) failAt(at, QStringLiteral("\"properties\" должно быть объектом"));
+        const QJsonObject o = root.value("properties").toObject();
+        const std::pair<const char*, QString*> fields[] = {{"turbine", &p.properties.turbine},
+                                                           {"organisation", &p.properties.organisation},
+                                                           {"author", &p.properties.author},
+                                                           {"note", &p.properties.note}};
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            const auto field = std::find_if(std::begin(fields), std::end(fields),
+                                            [&](const auto& f) { return it.key() == QLatin1String(f.first); });
+            if (field == std::end(fields))
+                failAt(at + QStringList{it.key()},
+                       QStringLiteral("в \"properties\" неизвестный ключ %1 (нужны turbine, organisation, author, "
+                                      "note)")
+                           .arg(quoted(it.key())));
+            if (!it.value().isString())
+                failAt(at + QStringList{it.key()},
+                       QStringLiteral("\"%1\" в \"properties\" должно быть строкой").arg(it.key()));
+            *field->second = it.value().toString();
+        }
+    }
     const QJsonObject groups = objectAt(root.value("groups"), QStringLiteral("\"groups\""));
     for (auto it = groups.begin(); it != groups.end(); ++it) {
         const auto g = groupOfPrefix(it.key());
@@ -605,6 +627,14 @@ QByteArray writeProject(const Project& p) {
     });
     // Files without a gland system stay exactly as they were.
     if (!p.headers.empty() || connected) root["gland"] = glandJson(p);
+    if (!p.properties.empty()) {
+        QJsonObject properties;
+        for (const auto& [key, value] : {std::pair{"turbine", p.properties.turbine},
+                                         std::pair{"organisation", p.properties.organisation},
+                                         std::pair{"author", p.properties.author}, std::pair{"note", p.properties.note}})
+            if (!value.isEmpty()) properties[QLatin1String(key)] = value;
+        root["properties"] = properties;
+    }
     if (p.study)
         root["study"] = QJsonObject{
             {"what", p.study->what}, {"from", p.study->from}, {"to", p.study->to}, {"steps", p.study->steps}};

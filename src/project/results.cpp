@@ -1,6 +1,9 @@
 #include "project/results.h"
 
 #include "calc/number_text.h"
+
+#include <cmath>
+#include <limits>
 #include "routines/control_names.h"
 
 namespace {
@@ -54,6 +57,7 @@ RunResults turbineResults(const Project& project, const TurbineResult& run) {
                                s.computed ? formatResult(s.g) : QString(),
                                s.computed ? flowWords(seal, s.mark) : QString(),
                                s.choked};
+            section.signedG = section.g;
             const ChamberResult& c = r.chambers[n];
             ResultItem chamber{r.group,
                                seal,
@@ -62,17 +66,40 @@ RunResults turbineResults(const Project& project, const TurbineResult& run) {
                                QString(),
                                c.flow ? formatResult(*c.flow) : QString(),
                                c.mark ? chamberWords(*c.mark) : QString()};
+            const double signedFlow = signedChamberFlow(c);
+            chamber.signedG = std::isnan(signedFlow) ? chamber.g : formatResult(signedFlow);
             results.items << section << chamber;
         }
     }
     return results;
 }
 
+double signedChamberFlow(const ChamberResult& c) {
+    if (!c.flow || !std::isfinite(*c.flow)) return std::numeric_limits<double>::quiet_NaN();
+    const double shown = resultAsShown(*c.flow);
+    if (shown == -1) return std::numeric_limits<double>::quiet_NaN(); // the cell's "no value"
+    if (shown == 0) return 0;
+    return c.mark == ChamberMark::Down ? shown : -shown;
+}
+
+QString messagePlace(const Project& project, const ResultMessage& m) {
+    const ProjectGroup& group = project.group(m.group);
+    if (m.chamber >= 0) return QStringLiteral("камера %1, «%2»").arg(m.chamber + 1).arg(group.chamberText(m.chamber));
+    if (m.section >= 0) return QStringLiteral("отсек %1").arg(m.section + 1);
+    return QString();
+}
+
+QString messageListText(const Project& project, const ResultMessage& m) {
+    const QString place = messagePlace(project, m);
+    return place.isEmpty() ? m.text : m.text + QStringLiteral(": ") + place;
+}
+
 QByteArray resultsCsv(const RunResults& results) {
     const bool critical = results.model != LeakageModel::Method; // a model that chokes
     QString text = QStringLiteral("\uFEFF");
     QStringList header{QStringLiteral("Группа"),     QStringLiteral("Уплотнение"), QStringLiteral("Номер"),
-                       QStringLiteral("Элемент"),    QStringLiteral("Z, шт."),     QStringLiteral("G, кг/с"),
+                       QStringLiteral("Элемент"),    QStringLiteral("Z, шт."),
+                       QStringLiteral("G, кг/с (камера: + подвод, − отвод)"),
                        QStringLiteral("Направление")};
     if (critical) header << QStringLiteral("Критический режим");
     text += csvLine(header);
@@ -82,7 +109,7 @@ QByteArray resultsCsv(const RunResults& results) {
                         QString::number(item.number + 1),
                         item.section ? QStringLiteral("отсек") : QStringLiteral("камера"),
                         item.z,
-                        item.g,
+                        item.signedG,
                         item.direction};
         if (critical)
             row << (item.section ? (item.choked ? QStringLiteral("да") : QStringLiteral("нет")) : QString());

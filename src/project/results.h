@@ -18,6 +18,7 @@ struct ResultItem {
     QString z, g; // the result grid's cells as shown
     QString direction;
     bool choked = false;
+    QString signedG = {}; // a chamber's G with its sign (+ fed, − drawn off); a section's G as it is
 };
 
 struct RunMessage {
@@ -30,6 +31,16 @@ struct RunResults {
     QList<ResultItem> items;
     QList<RunMessage> messages;
 };
+
+// A chamber's flow as its cell shows it, signed as the arrow over it says: + where steam is fed to
+// the chamber, − where it is drawn off; NaN where the cell holds no flow.
+double signedChamberFlow(const ChamberResult& chamber);
+
+// Where a run's message points, in the engineer's words: "камера 3, «1,2,3»" (with the chamber's
+// text) or "отсек 2"; empty for a message about neither.
+QString messagePlace(const Project& project, const ResultMessage& message);
+// The message as the window's list gives it after its group and seal: the box's text, then its place.
+QString messageListText(const Project& project, const ResultMessage& message);
 
 // Every present group, each seal from the body outward: section n, then chamber n.
 RunResults turbineResults(const Project& project, const TurbineResult& run);

@@ -256,7 +256,7 @@ double shownOrNaN(const SectionResult& s) {
     return s.computed ? resultAsShown(s.g) : kNaN;
 }
 
-// Per seal: its outermost section's leakage, then each chamber's flow, as the cells show them.
+// Per seal: its outermost section's leakage, then each chamber's flow as its cell shows it, signed.
 void appendRow(const GroupResult& r, std::vector<double>& row) {
     for (Seal seal : {Seal::Front, Seal::Back}) {
         const int first = seal == Seal::Front ? 0 : r.front;
@@ -264,8 +264,7 @@ void appendRow(const GroupResult& r, std::vector<double>& row) {
         if (count <= 0) continue;
         row.push_back(shownOrNaN(r.sections[first + count - 1]));
         for (int c = first; c < first + count; ++c)
-            row.push_back(r.chambers[c].flow && !std::isnan(*r.chambers[c].flow) ? resultAsShown(*r.chambers[c].flow)
-                                                                                  : kNaN);
+            row.push_back(signedChamberFlow(r.chambers[c]));
     }
 }
 
@@ -338,7 +337,7 @@ QStringList seriesNames(const std::vector<StudyGroup>& groups) {
                          .arg(controlTitle(base.group, ControlKind::Button, first + count - 1,
                                            base.input.front));
             for (int c = first; c < first + count; ++c)
-                names << QStringLiteral("%1: расход, кг/с")
+                names << QStringLiteral("%1: подвод (+) / отвод (−), кг/с")
                              .arg(controlTitle(base.group, ControlKind::Field, c, 0));
         }
     return names;

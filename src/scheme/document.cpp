@@ -152,6 +152,13 @@ bool Document::setInlet(Group group, Seal seal, const InletState& state) {
     return true;
 }
 
+bool Document::setProperties(const ProjectProperties& properties) {
+    if (m_project.properties == properties) return false;
+    push(QStringLiteral("свойства проекта"), m_project.properties, properties,
+         [this](const ProjectProperties& value, bool) { m_project.properties = value; });
+    return true;
+}
+
 bool Document::setLeakageModel(LeakageModel model) {
     if (m_project.leakageModel == model) return false;
     push(QStringLiteral("модель утечки"), m_project.leakageModel, model,

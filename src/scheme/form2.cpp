@@ -18,6 +18,7 @@
 #include "scheme/document.h"
 #include "scheme/manual.h"
 #include "scheme/message_list.h"
+#include "scheme/properties_dialog.h"
 #include "scheme/report.h"
 #include "scheme/result_grids.h"
 #include "scheme/study_dialog.h"
@@ -85,6 +86,12 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     m_recentMenu->setObjectName(QStringLiteral("menuRecentProjects"));
     connect(m_recentMenu, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
     projectMenu->addSeparator();
+    QAction* properties = projectMenu->addAction(QStringLiteral("Свойства проекта…"));
+    properties->setObjectName(QStringLiteral("actProperties"));
+    connect(properties, &QAction::triggered, this, [this] {
+        PropertiesDialog dialog(m_document->project().properties, this);
+        if (dialog.exec() == QDialog::Accepted) m_document->setProperties(dialog.properties());
+    });
     QAction* exportCsv = projectMenu->addAction(QStringLiteral("Экспорт результатов…"));
     exportCsv->setObjectName(QStringLiteral("actExportResults"));
     connect(exportCsv, &QAction::triggered, this, [this] { exportResultsDialog(); });
@@ -221,6 +228,9 @@ Form2::~Form2() {
     // The document goes after this window's part of the object: it must not call back.
     m_document->undoStack()->disconnect(this);
     m_document->disconnect(this);
+    // Fields losing their focus as they go must not call back into a window half gone.
+    for (QLineEdit* field : std::as_const(m_chamberFields))
+        field->disconnect(this);
     // The grids go with the window.
     if (isBuilt()) {
         FrontGrids.clear();
@@ -368,13 +378,7 @@ void Form2::showRun(const TurbineResult& run) {
 }
 
 QString Form2::messagePlace(const ResultMessage& m) const {
-    const ProjectGroup& group = m_document->project().group(m.group);
-    if (m.chamber >= 0)
-        return QStringLiteral("%1: «%2»")
-            .arg(controlTitle(m.group, ControlKind::Field, m.chamber, group.front),
-                 group.chamberText(m.chamber));
-    if (m.section >= 0) return controlTitle(m.group, ControlKind::Button, m.section, group.front);
-    return QString();
+    return ::messagePlace(m_document->project(), m);
 }
 
 void Form2::goToPlace(int group, int chamber, int section) {
@@ -749,6 +753,7 @@ void Form2::showProject(const Project& project, const QString& path) {
     // What the views do not show comes from the file: the gland system's headers and connections.
     Project opened = projectInWindow();
     opened.headers = project.headers;
+    opened.properties = project.properties;
     for (Group g : kGroups)
         for (int n = 0; n < int(opened.group(g).chambers.size()) && n < int(project.group(g).chambers.size());
              ++n) {

@@ -40,7 +40,7 @@ void MessageList::clear() {
 void MessageList::add(const QString& where, const QString& text, const QString& detail, int group,
                       int chamber, int section) {
     QString shown = where.isEmpty() ? text : where + QStringLiteral(": ") + text;
-    if (!detail.isEmpty()) shown += QStringLiteral(" — ") + detail;
+    if (!detail.isEmpty()) shown += QStringLiteral(": ") + detail;
     auto* item = new QListWidgetItem(shown, m_list);
     item->setData(Qt::UserRole, text);
     item->setData(Qt::UserRole + 1, group);

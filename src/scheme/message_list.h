@@ -12,8 +12,8 @@ class MessageList : public QDockWidget {
 public:
     explicit MessageList(QWidget* parent);
     void clear();
-    // `detail` names the chamber or section the message concerns ("ЦНД, камера 3: «abc»"); the
-    // item then leads to it (double click or Enter).
+    // `detail` names the chamber or section the message concerns ("камера 3, «abc»"), after the
+    // text; the item then leads to it (double click or Enter).
     void add(const QString& where, const QString& text, const QString& detail = QString(), int group = -1,
              int chamber = -1, int section = -1);
     QStringList texts() const; // the messages alone, in order

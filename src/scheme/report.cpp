@@ -11,7 +11,15 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
+#include <QSet>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <cmath>
 #include <QUrl>
 
 namespace {
@@ -183,7 +191,7 @@ QString results(const RunResults& results) {
 }
 } // namespace
 
-std::unique_ptr<QTextDocument> buildReport(const ReportInput& input) {
+std::unique_ptr<QTextDocument> buildReport(const ReportInput& input, const QSet<int>& newPageHeadings) {
     auto doc = std::make_unique<QTextDocument>();
     // The drawn part of the picture, made to fit the page's width.
     QRect drawn;
@@ -201,6 +209,15 @@ std::unique_ptr<QTextDocument> buildReport(const ReportInput& input) {
                 .arg(escaped(input.projectName.isEmpty() ? QStringLiteral("не сохранён") : input.projectName),
                      QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")),
                      QStringLiteral(SEALCALC_VERSION));
+    const ProjectProperties& about = input.project.properties;
+    QString heading;
+    for (const auto& [label, value] : {std::pair{QStringLiteral("Турбина"), about.turbine},
+                                       std::pair{QStringLiteral("Организация"), about.organisation},
+                                       std::pair{QStringLiteral("Автор"), about.author},
+                                       std::pair{QStringLiteral("Примечание"), about.note}})
+        if (!value.isEmpty())
+            heading += QStringLiteral("%1: %2<br>").arg(label, escaped(value).replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+    if (!heading.isEmpty()) html += QStringLiteral("<p>") + heading + QStringLiteral("</p>");
     html += inputs(input.project);
     if (!scheme.isNull()) html += QStringLiteral("<h2>Схема</h2><p><img src=\"sealcalc:scheme\"></p>");
     html += results(input.results);
@@ -208,9 +225,51 @@ std::unique_ptr<QTextDocument> buildReport(const ReportInput& input) {
     html += QStringLiteral("<p><i>Свойства воды и пара: IAPWS-IF97 (промышленная формуляция 1997 г.); "
                            "графики µy и ky построены по формулам.</i></p>");
     html += QStringLiteral("</body></html>");
+    // The headings that must start a page (a heading left alone at the foot of the one before).
+    if (!newPageHeadings.isEmpty()) {
+        static const QRegularExpression heading(QStringLiteral("<h([1-3])>"));
+        QString marked;
+        qsizetype from = 0;
+        int index = 0;
+        for (auto it = heading.globalMatch(html); it.hasNext(); ++index) {
+            const QRegularExpressionMatch m = it.next();
+            marked += html.mid(from, m.capturedStart() - from);
+            marked += newPageHeadings.contains(index)
+                          ? QStringLiteral("<h%1 style=\"page-break-before: always\">").arg(m.captured(1))
+                          : m.captured(0);
+            from = m.capturedEnd();
+        }
+        html = marked + html.mid(from);
+    }
     doc->setHtml(html);
+    // A table that goes on over a page break repeats its header row there.
+    for (QTextFrame* frame : doc->rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame)) {
+            QTextTableFormat format = table->format();
+            format.setHeaderRowCount(1);
+            table->setFormat(format);
+        }
     return doc;
 }
+
+namespace {
+// The headings (in the document's order) that sit at the foot of a page with too little room under
+// them for what they head.
+QSet<int> headingsAtFoot(QTextDocument& doc) {
+    QSet<int> found;
+    const qreal page = doc.pageSize().height();
+    constexpr qreal kRoom = 60; // pt: a heading and the first lines of what follows
+    int index = 0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() == 0) continue;
+        const QRectF box = doc.documentLayout()->blockBoundingRect(block);
+        const qreal onPage = std::fmod(box.top(), page);
+        if (onPage + box.height() + kRoom > page && onPage >= 1) found.insert(index);
+        ++index;
+    }
+    return found;
+}
+} // namespace
 
 std::optional<QString> writeReportPdf(const ReportInput& input, const QString& path) {
     QBuffer buffer;
@@ -227,11 +286,20 @@ std::optional<QString> writeReportPdf(const ReportInput& input, const QString& p
 }
 
 void paintReport(QPagedPaintDevice& device, const ReportInput& input) {
-    const auto doc = buildReport(input);
+    auto doc = buildReport(input);
     const qreal scale = device.logicalDpiY() / 72.0;
     constexpr qreal kFooter = 24; // pt under each page's text for its number
     const QSizeF sheet = QSizeF(device.width(), device.height()) / scale;
     doc->setPageSize(QSizeF(sheet.width(), sheet.height() - kFooter));
+    // Headings left at a page's foot go to the next page, until none is left there.
+    QSet<int> moved;
+    for (int pass = 0; pass < 8; ++pass) {
+        const QSet<int> more = headingsAtFoot(*doc) - moved;
+        if (more.isEmpty()) break;
+        moved += more;
+        doc = buildReport(input, moved);
+        doc->setPageSize(QSizeF(sheet.width(), sheet.height() - kFooter));
+    }
     QPainter painter(&device);
     if (!painter.isActive()) return;
     painter.scale(scale, scale);

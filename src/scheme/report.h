@@ -6,6 +6,7 @@
 #include "project/results.h"
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -20,7 +21,8 @@ struct ReportInput {
     std::optional<GlandSolution> gland; // the last solve of the gland system, while it holds
 };
 
-std::unique_ptr<QTextDocument> buildReport(const ReportInput& input);
+// `newPageHeadings`: the headings (counted in the report's order) that start a new page.
+std::unique_ptr<QTextDocument> buildReport(const ReportInput& input, const QSet<int>& newPageHeadings = {});
 // The report on a PDF writer or a printer, page by page with "стр. N из M" under each page.
 void paintReport(QPagedPaintDevice& device, const ReportInput& input);
 // The report as PDF (A4), written atomically; the reason of a failure, or nothing.
