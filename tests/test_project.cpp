@@ -43,6 +43,11 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QValueAxis>
+#include <QLineSeries>
+#include <QChart>
+#include <QChartView>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <sys/mount.h>
@@ -156,6 +161,7 @@ private slots:
     void glandSolveInTheWindow();
     void glandPanelByKeyboard();
     void reportPropertiesAndPages();
+    void studyPlotReads();
     void typedRun_data();
     void typedRun();
     void runsLeaveTheSharedStateAlone();
@@ -1893,6 +1899,76 @@ void ProjectTest::reportPropertiesAndPages() {
     QCOMPARE(readProjectFile(dir.filePath("saved.json")).project->properties.author, QString("Иванов И. И."));
     findNamed<QAction>(scheme, "actUndo")->trigger();
     QVERIFY(scheme->document()->project().properties.empty());
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void ProjectTest::studyPlotReads() {
+    // Three double-flow groups: the list beside the plot names every curve by group and seal and
+    // is its legend; at first the outermost leakages alone are shown, each looking unlike the
+    // others; a ticked chamber joins them; the axes count in the locale's decimal comma, in round
+    // steps, and take in negative flows.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const auto back = qScopeGuard([previous] { QLocale::setDefault(previous); });
+    auto app = startProgram();
+    MessageCollector messages;
+    Form2* scheme = openAndCalculate(*app, QStringLiteral(SEALCALC_EXAMPLES_DIR "/three-double-flow.json"));
+    QVERIFY(scheme);
+    findNamed<QAction>(scheme, "actStudy")->trigger();
+    auto* dialog = findNamed<StudyDialog>(scheme, "StudyDialog");
+    findNamed<QComboBox>(dialog, "StudyWhat")->setCurrentIndex(1); // wear
+    findNamed<QLineEdit>(dialog, "StudyFrom")->setText("0,5");
+    findNamed<QLineEdit>(dialog, "StudyTo")->setText("2");
+    findNamed<QSpinBox>(dialog, "StudySteps")->setValue(7);
+    click(findNamed<QPushButton>(dialog, "StudyRun"));
+    auto* curves = findNamed<QTreeWidget>(dialog, "StudyCurves");
+    QVERIFY(!curves->accessibleName().isEmpty());
+    QCOMPARE(curves->topLevelItemCount(), 6);
+    QStringList shown;
+    QTreeWidgetItem* chamber = nullptr;
+    int items = 0;
+    for (QTreeWidgetItemIterator it(curves); *it; ++it) {
+        if (!(*it)->parent()) continue;
+        ++items;
+        QVERIFY(!(*it)->icon(0).isNull()); // the curve's line, as a legend shows it
+        if ((*it)->checkState(0) == Qt::Checked) shown << (*it)->text(0);
+        else if (!chamber) chamber = *it;
+    }
+    QCOMPARE(items, int(dialog->result().series.size()));
+    QCOMPARE(shown.size(), 6);
+    for (const QString& name : shown)
+        QVERIFY2(name.endsWith(": утечка, кг/с"), qPrintable(name));
+    auto* view = findNamed<QChartView>(dialog, "StudyChart");
+    QChart* chart = view->chart();
+    QCOMPARE(chart->series().size(), 6);
+    QVERIFY(!chart->legend()->isVisible());
+    QSet<QString> looks;
+    for (QAbstractSeries* series : chart->series()) {
+        const QPen pen = static_cast<QLineSeries*>(series)->pen();
+        looks << QString("%1 %2").arg(pen.color().name()).arg(int(pen.style()));
+    }
+    QCOMPARE(looks.size(), 6);
+    chamber->setCheckState(0, Qt::Checked);
+    chart = view->chart();
+    QCOMPARE(chart->series().size(), 7);
+    QVERIFY(chart->localizeNumbers());
+    QCOMPARE(chart->locale().decimalPoint(), QString(","));
+    for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+        auto* axis = static_cast<QValueAxis*>(chart->axes(o).first());
+        const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+        const double scale = std::pow(10.0, std::floor(std::log10(step)));
+        const double mantissa = step / scale;
+        QVERIFY2(std::fabs(mantissa - 1) < 1e-9 || std::fabs(mantissa - 2) < 1e-9 || std::fabs(mantissa - 2.5) < 1e-9 ||
+                     std::fabs(mantissa - 5) < 1e-9,
+                 qPrintable(QString::number(step)));
+        QVERIFY(std::fabs(axis->min() / step - std::round(axis->min() / step)) < 1e-9);
+    }
+    // The chamber's flows may be negative (drawn off): the axis reaches down to them.
+    double lowest = 0;
+    for (QPointF p : static_cast<QLineSeries*>(chart->series().last())->points())
+        lowest = std::min(lowest, p.y());
+    QVERIFY(static_cast<QValueAxis*>(chart->axes(Qt::Vertical).first())->min() <= lowest);
+    dialog->close();
     QVERIFY(messages.texts.isEmpty());
 }
 

@@ -326,7 +326,7 @@ StepResult runStep(const std::vector<StudyGroup>& groups, const StudyPlan& plan,
 }
 
 // Per seal: its outermost section's leakage, then each chamber's flow.
-QStringList seriesNames(const std::vector<StudyGroup>& groups) {
+QStringList seriesNames(const std::vector<StudyGroup>& groups, std::vector<StudySeries>& kinds) {
     QStringList names;
     for (const StudyGroup& base : groups)
         for (Seal seal : {Seal::Front, Seal::Back}) {
@@ -336,9 +336,12 @@ QStringList seriesNames(const std::vector<StudyGroup>& groups) {
             names << QStringLiteral("%1: утечка, кг/с")
                          .arg(controlTitle(base.group, ControlKind::Button, first + count - 1,
                                            base.input.front));
-            for (int c = first; c < first + count; ++c)
+            kinds.push_back({base.group, seal, true});
+            for (int c = first; c < first + count; ++c) {
                 names << QStringLiteral("%1: подвод (+) / отвод (−), кг/с")
                              .arg(controlTitle(base.group, ControlKind::Field, c, 0));
+                kinds.push_back({base.group, seal, false});
+            }
         }
     return names;
 }
@@ -361,10 +364,12 @@ StudyResult runStudy(const Project& project, const StudyPlan& plan,
 
     StudyResult result;
     result.plan = plan;
-    result.series = seriesNames(groups);
+    result.series = seriesNames(groups, result.kinds);
     if (plan.solve)
-        for (const GlandHeader& h : project.headers)
+        for (const GlandHeader& h : project.headers) {
             result.series << QStringLiteral("Коллектор «%1»: подача − приём, кг/с").arg(h.name.isEmpty() ? h.id : h.name);
+            result.kinds.push_back({});
+        }
     std::vector<StepResult> steps(std::max(plan.steps, 0));
     int done = 0;
     while (done < plan.steps) {

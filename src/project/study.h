@@ -54,9 +54,17 @@ Project projectAtStudyValue(const Project& project, const StudyPlan& plan, doubl
 void setStudyClearances(std::span<TSealGeometry> sections, const StudyPlan& plan, Group group, int front,
                         double value);
 
+// What a series is: a seal's outermost leakage, one of its chambers' flows, or a header's net.
+struct StudySeries {
+    std::optional<Group> group; // nothing for a header
+    Seal seal = Seal::Front;
+    bool leakage = false; // the seal's outermost section
+};
+
 struct StudyResult {
     StudyPlan plan;
     QStringList series; // "ЦНД, переднее уплотнение: отсек 3 (утечка), кг/с", ...
+    std::vector<StudySeries> kinds; // of each series
     std::vector<double> values;              // the varied value at each step
     std::vector<std::vector<double>> points; // [step][series], NaN where a cell held no number
     std::vector<int> messageCounts;

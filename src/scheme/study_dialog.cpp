@@ -26,10 +26,14 @@
 #include <QSplitter>
 #include <QSvgGenerator>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <QPainter>
+#include <QPixmap>
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace {
@@ -92,12 +96,22 @@ StudyDialog::StudyDialog(std::function<Project()> project, QWidget* parent)
     // The plot and the table have no label beside them: assistive technology gets their names here.
     m_chart->setAccessibleName(QStringLiteral("График исследования"));
     m_table->setAccessibleName(QStringLiteral("Таблица исследования"));
+    m_curves = new QTreeWidget(this);
+    m_curves->setObjectName(QStringLiteral("StudyCurves"));
+    m_curves->setAccessibleName(QStringLiteral("Кривые графика"));
+    m_curves->setHeaderLabel(QStringLiteral("Кривые (отметьте, какие показать)"));
+    m_curves->setIconSize(QSize(36, 12));
+    connect(m_curves, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item->parent()) showChart();
+    });
     auto* split = new QSplitter(this);
+    split->addWidget(m_curves);
     split->addWidget(m_chart);
     split->addWidget(m_table);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
-    split->setSizes({700, 380});
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 3);
+    split->setStretchFactor(2, 2);
+    split->setSizes({280, 560, 340});
     m_messages = new QLabel(this);
     m_messages->setObjectName(QStringLiteral("StudyMessages"));
     m_messages->setWordWrap(true);
@@ -224,28 +238,103 @@ void StudyDialog::showResult() {
         count->setToolTip(r.firstMessages[i]);
         m_table->setItem(i, int(r.series.size()) + 1, count);
     }
-    // The plot: one line per series, a point without a value (-1 or none) left out.
+    // The list of curves, which is the plot's legend too: by group and seal; the outermost
+    // leakages shown at first.
+    {
+        const QSignalBlocker quiet(m_curves);
+        m_curves->clear();
+        QTreeWidgetItem* parent = nullptr;
+        QString parentTitle;
+        for (int s = 0; s < int(r.series.size()); ++s) {
+            const StudySeries kind = s < int(r.kinds.size()) ? r.kinds[s] : StudySeries{};
+            const QString title = kind.group ? QStringLiteral("%1, %2").arg(groupTitle(*kind.group), sealTitle(kind.seal))
+                                             : QStringLiteral("Коллекторы");
+            if (!parent || title != parentTitle) {
+                parent = new QTreeWidgetItem(m_curves, {title});
+                parent->setFlags(Qt::ItemIsEnabled);
+                parent->setExpanded(true);
+                parentTitle = title;
+            }
+            auto* item = new QTreeWidgetItem(parent, {r.series[s]});
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, kind.leakage ? Qt::Checked : Qt::Unchecked);
+            item->setData(0, Qt::UserRole, s);
+            item->setToolTip(0, r.series[s]);
+        }
+        m_curves->expandAll();
+    }
+    showChart();
+    // The messages of the steps: how many each had, and the first one's text.
+    QStringList lines;
+    for (size_t i = 0; i < r.values.size() && lines.size() < 5; ++i)
+        if (r.messageCounts[i] > 0)
+            lines << QStringLiteral("Шаг %1 (%2): сообщений %3, первое: %4")
+                         .arg(i + 1)
+                         .arg(formatEditor(r.values[i]))
+                         .arg(r.messageCounts[i])
+                         .arg(r.firstMessages[int(i)]);
+    m_messages->setText(lines.isEmpty() ? QStringLiteral("Сообщений нет.") : lines.join(QLatin1Char('\n')));
+}
+
+namespace {
+// Colour by group (ЦНД blue, ЦСД green, ЦВД red, headers violet), a shade of it for each curve of
+// the group, and the line by seal (front solid, back dashed): no two curves look alike.
+QPen curvePen(const StudySeries& kind, int shade) {
+    const int hues[3] = {215, 125, 5};
+    const int hue = kind.group ? hues[int(*kind.group)] : 285;
+    const int lightness = 70 + (shade * 37) % 120; // dark to middle, never washed out
+    QPen pen(QColor::fromHsl(hue, 200, lightness), 2);
+    pen.setStyle(!kind.group ? Qt::DashDotLine : kind.seal == Seal::Front ? Qt::SolidLine : Qt::DashLine);
+    return pen;
+}
+
+QIcon penIcon(const QPen& pen) {
+    QPixmap pixmap(36, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(pen);
+    painter.drawLine(2, 6, 34, 6);
+    return QIcon(pixmap);
+}
+} // namespace
+
+void StudyDialog::showChart() {
+    const StudyResult& r = m_result;
     auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("Утечки и расходы в камерах"));
-    chart->legend()->setAlignment(Qt::AlignRight);
-    QFont legendFont = chart->legend()->font();
-    legendFont.setPointSizeF(7);
-    chart->legend()->setFont(legendFont);
+    chart->setTitle(QStringLiteral("Утечки и расходы в камерах (+ подвод, − отвод)"));
+    // The list beside the plot is the legend: it scrolls, and is never cut.
+    chart->legend()->hide();
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale()); // the decimal comma of the Russian locale
     auto* x = new QValueAxis;
     x->setTitleText(r.plan.axisTitle());
     auto* y = new QValueAxis;
     y->setTitleText(QStringLiteral("Расход, кг/с"));
+    x->setLabelFormat(QStringLiteral("%g"));
+    y->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     double lo = 0, hi = 0;
-    for (int s = 0; s < int(r.series.size()); ++s) {
+    std::map<std::pair<int, int>, int> shades; // per group and seal, curves drawn so far
+    const QSignalBlocker quiet(m_curves);
+    for (QTreeWidgetItemIterator it(m_curves); *it; ++it) {
+        QTreeWidgetItem* item = *it;
+        if (!item->parent()) continue;
+        const int s = item->data(0, Qt::UserRole).toInt();
+        const StudySeries kind = s < int(r.kinds.size()) ? r.kinds[s] : StudySeries{};
+        const auto key = std::pair{kind.group ? int(*kind.group) : 3, int(kind.seal)};
+        const QPen pen = curvePen(kind, shades[key]++);
+        item->setIcon(0, penIcon(pen));
+        if (item->checkState(0) != Qt::Checked) continue;
         auto* line = new QLineSeries;
         line->setName(r.series[s]);
+        line->setPen(pen);
         line->setPointsVisible(r.values.size() <= 60);
         for (size_t i = 0; i < r.values.size(); ++i) {
             const double v = r.points[i][s];
-            if (std::isnan(v) || v == -1) continue;
+            if (std::isnan(v) || (kind.leakage && v == -1)) continue; // -1: the cell's "no value"
             line->append(r.values[i], v);
+            lo = std::min(lo, v);
             hi = std::max(hi, v);
         }
         chart->addSeries(line);
@@ -260,22 +349,17 @@ void StudyDialog::showResult() {
                                                .arg(name, axis, formatEditor(p.x()), formatResult(p.y())));
                 });
     }
-    if (!r.values.empty())
-        x->setRange(std::min(r.values.front(), r.values.back()), std::max(r.values.front(), r.values.back()));
-    y->setRange(lo, hi > lo ? hi * 1.05 : 1);
+    if (!r.values.empty()) {
+        const double a = std::min(r.values.front(), r.values.back()), b = std::max(r.values.front(), r.values.back());
+        x->setRange(a, b > a ? b : a + 1);
+    }
+    y->setRange(lo, hi > lo ? hi : lo + 1);
+    // Round ticks: the range widened to whole steps of 1, 2 or 5 times a power of ten.
+    x->applyNiceNumbers();
+    y->applyNiceNumbers();
     QChart* old = m_chart->chart();
     m_chart->setChart(chart);
     delete old;
-    // The messages of the steps: how many each had, and the first one's text.
-    QStringList lines;
-    for (size_t i = 0; i < r.values.size() && lines.size() < 5; ++i)
-        if (r.messageCounts[i] > 0)
-            lines << QStringLiteral("Шаг %1 (%2): сообщений %3, первое: %4")
-                         .arg(i + 1)
-                         .arg(formatEditor(r.values[i]))
-                         .arg(r.messageCounts[i])
-                         .arg(r.firstMessages[int(i)]);
-    m_messages->setText(lines.isEmpty() ? QStringLiteral("Сообщений нет.") : lines.join(QLatin1Char('\n')));
 }
 
 bool StudyDialog::exportCsv(const QString& path) {

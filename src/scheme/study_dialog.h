@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTableWidget;
+class QTreeWidget;
 
 // "Расчёт → Исследование…": what varies, over which range and in how many steps; the result as a
 // plot and a table beside it, with CSV, PNG and SVG export. The project comes from `project`
@@ -34,6 +35,8 @@ signals:
 private:
     void showKindControls();
     void showResult();
+    // The plot of the curves ticked in the list beside it.
+    void showChart();
     std::optional<StudyPlan> planFromControls();
 
     std::function<Project()> m_project;
@@ -46,6 +49,7 @@ private:
     QSpinBox* m_steps;
     QChartView* m_chart;
     QTableWidget* m_table;
+    QTreeWidget* m_curves; // the legend: every series, grouped by group and seal, ticked when shown
     QLabel* m_messages;
     StudyResult m_result;
 };
