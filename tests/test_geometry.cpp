@@ -69,6 +69,8 @@ private slots:
     void firstBodyInView();
     void sharpAtTwiceTheResolution();
     void undoEveryKindOfEdit();
+    void geometryRules_data();
+    void geometryRules();
 
 private:
     // Wizard: CND and CSD single-flow with the given chamber counts; the scheme built.
@@ -1001,6 +1003,71 @@ void GeometryTest::undoEveryKindOfEdit() {
     QVERIFY(same());
     QVERIFY(!scheme()->isModified());
     QCOMPARE(findNamed<QAction>(scheme(), "actUndo")->text(), QString("Отменить"));
+}
+
+void GeometryTest::geometryRules_data() {
+    QTest::addColumn<int>("column");       // of the panel's grid: 0 clearance ... 6 fin count
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("rule");     // shown in red with this tooltip; empty: allowed
+    QTest::addColumn<bool>("refused");     // F5 gives the section -1 and says the rule
+    QTest::newRow("clearance -0,5") << 0 << "-0,5" << "зазор должен быть больше нуля" << true;
+    QTest::newRow("clearance 0") << 0 << "0" << "зазор должен быть больше нуля" << true;
+    QTest::newRow("diameter 0") << 1 << "0" << "диаметр вала должен быть больше нуля" << true;
+    QTest::newRow("thickness -0,1") << 2 << "-0,1" << "толщина гребня не может быть отрицательной" << false;
+    QTest::newRow("thickness 0") << 2 << "0" << "" << false;
+    QTest::newRow("pitch 0") << 3 << "0" << "шаг гребней должен быть больше нуля" << false;
+    QTest::newRow("µy 7 with d 0") << 1 << "0" << "диаметр вала должен быть больше нуля" << true;
+    QTest::newRow("µy -0,7") << 4 << "-0,7" << "µy должен быть больше нуля" << true;
+    QTest::newRow("ky 0") << 5 << "0" << "ky должен быть больше нуля" << true;
+    QTest::newRow("fins -1") << 6 << "-1" << "число гребней не может быть отрицательным" << true;
+}
+
+void GeometryTest::geometryRules() {
+    // The panel shows a value no formula can take in red with its rule; F5 gives the section no
+    // leakage and one message naming group, seal, section and rule; the batch tool and the
+    // reader say the same, and the file still opens.
+    QFETCH(int, column);
+    QFETCH(QString, value);
+    QFETCH(QString, rule);
+    QFETCH(bool, refused);
+    startScheme(2, 2);
+    click(button("CNDBtn"));
+    const QStringList inletTexts{"10", "400", "0", "0", "400", "8"};
+    for (int f = 1; f <= 6; ++f)
+        scheme()->inletPanel()->field(f)->setText(inletTexts[f - 1]);
+    field("CNDEdit0")->setText("5;300;0");
+    field("CNDEdit1")->setText("1;250;0");
+    click(button("CNDBtn0"));
+    QStringList geometry{"0,5", "500", "0,3", "5", "0,7", "1,1", "10"};
+    if (QByteArray(QTest::currentDataTag()) == "µy 7 with d 0") geometry[4] = "7";
+    geometry[column] = value;
+    typeGeometry(geometry);
+    for (int c = 0; c < 7; ++c) {
+        QTableWidgetItem* item = grid()->item(1, c);
+        const bool red = item->background().color() == QColor(0xff, 0xc8, 0xc8);
+        QCOMPARE(red, c == column && !rule.isEmpty());
+        if (c == column) QCOMPARE(item->toolTip(), rule.isEmpty() ? QString() : "Недопустимо: " + rule);
+    }
+    click(button("CNDBtn1")); // stores section 1
+    messages->clear();
+    QTest::keyClick(field("CNDEdit1"), Qt::Key_F5);
+    const QString said = "ЦНД, переднее уплотнение, отсек 1: " + rule;
+    const bool told = messages->texts.contains(said);
+    QCOMPARE(told, refused);
+    const QString cell = static_cast<StringGrid*>(FrontGrids[0])->cell(4, 1); // section 1's G
+    QCOMPARE(cell == "-1", refused);
+    // The file keeps the value and opens; the reader and the batch tool say the same.
+    QTemporaryDir dir;
+    QVERIFY(scheme()->saveProject(dir.filePath("p.json")));
+    const ProjectReadResult read = readProjectFile(dir.filePath("p.json"));
+    QVERIFY(read.project);
+    QCOMPARE(read.warnings.contains(said), refused);
+    QProcess batch;
+    batch.start(QStringLiteral(SEALCALC_BATCH), {dir.filePath("p.json")});
+    QVERIFY(batch.waitForFinished(60000));
+    QCOMPARE(batch.exitCode(), 0);
+    const QJsonArray list = QJsonDocument::fromJson(batch.readAllStandardOutput()).object().value("messages").toArray();
+    QCOMPARE(list.contains(said), refused);
 }
 
 QTEST_MAIN(GeometryTest)

@@ -8,7 +8,8 @@ The projects mix what engineers type and what they mistype: one to three groups 
 one to five chambers per seal, pressures falling, rising and equal along a seal, from vacuum to
 15 MPa, and in some groups from 30 MPa down (region 3, wet steam above 16.5 MPa, compressed
 water); temperatures, dryness fractions, both or neither; empty and broken chamber texts;
-sections never stored, without fins, stepped and straight; either leakage model. Exits 1 on the
+sections never stored, without fins, stepped and straight, now and then with a value no formula
+can take (zero or negative clearance, diameter, µy, ky, fin count, pitch); any leakage model. Exits 1 on the
 first projects that differ, naming them.
 """
 import json
@@ -74,10 +75,15 @@ class Generator:
         rnd = self.rnd
         if rnd.random() < 0.1:
             return None
-        return {"stepped": rnd.random() < 0.3, "clearance": round(rnd.uniform(0.2, 1.2), 2),
-                "shaftDiameter": rnd.choice([300, 450, 600, 800]), "finThickness": 0.3, "finPitch": 5,
-                "muY": round(rnd.uniform(0.6, 0.8), 2), "kY": round(rnd.uniform(1, 1.5), 2),
-                "finCount": rnd.choice([0, 1, 4, 6, 12, 20])}
+        r = {"stepped": rnd.random() < 0.3, "clearance": round(rnd.uniform(0.2, 1.2), 2),
+             "shaftDiameter": rnd.choice([300, 450, 600, 800]), "finThickness": 0.3, "finPitch": 5,
+             "muY": round(rnd.uniform(0.6, 0.8), 2), "kY": round(rnd.uniform(1, 1.5), 2),
+             "finCount": rnd.choice([0, 1, 4, 6, 12, 20])}
+        if rnd.random() < 0.08:
+            # Geometry no formula can take: a value zero or below.
+            key = rnd.choice(["clearance", "shaftDiameter", "muY", "kY", "finCount", "finPitch"])
+            r[key] = rnd.choice([0, -0.5, -3])
+        return r
 
     def high_pressure_chamber(self, p):
         rnd = self.rnd

@@ -191,6 +191,26 @@ def section_leakage(ky, mu, d, delta, v1, p1, p2, z, model="method"):
     return (g, choked) if math.isfinite(g) else (-1.0, False)
 
 
+# ---- geometry the formula cannot take
+
+GROUP_TITLES = {"CND": "ЦНД", "CSD": "ЦСД", "CVD": "ЦВД"}
+
+
+def geometry_rule(r):
+    """The first rule of the values the formula takes that the section breaks, or None. A section
+    without fins has no geometry yet."""
+    z = r.get("finCount", 0.0)
+    if z == 0:
+        return None
+    for key, rule in (("clearance", "зазор должен быть больше нуля"),
+                      ("shaftDiameter", "диаметр вала должен быть больше нуля"),
+                      ("muY", "µy должен быть больше нуля"),
+                      ("kY", "ky должен быть больше нуля")):
+        if not r.get(key, 0.0) > 0:
+            return rule
+    return "число гребней не может быть отрицательным" if z < 0 else None
+
+
 # ---- number texts
 
 NUMBER = re.compile(r"^ *[+-]?[0-9]+(,[0-9]+)?([eE][+-]?[0-9]+)? *$")
@@ -395,6 +415,11 @@ def compute_group(run, project, name, grid):
         g, choked[k] = section_leakage(r.get("kY", 0.0), r.get("muY", 0.0), r.get("shaftDiameter", 0.0),
                                        r.get("clearance", 0.0), v1, p_up * 1e5, p_down * 1e5,
                                        r.get("finCount", 0.0), model)
+        rule = geometry_rule(r)
+        if rule:
+            g, choked[k] = -1.0, False
+            run.message(f"{GROUP_TITLES[name]}, {'переднее' if front else 'заднее'} уплотнение, отсек {k + 1}: {rule}",
+                        -1)
         if p1 > p2:
             arrows[k] = "right" if front else "left"
         elif p1 < p2:

@@ -1,5 +1,6 @@
 #include "calc/seal_run.h"
 
+#include "calc/geometry_rules.h"
 #include "calc/number_text.h"
 #include "steam/wsp.h"
 
@@ -124,8 +125,13 @@ public:
         const double pDown = outerUpstream ? v.inner.P : v.outer.P;
         const double v1 = wspVPH(pUp * kPa, h);
         const TSealGeometry r = k < int(m_in.seals.size()) ? m_in.seals[k] : TSealGeometry{};
-        const SectionFlow flow = sectionFlow(m_in.model, r.KY, r.MuY, r.ShaftDiameter, r.Clearance, v1,
-                                             pUp * kPa, pDown * kPa, r.FinCount);
+        SectionFlow flow = sectionFlow(m_in.model, r.KY, r.MuY, r.ShaftDiameter, r.Clearance, v1, pUp * kPa,
+                                       pDown * kPa, r.FinCount);
+        // Geometry no formula can take: no leakage, and why.
+        if (const auto fault = formulaFault(r)) {
+            flow = {-1, false};
+            say(geometryMessage(m_in.group, m_seal, k, *fault));
+        }
 
         FlowMark mark = FlowMark::Tie;
         if (v.outer.P > v.inner.P) mark = m_seal == Seal::Front ? FlowMark::Right : FlowMark::Left;

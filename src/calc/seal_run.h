@@ -22,6 +22,7 @@ struct GroupInput {
     std::span<const TSealGeometry> seals; // by section; a missing one is all zeros
     TSteamState frontInlet{}, backInlet{};
     LeakageModel model = LeakageModel::Method;
+    Group group = Group::CND; // for the messages that name it
 };
 
 // A value the run shows in a section's or a chamber's G cell; a cell may be written again.

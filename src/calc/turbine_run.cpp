@@ -22,6 +22,7 @@ GroupInput projectGroupInput(const Project& project, Group g) {
     in.frontInlet = steamState(group.frontInlet);
     in.backInlet = steamState(group.backInlet);
     in.model = project.leakageModel;
+    in.group = g;
     return in;
 }
 

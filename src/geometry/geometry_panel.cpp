@@ -1,5 +1,6 @@
 #include "geometry/geometry_panel.h"
 
+#include "calc/geometry_rules.h"
 #include "routines/control_names.h"
 #include "routines/group_run.h"
 #include "calc/messages.h"
@@ -58,6 +59,10 @@ GeometryPanel::GeometryPanel(SchemePort& scheme, QWidget* parent) : QFrame(paren
     StringGrid1->setWordWrap(true);
     StringGrid1->setColumnSizing(true);
     StringGrid1->viewport()->setMouseTracking(true);
+    // A value the formula cannot take shows in red, its rule in the tooltip.
+    connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->row() == 1) markFaults();
+    });
 
     auto* frame = new QGroupBox(QStringLiteral("Выбор уплотнения"), this);
     frame->setObjectName(QStringLiteral("RadioGroup1"));
@@ -95,6 +100,28 @@ GeometryPanel::GeometryPanel(SchemePort& scheme, QWidget* parent) : QFrame(paren
     connect(RadioButton2, &QRadioButton::clicked, this, &GeometryPanel::edited);
     auto* kyButton = makeButton(this, "btKyFromChart", QStringLiteral("ky по графику"), 1280, 32, 121);
     connect(kyButton, &QPushButton::clicked, this, [this] { runGuarded([this] { kyFromChart(); }); });
+}
+
+void GeometryPanel::markFaults() {
+    TSealGeometry typed;
+    bool numbers[7] = {};
+    for (int c = 0; c < 7; ++c) {
+        const QTableWidgetItem* item = StringGrid1->item(1, c);
+        const auto value = parseFloat(item ? item->text() : QString(), decimalSeparator());
+        numbers[c] = value.has_value();
+        if (value) typed.value(c + 1) = *value;
+    }
+    QString rules[7];
+    for (const GeometryFault& f : geometryFaults(typed))
+        if (numbers[f.field - 1]) rules[f.field - 1] = f.rule;
+    const QSignalBlocker quiet(StringGrid1);
+    for (int c = 0; c < 7; ++c) {
+        QTableWidgetItem* item = StringGrid1->item(1, c);
+        if (!item) continue;
+        item->setBackground(rules[c].isEmpty() ? QBrush() : QBrush(QColor(0xff, 0xc8, 0xc8)));
+        item->setForeground(rules[c].isEmpty() ? QBrush() : QBrush(QColor(0xb0, 0x00, 0x00)));
+        item->setToolTip(rules[c].isEmpty() ? QString() : QStringLiteral("Недопустимо: ") + rules[c]);
+    }
 }
 
 void GeometryPanel::setChartWindows(QDialog* uy, QDialog* ky) {

@@ -36,6 +36,8 @@ public:
     // "ky по графику": ky of a straight-through section from its clearance, fin pitch and fin count
     // (the relation the ky chart is drawn with), typed into the ky cell; 1 for a stepped section.
     void kyFromChart();
+    // The row of values: each one a rule forbids in red, with the rule as its tooltip.
+    void markFaults();
 
     const QString& CurBtnName() const { return m_curBtnName; }
     StringGrid* grid() const { return StringGrid1; }

@@ -1,5 +1,7 @@
 #include "project/project_file.h"
 
+#include "calc/geometry_rules.h"
+
 #include "project/file_io.h"
 #include "routines/control_names.h"
 
@@ -499,6 +501,18 @@ bool isHeaderId(const QString& id) {
     return true;
 }
 
+QStringList geometryWarnings(const Project& project) {
+    QStringList warnings;
+    for (Group g : kGroups) {
+        const ProjectGroup& group = project.group(g);
+        if (!group.present) continue;
+        for (int n = 0; n < int(group.sections.size()) && n < group.front + group.back; ++n)
+            if (const auto fault = formulaFault(group.sections[n]))
+                warnings << geometryMessage(g, n < group.front ? Seal::Front : Seal::Back, n, *fault);
+    }
+    return warnings;
+}
+
 ProjectReadResult parseProject(const QByteArray& json) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
@@ -516,7 +530,8 @@ ProjectReadResult parseProject(const QByteArray& json) {
         ~Reading() { readingText = nullptr; }
     } reading(json);
     try {
-        return {readProject(doc.object()), QString()};
+        const Project project = readProject(doc.object());
+        return {project, QString(), geometryWarnings(project)};
     } catch (const Invalid& e) {
         return {std::nullopt, e.what};
     }

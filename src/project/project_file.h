@@ -13,7 +13,13 @@
 struct ProjectReadResult {
     std::optional<Project> project;
     QString error; // one Russian sentence when there is no project
+    // What opens but cannot be computed: each section whose geometry the formula cannot take, in
+    // the words F5 uses for it.
+    QStringList warnings = {};
 };
+
+// Those warnings for a project.
+QStringList geometryWarnings(const Project& project);
 
 // The largest file taken; anything bigger is not a project.
 inline constexpr qint64 kMaxProjectFileSize = 64 * 1024 * 1024;

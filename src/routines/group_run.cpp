@@ -41,6 +41,7 @@ GroupInput groupInput(const SchemePort& scheme, Group group) {
     in.frontInlet = FrontInlet[int(group)];
     in.backInlet = BackInlet[int(group)];
     in.model = LeakageModelChoice;
+    in.group = group;
     return in;
 }
 

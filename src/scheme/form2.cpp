@@ -1,5 +1,6 @@
 #include "scheme/form2.h"
 
+#include "calc/geometry_rules.h"
 #include "calc/messages.h"
 #include "calc/number_text.h"
 #include "calc/turbine_run.h"
@@ -765,6 +766,19 @@ void Form2::showProject(const Project& project, const QString& path) {
         }
     m_document->reset(opened);
     m_lastGland.reset();
+    // A file opens whatever its geometry; what the formula cannot take is said at once.
+    m_messageList->clear();
+    for (Group g : kGroups) {
+        const ProjectGroup& group = project.group(g);
+        if (!group.present) continue;
+        for (int n = 0; n < int(group.sections.size()) && n < group.front + group.back; ++n)
+            if (const auto fault = formulaFault(group.sections[n])) {
+                const Seal seal = n < group.front ? Seal::Front : Seal::Back;
+                m_messageList->add(QStringLiteral("Открытие проекта"), geometryMessage(g, seal, n, *fault),
+                                   QString(), int(g), -1, n);
+            }
+    }
+    if (m_messageList->count() > 0) m_messageList->show();
     updateChamberLooks();
     m_picture->update();
     if (!path.isEmpty()) addRecentProject(path);
