@@ -255,7 +255,15 @@ void StudyDialog::showResult() {
                 parent->setExpanded(true);
                 parentTitle = title;
             }
-            auto* item = new QTreeWidgetItem(parent, {r.series[s]});
+            // Under its group and seal a curve needs only the rest of its name.
+            QString shortName = r.series[s];
+            if (kind.group)
+                for (const QString& prefix : {title + QStringLiteral(", "), groupTitle(*kind.group) + QStringLiteral(", ")})
+                    if (shortName.startsWith(prefix)) {
+                        shortName = shortName.mid(prefix.size());
+                        break;
+                    }
+            auto* item = new QTreeWidgetItem(parent, {shortName});
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
             item->setCheckState(0, kind.leakage ? Qt::Checked : Qt::Unchecked);
             item->setData(0, Qt::UserRole, s);
@@ -310,8 +318,8 @@ void StudyDialog::showChart() {
     x->setTitleText(r.plan.axisTitle());
     auto* y = new QValueAxis;
     y->setTitleText(QStringLiteral("Расход, кг/с"));
-    x->setLabelFormat(QStringLiteral("%g"));
-    y->setLabelFormat(QStringLiteral("%g"));
+    x->setLabelFormat(QStringLiteral("%.4g"));
+    y->setLabelFormat(QStringLiteral("%.4g"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     double lo = 0, hi = 0;
