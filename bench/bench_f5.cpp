@@ -8,6 +8,7 @@
 #include "calc/messages.h"
 #include "calc/turbine_run.h"
 #include "project/batch.h"
+#include "project/cases.h"
 #include "project/study.h"
 #include "scheme/form2.h"
 
@@ -132,6 +133,25 @@ void BM_study_solved(benchmark::State& state) {
     }
 }
 
+// 100 load cases of that turbine, from 30 % to 100 %: the inlet pressures scaled with the load.
+void BM_cases_100(benchmark::State& state) {
+    Project project = glandTurbine();
+    for (int i = 0; i < 100; ++i) {
+        LoadCase c;
+        c.name = QString::number(i);
+        c.load = 30 + 0.7 * i;
+        for (Group g : kGroups)
+            for (Seal seal : {Seal::Front, Seal::Back})
+                c.inlets.push_back({g, seal, {30 * *c.load / 100, std::nullopt, std::nullopt}});
+        project.cases.push_back(c);
+    }
+    for (auto _ : state) {
+        const CasesResult r = runCases(project);
+        if (!r.allConverged()) state.SkipWithError("a case found no solution");
+        benchmark::DoNotOptimize(r.cases.data());
+    }
+}
+
 void BM_F5_window(benchmark::State& state) {
     largestTurbine();
     Form2 form;
@@ -188,6 +208,7 @@ BENCHMARK(BM_F5_window)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_gland_solve)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_gland_solve_and_F5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_study_solved)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_cases_100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -136,6 +136,7 @@ private slots:
     void fileErrorsByCause();
     void batchRefusesItsInputAsOutput();
     void batchSolve();
+    void batchCases();
     void studyArguments_data();
     void studyArguments();
     void saveOnFullDisk();
@@ -471,6 +472,30 @@ void ProjectTest::brokenFiles_data() {
     QTest::newRow("gland: a full system is taken") << cvd + R"(],
   "connections": {"CVD": {"1": "closed", "2": "link", "5": "seal", "6": "typed"}}}})"
                                                    << QString();
+    // Load cases: line 6 holds the case; columns counted by hand from 1 (the key named).
+    const QByteArray withCases = cvd + R"(]},
+"cases": [
+  )";
+    QTest::newRow("cases: unknown group")
+        << withCases + R"({"name": "50 %", "load": 50, "inlets": {"CND": {"front": {"p": 5}}}}]})"
+        << "в строке 6, столбце 43: режим «50 %»: группы \"CND\" нет в \"groups\"";
+    QTest::newRow("cases: unknown seal")
+        << withCases + R"({"name": "50 %", "inlets": {"CVD": {"left": {"p": 5}}}}]})"
+        << "в строке 6, столбце 39: режим «50 %»: неизвестное уплотнение \"left\"";
+    QTest::newRow("cases: unknown header")
+        << withCases + R"({"name": "50 %", "headers": {"suction": {"p": 1}}}]})"
+        << "в строке 6, столбце 32: режим «50 %»: неизвестный коллектор \"suction\"";
+    QTest::newRow("cases: free header")
+        << withCases + R"({"name": "50 %", "headers": {"link": {"p": 1}}}]})"
+        << "в строке 6, столбце 32: режим «50 %»: коллектор \"link\" свободный";
+    QTest::newRow("cases: load as text") << withCases + R"({"name": "50 %", "load": "50"}]})"
+                                         << "в строке 6, столбце 20: режим «50 %»: \"load\" должно быть числом";
+    QTest::newRow("cases: no name") << withCases + R"({"load": 50}]})" << "у режима 1 нет названия";
+    QTest::newRow("cases: unknown state key")
+        << withCases + R"({"name": "a", "headers": {"seal": {"q": 1}}}]})" << "неизвестный ключ \"q\" (нужны p, t, x)";
+    QTest::newRow("cases: taken")
+        << withCases + R"({"name": "a", "load": 30, "inlets": {"CVD": {"front": {"p": 5, "t": 300}}}, "headers": {"seal": {"p": 1.05}}}, {"name": "b"}]})"
+        << QString();
     QTest::newRow("parse errors in Russian") << QByteArray("{\"a\": tru}") << "недопустимое значение";
 }
 
@@ -637,6 +662,7 @@ void ProjectTest::batchRefusesItsInputAsOutput() {
 
 namespace {
 QByteArray batchOutput(const QStringList& args);
+QJsonObject runBatch(const QStringList& args);
 }
 
 void ProjectTest::batchSolve() {
@@ -675,6 +701,44 @@ void ProjectTest::batchSolve() {
                                 "Группа;Уплотнение;Наружу, кг/с;В цилиндр, кг/с"})
         QVERIFY2(csv.contains(QString::fromUtf8(heading)), heading);
     QVERIFY(csv.contains("ЦВД;2;link;13,00804226"));
+}
+
+void ProjectTest::batchCases() {
+    // The example's self-sealing point, worked out by hand from its case table: the sealing
+    // header's supply less intake is +0,0719 kg/s at 30 % and −0,1211 kg/s at 50 % (50 % is the
+    // first case where it is negative), so 30 + 20 · 0,0719 / (0,0719 + 0,1211) = 37,45 %.
+    const QString path = QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json");
+    const QJsonObject json = runBatch({"--cases", "--format", "json", path});
+    const QJsonArray points = json.value("selfSealing").toArray();
+    QCOMPARE(points.size(), 1); // "seal" alone is fixed with a supply state
+    QCOMPARE(points[0].toObject().value("header").toString(), QString("seal"));
+    QVERIFY(std::fabs(points[0].toObject().value("load").toDouble() - 37.45) < 0.01);
+    const QString csv = QString::fromUtf8(batchOutput({"--cases", path}));
+    QVERIFY(csv.contains("Режим;Нагрузка;Решение;seal: подача, кг/с"));
+    QVERIFY(csv.contains("seal;37,4"));
+
+    // A case that changes nothing is the single solve; a case without a solution says so, exits
+    // 3, and the others are still computed.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject project = QJsonDocument::fromJson(file.readAll()).object();
+    project["cases"] = QJsonArray{QJsonObject{{"name", "как в проекте"}},
+                                  QJsonObject{{"name", "без отсоса"}, {"load", 10},
+                                              {"headers", QJsonObject{{"suction", QJsonObject{{"p", -1}}}}}}};
+    QTemporaryDir dir;
+    const QString edited = writeFile(dir, "cases.json", QJsonDocument(project).toJson());
+    QProcess batch;
+    batch.start(QStringLiteral(SEALCALC_BATCH), {"--cases", "--format", "json", edited});
+    QVERIFY(batch.waitForFinished(60000));
+    QCOMPARE(batch.exitCode(), 3);
+    QVERIFY(QString::fromUtf8(batch.readAllStandardError()).contains("режим «без отсоса»"));
+    const QJsonArray cases = QJsonDocument::fromJson(batch.readAllStandardOutput()).object().value("cases").toArray();
+    QCOMPARE(cases.size(), 2);
+    QVERIFY(cases[0].toObject().value("converged").toBool());
+    QVERIFY(!cases[1].toObject().value("converged").toBool());
+    const QJsonObject single = runBatch({"--solve", edited}).value("gland").toObject();
+    QCOMPARE(cases[0].toObject().value("headers"), single.value("headers"));
+    QCOMPARE(cases[0].toObject().value("chambers"), single.value("chambers"));
 }
 
 void ProjectTest::studyArguments_data() {
@@ -802,6 +866,10 @@ void ProjectTest::goldenProjects_data() {
         if (QFile::exists(examples.filePath(method)))
             QTest::newRow(qPrintable(name + " --model method"))
                 << examples.filePath(name) << QString("method") << QString(".method.expected.json");
+        const QString cases = QString(name).replace(".json", ".cases.expected.json");
+        if (QFile::exists(examples.filePath(cases)))
+            QTest::newRow(qPrintable(name + " --cases"))
+                << examples.filePath(name) << QString("cases") << QString(".cases.expected.json");
         const QString solve = QString(name).replace(".json", ".solve.expected.json");
         if (QFile::exists(examples.filePath(solve)))
             QTest::newRow(qPrintable(name + " --solve"))
@@ -826,33 +894,51 @@ void ProjectTest::goldenProjects() {
     batch.setProcessEnvironment(env);
     batch.start(QStringLiteral(SEALCALC_BATCH), model.isEmpty()      ? QStringList{project}
                                                 : model == "solve" ? QStringList{"--solve", project}
+                                                : model == "cases" ? QStringList{"--cases", "--format", "json", project}
                                                                    : QStringList{"--model", model, project});
     QVERIFY(batch.waitForFinished(60000));
     QCOMPARE(batch.exitCode(), 0);
     const QJsonObject actual = QJsonDocument::fromJson(batch.readAllStandardOutput()).object();
+    // The two solves stop at their own tolerances (1e-9 of the largest flow and finer): their
+    // numbers agree to far better than 1e-7, not to the last digit.
+    const auto sameObjects = [](const QJsonArray& want, const QJsonArray& got, const QString& what) {
+        QCOMPARE(got.size(), want.size());
+        for (int i = 0; i < want.size(); ++i)
+            for (const QString& key : want[i].toObject().keys()) {
+                const QJsonValue e = want[i].toObject().value(key), a = got[i].toObject().value(key);
+                const bool same = e.isDouble() ? a.isDouble() && std::fabs(a.toDouble() - e.toDouble()) <=
+                                                                     1e-7 * std::max(1.0, std::fabs(e.toDouble()))
+                                               : a == e;
+                QVERIFY2(same, qPrintable(QString("%1[%2].%3: %4, expected %5")
+                                              .arg(what)
+                                              .arg(i)
+                                              .arg(key, QJsonDocument(QJsonArray{a}).toJson(QJsonDocument::Compact),
+                                                   QJsonDocument(QJsonArray{e}).toJson(QJsonDocument::Compact))));
+            }
+    };
+    if (model == "cases") {
+        const QJsonArray want = expected.value("cases").toArray(), got = actual.value("cases").toArray();
+        QCOMPARE(got.size(), want.size());
+        for (int c = 0; c < want.size(); ++c)
+            for (const char* list : {"headers", "seals", "chambers"}) {
+                sameObjects(want[c].toObject().value(list).toArray(), got[c].toObject().value(list).toArray(),
+                            QString("case %1 %2").arg(c).arg(list));
+                if (QTest::currentTestFailed()) return;
+            }
+        sameObjects(expected.value("selfSealing").toArray(), actual.value("selfSealing").toArray(), "selfSealing");
+        // The file's cases come back from a save as they were read.
+        const Project read = *readProjectFile(project).project;
+        QCOMPARE(parseProject(writeProject(read)).project->cases, read.cases);
+        return;
+    }
     // Where each message points, and the list's text of it.
     QCOMPARE(actual.value("messageDetails"), expected.value("messageDetails"));
     if (expected.contains("gland")) {
-        // The two solves stop at their own tolerances (1e-9 of the largest flow and finer): their
-        // numbers agree to far better than 1e-7, not to the last digit.
         const QJsonObject want = expected.value("gland").toObject(), got = actual.value("gland").toObject();
         QVERIFY(got.value("converged").toBool());
-        const auto close = [](const QJsonValue& a, const QJsonValue& b, double scale) {
-            return a.isDouble() && b.isDouble() && std::fabs(a.toDouble() - b.toDouble()) <= 1e-7 * scale;
-        };
         for (const char* list : {"chambers", "headers", "seals"}) {
-            const QJsonArray w = want.value(list).toArray(), g = got.value(list).toArray();
-            QCOMPARE(g.size(), w.size());
-            for (int i = 0; i < w.size(); ++i)
-                for (const QString& key : w[i].toObject().keys()) {
-                    const QJsonValue e = w[i].toObject().value(key), a = g[i].toObject().value(key);
-                    const bool same = e.isDouble() ? close(a, e, std::max(1.0, std::fabs(e.toDouble()))) : a == e;
-                    QVERIFY2(same, qPrintable(QString("%1[%2].%3: %4, expected %5")
-                                                  .arg(list)
-                                                  .arg(i)
-                                                  .arg(key, QJsonDocument(QJsonArray{a}).toJson(QJsonDocument::Compact),
-                                                       QJsonDocument(QJsonArray{e}).toJson(QJsonDocument::Compact))));
-                }
+            sameObjects(want.value(list).toArray(), got.value(list).toArray(), list);
+            if (QTest::currentTestFailed()) return;
         }
     }
     QCOMPARE(strings(actual.value("messages")), strings(expected.value("messages")));

@@ -16,7 +16,7 @@ Run with Debian's own python3, from the repository root:  /usr/bin/python3 tools
 A project with "leakageModel": "critical" also gets NAME.method.expected.json, the output of
 `sealcalc-batch --model method` for it; a project with a "gland" system NAME.solve.expected.json,
 that of `sealcalc-batch --solve` (the gland object's numbers to be compared within the solves'
-tolerance).
+tolerance); a project with load cases NAME.cases.expected.json, that of `--cases --format json`.
 The decimal separator of the output is the comma (the tests run the tool under ru_RU).
 
 Choices the method leaves open, made as the program makes them:
@@ -511,6 +511,10 @@ def main():
             expected = compute(gland_reference.solved_project(project, solved))
             expected["gland"] = solved
             write(path.with_name(path.stem + ".solve.expected.json"), expected)
+        if "cases" in project:
+            # `sealcalc-batch --cases --format json`: the separate solve at every case.
+            import gland_reference
+            write(path.with_name(path.stem + ".cases.expected.json"), gland_reference.solve_cases(project))
         if project.get("leakageModel") == "critical":
             # The same project as `sealcalc-batch --model method` computes it.
             write(path.with_name(path.stem + ".method.expected.json"), compute(dict(project, leakageModel="method")))

@@ -345,6 +345,48 @@ def solve(project):
     return result
 
 
+def project_for_case(project, case):
+    """The project at a load case: each inlet and header value the case gives replaces the
+    project's (a t or x of 0 means not given, as in the file)."""
+    p = json.loads(json.dumps(project))
+    p.pop("cases", None)
+    for group, seals in case.get("inlets", {}).items():
+        for seal, state in seals.items():
+            p["inlets"][group][seal].update(state)
+    for header in p.get("gland", {}).get("headers", []):
+        header.update(case.get("headers", {}).get(header["id"], {}))
+    return p
+
+
+def solve_cases(project):
+    """Every case solved, and per fixed header with a supply state the load where its supply less
+    intake changes sign between two cases with loads, interpolated linearly."""
+    cases = []
+    for case in project["cases"]:
+        result = solve(project_for_case(project, case))
+        for h in result["headers"]:
+            h["net"] = h["supply"] - h["intake"]
+        cases.append({"name": case["name"], "load": case.get("load"), "converged": result["converged"],
+                      "headers": result["headers"], "seals": result["seals"], "chambers": result["chambers"]})
+    points = []
+    for k, header in enumerate(project["gland"]["headers"]):
+        if header.get("free") or not (header.get("t") or header.get("x")):
+            continue
+        load = None
+        for a, b in zip(cases, cases[1:]):
+            if load is not None or a["load"] is None or b["load"] is None:
+                continue
+            na, nb = a["headers"][k]["net"], b["headers"][k]["net"]
+            if na == 0:
+                load = a["load"]
+            elif nb == 0:
+                load = b["load"]
+            elif (na < 0) != (nb < 0):
+                load = a["load"] + (b["load"] - a["load"]) * (0 - na) / (nb - na)
+        points.append({"header": header["id"], "load": load})
+    return {"cases": cases, "selfSealing": points}
+
+
 def number(value):
     return repr(float(value)).replace(".", ",")
 

@@ -104,6 +104,31 @@ struct ProjectGroup {
     }
 };
 
+// A load case's state where it differs from the project's: each value given replaces the project's.
+struct StateOverride {
+    std::optional<double> p, t, x;
+    bool operator==(const StateOverride&) const = default;
+};
+struct InletOverride {
+    Group group = Group::CND;
+    Seal seal = Seal::Front;
+    StateOverride state;
+    bool operator==(const InletOverride&) const = default;
+};
+struct HeaderOverride {
+    QString id; // a fixed header
+    StateOverride state;
+    bool operator==(const HeaderOverride&) const = default;
+};
+// A load case ("cases"): what differs from the project at one load of the turbine.
+struct LoadCase {
+    QString name;
+    std::optional<double> load; // % or MW, as the engineer counts it
+    std::vector<InletOverride> inlets;
+    std::vector<HeaderOverride> headers;
+    bool operator==(const LoadCase&) const = default;
+};
+
 // What the report is headed with ("properties"; optional): the engineer's words, kept as typed.
 struct ProjectProperties {
     QString turbine, organisation, author, note;
@@ -118,6 +143,7 @@ struct Project {
     std::optional<StudySettings> study;
     std::vector<GlandHeader> headers; // "gland"; none in older files
     ProjectProperties properties;
+    std::vector<LoadCase> cases; // "cases"; none in older files
 
     const ProjectGroup& group(Group g) const { return groups[int(g)]; }
     ProjectGroup& group(Group g) { return groups[int(g)]; }

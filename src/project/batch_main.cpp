@@ -1,8 +1,9 @@
 // sealcalc-batch [--model method|critical|smooth] [--format json|csv] [--output FILE]
-// [--vary WHAT=FROM:TO:STEPS] [--solve] PROJECT.json: computes a project as F5 in the window would,
+// [--vary WHAT=FROM:TO:STEPS] [--solve] [--cases] PROJECT.json: computes a project as F5 in the window would,
 // with --solve the gland system solved first.
 #include "project/batch.h"
 #include "project/file_io.h"
+#include "project/cases.h"
 #include "project/gland_output.h"
 #include "project/study.h"
 
@@ -92,6 +93,14 @@ int main(int argc, char* argv[]) {
                        "with a \"gland\" object (CSV: its tables after the results). Exit status 3 when "
                        "the system has no solution."));
     parser.addOption(solve);
+    const QCommandLineOption cases(
+        QStringLiteral("cases"),
+        QStringLiteral("Solve the gland system for every load case of the project (\"cases\") and print "
+                       "the case table as CSV, or with --format json {\"cases\": [...], \"selfSealing\": "
+                       "[{\"header\", \"load\"}]} (the load where a header's supply less intake crosses "
+                       "zero, interpolated linearly between two cases; null where it does not). Exit status "
+                       "3 when a case has no solution."));
+    parser.addOption(cases);
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (JSON)."));
     if (!parser.parse(QCoreApplication::arguments())) return fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -133,6 +142,17 @@ int main(int argc, char* argv[]) {
         // A study is a table first: CSV unless JSON is asked for.
         text = parser.isSet(format) && !csv ? QJsonDocument(studyJson(result)).toJson(QJsonDocument::Indented)
                                             : studyCsv(result);
+    } else if (parser.isSet(cases)) {
+        if (read.project->cases.empty()) return fail(QStringLiteral("--cases: в проекте нет режимов (\"cases\")"));
+        const CasesResult result = runCases(*read.project);
+        text = parser.isSet(format) && !csv ? QJsonDocument(casesJson(result)).toJson(QJsonDocument::Indented)
+                                            : casesCsv(result);
+        if (!result.allConverged()) {
+            status = 3;
+            for (const CaseResult& c : result.cases)
+                for (const GlandMessage& m : c.solution.messages)
+                    std::fprintf(stderr, "sealcalc-batch: режим «%s»: %s\n", qPrintable(c.name), qPrintable(m.text));
+        }
     } else if (parser.isSet(solve)) {
         const GlandSolution solution = solveGland(*read.project);
         applyGlandSolution(*read.project, solution);

@@ -283,6 +283,103 @@ void readGland(const QJsonValue& value, Project& p) {
     }
 }
 
+// {"p", "t", "x"}, each a number where given.
+StateOverride readOverride(const QJsonValue& value, const QStringList& at, const QString& what) {
+    if (!value.isObject()) failAt(at, QStringLiteral("%1 должно быть объектом {\"p\", \"t\", \"x\"}").arg(what));
+    StateOverride s;
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        std::optional<double>* target = it.key() == QLatin1String("p")   ? &s.p
+                                        : it.key() == QLatin1String("t") ? &s.t
+                                        : it.key() == QLatin1String("x") ? &s.x
+                                                                         : nullptr;
+        if (!target)
+            failAt(at + QStringList{it.key()},
+                   QStringLiteral("%1: неизвестный ключ %2 (нужны p, t, x)").arg(what, quoted(it.key())));
+        if (!it.value().isDouble() || !std::isfinite(it.value().toDouble()))
+            failAt(at + QStringList{it.key()}, QStringLiteral("%1: \"%2\" должно быть числом").arg(what, it.key()));
+        *target = it.value().toDouble();
+    }
+    return s;
+}
+
+// "cases": [{"name", "load", "inlets": {"CVD": {"front": {"p", "t", "x"}}}, "headers": {"seal": {"p"}}}, ...]
+void readCases(const QJsonValue& value, Project& p) {
+    const QStringList at{QStringLiteral("cases")};
+    if (!value.isArray()) failAt(at, QStringLiteral("\"cases\" должно быть массивом режимов"));
+    const QJsonArray list = value.toArray();
+    for (int i = 0; i < list.size(); ++i) {
+        const QStringList here = at + QStringList{QString::number(i)};
+        if (!list[i].isObject()) failAt(here, QStringLiteral("режим %1 должен быть объектом").arg(i + 1));
+        const QJsonObject o = list[i].toObject();
+        LoadCase c;
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (it.key() != QLatin1String("name") && it.key() != QLatin1String("load") &&
+                it.key() != QLatin1String("inlets") && it.key() != QLatin1String("headers"))
+                failAt(here + QStringList{it.key()},
+                       QStringLiteral("в режиме %1 неизвестный ключ %2 (нужны name, load, inlets, headers)")
+                           .arg(i + 1)
+                           .arg(quoted(it.key())));
+        if (!o.value("name").isString() || o.value("name").toString().trimmed().isEmpty())
+            failAt(here + QStringList{"name"}, QStringLiteral("у режима %1 нет названия \"name\"").arg(i + 1));
+        c.name = o.value("name").toString();
+        const QString what = QStringLiteral("режим «%1»").arg(c.name);
+        if (o.contains("load") && !o.value("load").isNull()) {
+            if (!o.value("load").isDouble() || !std::isfinite(o.value("load").toDouble()))
+                failAt(here + QStringList{"load"}, QStringLiteral("%1: \"load\" должно быть числом").arg(what));
+            c.load = o.value("load").toDouble();
+        }
+        if (o.contains("inlets")) {
+            const QStringList inletsAt = here + QStringList{"inlets"};
+            if (!o.value("inlets").isObject())
+                failAt(inletsAt, QStringLiteral("%1: \"inlets\" должно быть объектом").arg(what));
+            const QJsonObject groups = o.value("inlets").toObject();
+            for (auto g = groups.begin(); g != groups.end(); ++g) {
+                const auto group = groupOfPrefix(g.key());
+                if (!group || !p.groups[int(*group)].present)
+                    failAt(inletsAt + QStringList{g.key()},
+                           QStringLiteral("%1: группы %2 нет в \"groups\"").arg(what, quoted(g.key())));
+                if (!g.value().isObject())
+                    failAt(inletsAt + QStringList{g.key()},
+                           QStringLiteral("%1: состояния перед уплотнениями группы %2 должны быть объектом")
+                               .arg(what, g.key()));
+                const QJsonObject seals = g.value().toObject();
+                for (auto s = seals.begin(); s != seals.end(); ++s) {
+                    const bool front = s.key() == QLatin1String("front"), back = s.key() == QLatin1String("back");
+                    if (!front && !back)
+                        failAt(inletsAt + QStringList{g.key(), s.key()},
+                               QStringLiteral("%1: неизвестное уплотнение %2 (нужны front, back)")
+                                   .arg(what, quoted(s.key())));
+                    c.inlets.push_back({*group, front ? Seal::Front : Seal::Back,
+                                        readOverride(s.value(), inletsAt + QStringList{g.key(), s.key()},
+                                                     QStringLiteral("%1, %2, %3").arg(what, g.key(), s.key()))});
+                }
+            }
+        }
+        if (o.contains("headers")) {
+            const QStringList headersAt = here + QStringList{"headers"};
+            if (!o.value("headers").isObject())
+                failAt(headersAt, QStringLiteral("%1: \"headers\" должно быть объектом").arg(what));
+            const QJsonObject headers = o.value("headers").toObject();
+            for (auto h = headers.begin(); h != headers.end(); ++h) {
+                const auto known = std::find_if(p.headers.begin(), p.headers.end(),
+                                                [&](const GlandHeader& x) { return x.id == h.key(); });
+                if (known == p.headers.end())
+                    failAt(headersAt + QStringList{h.key()},
+                           QStringLiteral("%1: неизвестный коллектор %2").arg(what, quoted(h.key())));
+                if (known->free)
+                    failAt(headersAt + QStringList{h.key()},
+                           QStringLiteral("%1: коллектор %2 свободный, его давление и пар не задаются")
+                               .arg(what, quoted(h.key())));
+                c.headers.push_back(
+                    {h.key(), readOverride(h.value(), headersAt + QStringList{h.key()},
+                                           QStringLiteral("%1, коллектор %2").arg(what, h.key()))});
+            }
+        }
+        p.cases.push_back(c);
+    }
+}
+
 Project readProject(const QJsonObject& root) {
     if (root.value("format").toString() != QLatin1String(kFormat))
         fail(QStringLiteral("нет ключа \"format\" со значением \"%1\"").arg(kFormat));
@@ -392,6 +489,7 @@ Project readProject(const QJsonObject& root) {
         }
     });
     if (root.contains("gland")) readGland(root.value("gland"), p);
+    if (root.contains("cases")) readCases(root.value("cases"), p);
     return p;
 }
 
@@ -642,6 +740,33 @@ QByteArray writeProject(const Project& p) {
     });
     // Files without a gland system stay exactly as they were.
     if (!p.headers.empty() || connected) root["gland"] = glandJson(p);
+    if (!p.cases.empty()) {
+        const auto state = [](const StateOverride& s) {
+            QJsonObject o;
+            if (s.p) o["p"] = *s.p;
+            if (s.t) o["t"] = *s.t;
+            if (s.x) o["x"] = *s.x;
+            return o;
+        };
+        QJsonArray cases;
+        for (const LoadCase& c : p.cases) {
+            QJsonObject o{{"name", c.name}};
+            if (c.load) o["load"] = *c.load;
+            QJsonObject inlets;
+            for (const InletOverride& in : c.inlets) {
+                QJsonObject group = inlets.value(QLatin1String(groupPrefix(in.group))).toObject();
+                group[in.seal == Seal::Front ? QStringLiteral("front") : QStringLiteral("back")] = state(in.state);
+                inlets[QLatin1String(groupPrefix(in.group))] = group;
+            }
+            if (!inlets.isEmpty()) o["inlets"] = inlets;
+            QJsonObject headers;
+            for (const HeaderOverride& h : c.headers)
+                headers[h.id] = state(h.state);
+            if (!headers.isEmpty()) o["headers"] = headers;
+            cases.append(o);
+        }
+        root["cases"] = cases;
+    }
     if (!p.properties.empty()) {
         QJsonObject properties;
         for (const auto& [key, value] : {std::pair{"turbine", p.properties.turbine},

@@ -1,0 +1,152 @@
+#include "project/cases.h"
+
+#include "calc/number_text.h"
+#include "project/gland_output.h"
+#include "project/results.h"
+
+#include <QJsonArray>
+#include <QLocale>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+// A case's value: a t or x of 0 is "not given".
+void put(std::optional<double>& target, const std::optional<double>& value, bool zeroIsNone) {
+    if (!value) return;
+    target = zeroIsNone && *value == 0 ? std::nullopt : value;
+}
+
+QString number(double v) {
+    return QString::number(v, 'g', QLocale::FloatingPointShortest).replace(QLatin1Char('.'), decimalSeparator());
+}
+
+// Cases handed to the thread pool at a time: "Отмена" is looked at in between.
+constexpr int kChunk = 16;
+} // namespace
+
+Project projectForCase(const Project& project, const LoadCase& c) {
+    Project p = project;
+    for (const InletOverride& in : c.inlets) {
+        InletState& s = in.seal == Seal::Front ? p.group(in.group).frontInlet : p.group(in.group).backInlet;
+        if (in.state.p) s.p = *in.state.p;
+        put(s.t, in.state.t, true);
+        put(s.x, in.state.x, true);
+    }
+    for (const HeaderOverride& o : c.headers)
+        for (GlandHeader& h : p.headers)
+            if (h.id == o.id) {
+                put(h.p, o.state.p, false);
+                put(h.t, o.state.t, true);
+                put(h.x, o.state.x, true);
+            }
+    return p;
+}
+
+bool CasesResult::allConverged() const {
+    return std::all_of(cases.begin(), cases.end(), [](const CaseResult& c) { return c.solution.converged; });
+}
+
+CasesResult runCases(const Project& project, const std::function<bool(int, int)>& progress) {
+    CasesResult result;
+    const int total = int(project.cases.size());
+    std::vector<CaseResult> cases(total);
+    int done = 0;
+    while (done < total) {
+        if (progress && !progress(done, total)) {
+            result.stopped = true;
+            break;
+        }
+        const int end = std::min(total, done + kChunk);
+        std::vector<int> indices(end - done);
+        std::iota(indices.begin(), indices.end(), done);
+        QtConcurrent::blockingMap(indices, [&](int i) {
+            const LoadCase& c = project.cases[i];
+            cases[i] = {c.name, c.load, solveGland(projectForCase(project, c))};
+        });
+        done = end;
+    }
+    cases.resize(done);
+    if (progress) progress(done, total);
+    result.cases = std::move(cases);
+    result.selfSealing = selfSealingPoints(project, result.cases);
+    return result;
+}
+
+std::vector<SelfSealing> selfSealingPoints(const Project& project, const std::vector<CaseResult>& cases) {
+    std::vector<SelfSealing> points;
+    for (int k = 0; k < int(project.headers.size()); ++k) {
+        const GlandHeader& h = project.headers[k];
+        if (h.free || !(h.t || h.x)) continue;
+        SelfSealing point{h.id, std::nullopt};
+        const auto net = [&](const CaseResult& c) { return c.solution.headers[k].net(); };
+        for (std::size_t i = 0; i + 1 < cases.size() && !point.load; ++i) {
+            const CaseResult &a = cases[i], &b = cases[i + 1];
+            if (!a.load || !b.load || !a.solution.converged || !b.solution.converged) continue;
+            const double na = net(a), nb = net(b);
+            if (na == 0)
+                point.load = *a.load;
+            else if (nb == 0)
+                point.load = *b.load;
+            else if ((na < 0) != (nb < 0))
+                point.load = *a.load + (*b.load - *a.load) * (0 - na) / (nb - na);
+        }
+        points.push_back(point);
+    }
+    return points;
+}
+
+QJsonObject casesJson(const CasesResult& r) {
+    QJsonArray cases, selfSealing;
+    for (const CaseResult& c : r.cases) {
+        const QJsonObject gland = glandJson(c.solution);
+        QJsonObject o{{"name", c.name},
+                      {"load", c.load ? QJsonValue(*c.load) : QJsonValue()},
+                      {"converged", c.solution.converged},
+                      {"headers", gland.value("headers")},
+                      {"seals", gland.value("seals")},
+                      {"chambers", gland.value("chambers")}};
+        if (gland.contains("messages")) o["messages"] = gland.value("messages");
+        cases.append(o);
+    }
+    for (const SelfSealing& s : r.selfSealing)
+        selfSealing.append(QJsonObject{{"header", s.header}, {"load", s.load ? QJsonValue(*s.load) : QJsonValue()}});
+    return QJsonObject{{"cases", cases}, {"selfSealing", selfSealing}};
+}
+
+QByteArray casesCsv(const CasesResult& r) {
+    QString text = QStringLiteral("\uFEFF");
+    QStringList header{QStringLiteral("Режим"), QStringLiteral("Нагрузка"), QStringLiteral("Решение")};
+    if (!r.cases.empty()) {
+        const GlandSolution& first = r.cases.front().solution;
+        for (const GlandHeaderState& h : first.headers)
+            header << QStringLiteral("%1: подача, кг/с").arg(h.id) << QStringLiteral("%1: приём, кг/с").arg(h.id)
+                   << QStringLiteral("%1: подача − приём, кг/с").arg(h.id);
+        for (const GlandSealFlows& f : first.seals)
+            header << QStringLiteral("%1, %2: наружу, кг/с").arg(groupTitle(f.group), sealTitle(f.seal))
+                   << QStringLiteral("%1, %2: в цилиндр, кг/с").arg(groupTitle(f.group), sealTitle(f.seal));
+        for (const GlandChamberState& c : first.chambers)
+            if (c.connection != ChamberConnection::Typed)
+                header << QStringLiteral("%1, камера %2: p, бар").arg(groupTitle(c.group)).arg(c.chamber + 1);
+    }
+    text += csvLine(header);
+    for (const CaseResult& c : r.cases) {
+        const GlandSolution& s = c.solution;
+        QStringList row{c.name, c.load ? number(*c.load) : QString(),
+                        s.converged ? QStringLiteral("найдено") : QStringLiteral("нет")};
+        for (const GlandHeaderState& h : s.headers)
+            row << (s.converged ? number(h.supply) : QString()) << (s.converged ? number(h.intake) : QString())
+                << (s.converged ? number(h.net()) : QString());
+        for (const GlandSealFlows& f : s.seals)
+            row << (s.converged ? number(f.outward) : QString()) << (s.converged ? number(f.inward) : QString());
+        for (const GlandChamberState& ch : s.chambers)
+            if (ch.connection != ChamberConnection::Typed)
+                row << (s.converged && ch.p ? number(*ch.p) : QString());
+        text += csvLine(row);
+    }
+    text += QStringLiteral("\r\n") + csvLine({QStringLiteral("Самоуплотнение (линейная интерполяция между режимами)")});
+    for (const SelfSealing& p : r.selfSealing)
+        text += csvLine({p.header, p.load ? number(*p.load) : QStringLiteral("в диапазоне режимов нет")});
+    return text.toUtf8();
+}

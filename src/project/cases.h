@@ -1,0 +1,44 @@
+#pragma once
+// Load cases: the gland system solved at each load the project lists, and where the turbine
+// seals itself (a header's supply less intake crossing zero between two cases).
+#include "calc/gland.h"
+#include "model/project.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The project at one case: each inlet and header value the case gives replaces the project's (a
+// t or x of 0 is "not given", as in the file).
+Project projectForCase(const Project& project, const LoadCase& loadCase);
+
+struct CaseResult {
+    QString name;
+    std::optional<double> load;
+    GlandSolution solution;
+};
+
+struct SelfSealing {
+    QString header;            // a fixed header with a supply state
+    std::optional<double> load; // where its net crosses zero, interpolated linearly; nothing if it does not
+};
+
+struct CasesResult {
+    std::vector<CaseResult> cases; // in the project's order
+    std::vector<SelfSealing> selfSealing;
+    bool stopped = false; // "Отмена": the cases done so far
+    bool allConverged() const;
+};
+
+// Every case solved, on every core; each solve starts from the connections, as a single one does.
+// `progress(done, total)` may return false to stop.
+CasesResult runCases(const Project& project, const std::function<bool(int, int)>& progress = {});
+
+// Per fixed header with a supply state: the first load, in the cases' order, between two cases
+// with loads whose nets have opposite signs (or a case where the net is zero).
+std::vector<SelfSealing> selfSealingPoints(const Project& project, const std::vector<CaseResult>& cases);
+
+QJsonObject casesJson(const CasesResult& result);
+QByteArray casesCsv(const CasesResult& result);
