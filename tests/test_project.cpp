@@ -10,6 +10,7 @@
 #include "project/settings.h"
 #include "project/study.h"
 #include "routines/control_names.h"
+#include "scheme/cases_dialog.h"
 #include "scheme/document.h"
 #include "scheme/form2.h"
 #include "scheme/gland_dialog.h"
@@ -23,6 +24,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -163,6 +165,7 @@ private slots:
     void glandPanelByKeyboard();
     void reportPropertiesAndPages();
     void studyPlotReads();
+    void casesInTheWindow();
     void typedRun_data();
     void typedRun();
     void runsLeaveTheSharedStateAlone();
@@ -713,6 +716,37 @@ void ProjectTest::batchCases() {
     QCOMPARE(points.size(), 1); // "seal" alone is fixed with a supply state
     QCOMPARE(points[0].toObject().value("header").toString(), QString("seal"));
     QVERIFY(std::fabs(points[0].toObject().value("load").toDouble() - 37.45) < 0.01);
+    // Each case is the project edited to it and solved alone.
+    {
+        QFile source(path);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QJsonObject original = QJsonDocument::fromJson(source.readAll()).object();
+        const QJsonArray all = json.value("cases").toArray();
+        QTemporaryDir dir;
+        for (int i = 0; i < all.size(); ++i) {
+            QJsonObject edited = original;
+            const QJsonObject c = original.value("cases").toArray()[i].toObject();
+            QJsonObject inlets = edited.value("inlets").toObject();
+            const QJsonObject changes = c.value("inlets").toObject();
+            for (const QString& g : changes.keys()) {
+                QJsonObject group = inlets.value(g).toObject();
+                for (const QString& seal : changes.value(g).toObject().keys()) {
+                    QJsonObject state = group.value(seal).toObject();
+                    const QJsonObject change = changes.value(g).toObject().value(seal).toObject();
+                    for (const QString& key : change.keys())
+                        state[key] = change.value(key);
+                    group[seal] = state;
+                }
+                inlets[g] = group;
+            }
+            edited["inlets"] = inlets;
+            edited.remove("cases");
+            const QString file = writeFile(dir, QString("case%1.json").arg(i), QJsonDocument(edited).toJson());
+            const QJsonObject alone = runBatch({"--solve", file}).value("gland").toObject();
+            QCOMPARE(all[i].toObject().value("headers"), alone.value("headers"));
+            QCOMPARE(all[i].toObject().value("chambers"), alone.value("chambers"));
+        }
+    }
     const QString csv = QString::fromUtf8(batchOutput({"--cases", path}));
     QVERIFY(csv.contains("Режим;Нагрузка;Решение;seal: подача, кг/с"));
     QVERIFY(csv.contains("seal;37,4"));
@@ -2054,6 +2088,64 @@ void ProjectTest::studyPlotReads() {
     for (QPointF p : static_cast<QLineSeries*>(chart->series().last())->points())
         lowest = std::min(lowest, p.y());
     QVERIFY(static_cast<QValueAxis*>(chart->axes(Qt::Vertical).first())->min() <= lowest);
+    dialog->close();
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void ProjectTest::casesInTheWindow() {
+    // Расчёт → Режимы…: the example's five cases, three more pasted from a spreadsheet through the
+    // clipboard (decimal commas, tabs), "Рассчитать режимы", and the self-sealing point said; the
+    // cases go into the project as one edit to undo.
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json")));
+    Form2* scheme = app->form2.get();
+    findNamed<QAction>(scheme, "actCases")->trigger();
+    auto* dialog = findNamed<CasesDialog>(scheme, "CasesDialog");
+    QTableWidget* table = dialog->caseTable();
+    QVERIFY(!table->accessibleName().isEmpty());
+    QCOMPARE(table->rowCount(), 5);
+    QCOMPARE(table->item(2, 1)->text(), QString("70"));
+    int cvdFront = -1; // the column of the ЦВД front inlet's p
+    for (int c = 0; c < table->columnCount(); ++c)
+        if (table->horizontalHeaderItem(c)->text() == "ЦВД, переднее уплотнение: p") cvdFront = c;
+    QVERIFY(cvdFront > 1);
+    QApplication::clipboard()->setText("40 %\t40\n60 %\t60\n90 %\t90\n");
+    click(findNamed<QPushButton>(dialog, "btAddCase")); // a new row, the cursor in its first cell
+    QCOMPARE(table->currentRow(), 5);
+    QTest::keyClick(table, Qt::Key_V, Qt::ControlModifier); // the paste adds the rows it needs
+    QCOMPARE(table->rowCount(), 8);
+    QCOMPARE(table->item(6, 0)->text(), QString("60 %"));
+    QApplication::clipboard()->setText("36\n54,5\n");
+    table->setCurrentCell(5, cvdFront);
+    QTest::keyClick(table, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(table->item(6, cvdFront)->text(), QString("54,5"));
+    click(findNamed<QPushButton>(dialog, "btRunCases"));
+    QCOMPARE(int(dialog->result().cases.size()), 8);
+    QVERIFY(dialog->result().allConverged());
+    const std::vector<LoadCase>& cases = scheme->document()->project().cases;
+    QCOMPARE(int(cases.size()), 8);
+    QCOMPARE(*cases[6].load, 60.0);
+    QCOMPARE(*cases[6].inlets.front().state.p, 54.5);
+    // 30 % and 50 % still hold the first change of sign: 37,4 % as worked out in batchCases.
+    QVERIFY2(dialog->selfSealingLabel()->text().contains("самоуплотнение при 37,4 %"),
+             qPrintable(dialog->selfSealingLabel()->text()));
+    auto* chart = findNamed<QChartView>(dialog, "chartCases")->chart();
+    QVERIFY(chart->series().size() >= 3); // two fixed headers and the point
+    QTemporaryDir dir;
+    QVERIFY(dialog->exportCsv(dir.filePath("cases.csv")));
+    QVERIFY(QString::fromUtf8(fileBytes(dir.filePath("cases.csv"))).contains("60 %;60;найдено"));
+    QVERIFY(dialog->savePlot(dir.filePath("cases.svg")));
+    // The report carries the case table, the plot and the point.
+    QVERIFY(scheme->writeReport(dir.filePath("report.pdf")));
+    QProcess pdf;
+    pdf.start("pdftotext", {dir.filePath("report.pdf"), "-"});
+    QVERIFY(pdf.waitForFinished(30000));
+    const QString report = QString::fromUtf8(pdf.readAllStandardOutput()).simplified();
+    QVERIFY(report.contains("Режимы") && report.contains("самоуплотнение при 37,4 %") && report.contains("90 %"));
+    findNamed<QAction>(scheme, "actUndo")->trigger();
+    QCOMPARE(int(scheme->document()->project().cases.size()), 5);
     dialog->close();
     QVERIFY(messages.texts.isEmpty());
 }

@@ -9,6 +9,7 @@
 #include "geometry/geometry_panel.h"
 #include "geometry/inlet_panel.h"
 #include "geometry/string_grid.h"
+#include "scheme/cases_dialog.h"
 #include "scheme/form2.h"
 #include "scheme/message_list.h"
 #include "scheme/study_dialog.h"
@@ -151,7 +152,7 @@ int main(int argc, char* argv[]) {
     // The gland system of the example, in a fresh program: solved (Ctrl+F5), the headers on the
     // scheme, the totals beside it.
     Application windows;
-    if (!windows.form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/gland-system.json"))) return 1;
+    if (!windows.form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json"))) return 1;
     settle();
     Form2* scheme = windows.form2.get();
     named<QCheckBox>(scheme->messageList(), "MessagesListOnly")->setChecked(true);
@@ -159,5 +160,11 @@ int main(int argc, char* argv[]) {
     settle();
     if (!grab(scheme, out.filePath("gland.png"))) return 1;
     named<QCheckBox>(scheme->messageList(), "MessagesListOnly")->setChecked(false);
+    // Its load cases, computed.
+    CasesDialog* cases = scheme->openCases();
+    click(named(cases, "btRunCases"));
+    settle();
+    if (!grab(cases, out.filePath("cases.png"))) return 1;
+    cases->close();
     return 0;
 }

@@ -159,6 +159,13 @@ bool Document::setProperties(const ProjectProperties& properties) {
     return true;
 }
 
+bool Document::setCases(const std::vector<LoadCase>& cases) {
+    if (m_project.cases == cases) return false;
+    push(QStringLiteral("режимы"), m_project.cases, cases,
+         [this](const std::vector<LoadCase>& value, bool) { m_project.cases = value; });
+    return true;
+}
+
 bool Document::setLeakageModel(LeakageModel model) {
     if (m_project.leakageModel == model) return false;
     push(QStringLiteral("модель утечки"), m_project.leakageModel, model,

@@ -16,6 +16,7 @@
 #include "routines/control_names.h"
 #include "routines/grid_layout.h"
 #include "routines/group_run.h"
+#include "scheme/cases_dialog.h"
 #include "scheme/document.h"
 #include "scheme/manual.h"
 #include "scheme/message_list.h"
@@ -141,6 +142,9 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     QAction* study = calculation->addAction(QStringLiteral("Исследование…"));
     study->setObjectName(QStringLiteral("actStudy"));
     connect(study, &QAction::triggered, this, [this] { openStudy(); });
+    QAction* cases = calculation->addAction(QStringLiteral("Режимы…"));
+    cases->setObjectName(QStringLiteral("actCases"));
+    connect(cases, &QAction::triggered, this, [this] { openCases(); });
     QAction* gland = calculation->addAction(QStringLiteral("Система уплотнений…"));
     gland->setObjectName(QStringLiteral("actGland"));
     connect(gland, &QAction::triggered, this, [this] { openGlandDialog(); });
@@ -755,6 +759,7 @@ void Form2::showProject(const Project& project, const QString& path) {
     Project opened = projectInWindow();
     opened.headers = project.headers;
     opened.properties = project.properties;
+    opened.cases = project.cases;
     for (Group g : kGroups)
         for (int n = 0; n < int(opened.group(g).chambers.size()) && n < int(project.group(g).chambers.size());
              ++n) {
@@ -867,6 +872,17 @@ void Form2::markChoked(Seal seal, const QString& chamberField, bool choked) {
 
 void Form2::showLeakageModel() {
     m_modelActions[int(LeakageModelChoice)]->setChecked(true);
+}
+
+CasesDialog* Form2::openCases() {
+    if (!m_cases) {
+        m_cases = new CasesDialog([this] { return documentProject(); }, this);
+        connect(m_cases, &CasesDialog::casesEdited, this,
+                [this](const std::vector<LoadCase>& cases) { m_document->setCases(cases); });
+    }
+    m_cases->show();
+    m_cases->raise();
+    return m_cases;
 }
 
 StudyDialog* Form2::openStudy() {

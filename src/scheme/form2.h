@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class StudyDialog;
+class CasesDialog;
 class QMainWindow;
 class MessageList;
 class QTableWidget;
@@ -99,6 +100,8 @@ public:
     QImage reportPicture() const;
     // "Расчёт → Исследование…": the study window of this scheme, shown.
     StudyDialog* openStudy();
+    // "Расчёт → Режимы…": the load cases of this scheme, shown.
+    CasesDialog* openCases();
     // "Расчёт → Система уплотнений…": the headers and the chambers' connections; true when changed.
     bool openGlandDialog();
     // Ctrl+F5: solves the gland system, writes the solved states into their fields (one edit to
@@ -211,6 +214,7 @@ private:
     QList<RunMessage> m_lastMessages;
     QMenu* m_recentMenu = nullptr;
     StudyDialog* m_study = nullptr;
+    CasesDialog* m_cases = nullptr;
     std::optional<StudySettings> m_studySettings; // the last study, as the project keeps it
     QHash<QString, QLineEdit*> m_chamberFields;
     QHash<const QLineEdit*, std::pair<Group, int>> m_chamberOfField;

@@ -2,10 +2,13 @@
 
 #include "calc/number_text.h"
 #include "project/file_io.h"
+#include "project/cases.h"
 #include "project/gland_output.h"
+#include "scheme/cases_dialog.h"
 #include "routines/control_names.h"
 
 #include <QBuffer>
+#include <QChartView>
 #include <QDateTime>
 #include <QPageLayout>
 #include <QPageSize>
@@ -159,6 +162,49 @@ QString glandSection(const Project& project, const std::optional<GlandSolution>&
     return html;
 }
 
+// The load cases: every case solved, a table of the headers' nets and the seals' flows, the plot
+// and the self-sealing points.
+QString casesSection(const Project& project, QTextDocument& doc) {
+    if (project.cases.empty()) return QString();
+    const CasesResult r = runCases(project);
+    QString html = QStringLiteral("<h2>Режимы</h2>");
+    QStringList header{QStringLiteral("Режим"), QStringLiteral("Нагрузка")};
+    for (const GlandHeader& h : project.headers)
+        header << QStringLiteral("%1: подача − приём, кг/с").arg(h.id);
+    if (!r.cases.empty())
+        for (const GlandSealFlows& f : r.cases.front().solution.seals)
+            header << QStringLiteral("%1, %2: наружу, кг/с").arg(groupTitle(f.group), sealTitle(f.seal));
+    QList<QStringList> rows;
+    for (const CaseResult& c : r.cases) {
+        QStringList row{c.name, c.load ? number(*c.load) : QString()};
+        if (!c.solution.converged) {
+            row << QStringLiteral("нет решения");
+            while (row.size() < header.size())
+                row << QString();
+        } else {
+            for (const GlandHeaderState& h : c.solution.headers)
+                row << formatResult(h.net());
+            for (const GlandSealFlows& f : c.solution.seals)
+                row << formatResult(f.outward);
+        }
+        rows << row;
+    }
+    html += table(header, rows);
+    for (const SelfSealing& s : r.selfSealing)
+        html += QStringLiteral("<p>%1</p>")
+                    .arg(s.load ? QStringLiteral("Коллектор «%1»: самоуплотнение при %2 % (линейная интерполяция между "
+                                                 "соседними режимами).")
+                                      .arg(escaped(s.header), formatGeneral(*s.load, 3, decimalSeparator()))
+                                : QStringLiteral("Коллектор «%1»: в диапазоне режимов самоуплотнения нет.")
+                                      .arg(escaped(s.header)));
+    QChartView view;
+    view.setChart(casesChart(project, r));
+    view.resize(640, 380);
+    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("sealcalc:cases")),
+                    view.grab().toImage().scaledToWidth(kReportImageWidth, Qt::SmoothTransformation));
+    return html + QStringLiteral("<p><img src=\"sealcalc:cases\"></p>");
+}
+
 QString results(const RunResults& results) {
     QString html = QStringLiteral("<h2>Результаты расчёта</h2>");
     const bool critical = results.model != LeakageModel::Method; // a model that chokes
@@ -222,6 +268,7 @@ std::unique_ptr<QTextDocument> buildReport(const ReportInput& input, const QSet<
     if (!scheme.isNull()) html += QStringLiteral("<h2>Схема</h2><p><img src=\"sealcalc:scheme\"></p>");
     html += results(input.results);
     html += glandSection(input.project, input.gland);
+    html += casesSection(input.project, *doc);
     html += QStringLiteral("<p><i>Свойства воды и пара: IAPWS-IF97 (промышленная формуляция 1997 г.); "
                            "графики µy и ky построены по формулам.</i></p>");
     html += QStringLiteral("</body></html>");

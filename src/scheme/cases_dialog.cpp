@@ -1,0 +1,387 @@
+#include "scheme/cases_dialog.h"
+
+#include "calc/messages.h"
+#include "calc/number_text.h"
+#include "project/file_io.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineSeries>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QSplitter>
+#include <QSvgGenerator>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <cmath>
+
+namespace {
+const char* const kValueNames[3] = {"p", "t", "x"};
+
+QString cellText(std::optional<double> v) {
+    return v ? formatEditor(*v) : QString();
+}
+
+// A number as a spreadsheet or the engineer writes it: a comma or a point before the fraction.
+std::optional<double> cellNumber(QString text) {
+    text = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    return parseFloat(text, QLatin1Char('.'));
+}
+
+std::optional<double>& valueOf(StateOverride& s, int value) {
+    return value == 0 ? s.p : value == 1 ? s.t : s.x;
+}
+} // namespace
+
+QChart* casesChart(const Project& project, const CasesResult& r) {
+    // The plot: each fixed header's net demand (with a supply state) or intake (the gland
+    // condenser) against the load.
+    auto* chart = new QChart;
+    chart->setTitle(QStringLiteral("Коллекторы по режимам"));
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale());
+    auto* x = new QValueAxis;
+    x->setTitleText(QStringLiteral("Нагрузка"));
+    x->setLabelFormat(QStringLiteral("%.4g"));
+    auto* y = new QValueAxis;
+    y->setTitleText(QStringLiteral("Расход, кг/с"));
+    y->setLabelFormat(QStringLiteral("%.4g"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    double lo = 0, hi = 0, xlo = INFINITY, xhi = -INFINITY;
+    for (int k = 0; k < int(project.headers.size()); ++k) {
+        const GlandHeader& h = project.headers[k];
+        if (h.free) continue;
+        const bool supplies = h.t || h.x;
+        auto* line = new QLineSeries;
+        line->setName(supplies ? QStringLiteral("«%1»: подача − приём").arg(h.name.isEmpty() ? h.id : h.name)
+                               : QStringLiteral("«%1»: приём").arg(h.name.isEmpty() ? h.id : h.name));
+        for (const CaseResult& c : r.cases) {
+            if (!c.load || !c.solution.converged || k >= int(c.solution.headers.size())) continue;
+            const double v = supplies ? c.solution.headers[k].net() : c.solution.headers[k].intake;
+            line->append(*c.load, v);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            xlo = std::min(xlo, *c.load);
+            xhi = std::max(xhi, *c.load);
+        }
+        chart->addSeries(line);
+        line->attachAxis(x);
+        line->attachAxis(y);
+    }
+    for (const SelfSealing& s : r.selfSealing) {
+        if (!s.load) continue;
+        auto* point = new QScatterSeries;
+        point->setName(QStringLiteral("самоуплотнение при %1 %").arg(formatGeneral(*s.load, 3, decimalSeparator())));
+        point->append(*s.load, 0);
+        point->setMarkerSize(12);
+        chart->addSeries(point);
+        point->attachAxis(x);
+        point->attachAxis(y);
+    }
+    if (std::isfinite(xlo)) x->setRange(xlo, xhi > xlo ? xhi : xlo + 1);
+    y->setRange(lo, hi > lo ? hi : lo + 1);
+    x->applyNiceNumbers();
+    y->applyNiceNumbers();
+    return chart;
+}
+
+CasesDialog::CasesDialog(std::function<Project()> project, QWidget* parent)
+    : QDialog(parent), m_project(std::move(project)) {
+    setObjectName(QStringLiteral("CasesDialog"));
+    setWindowTitle(QStringLiteral("Режимы"));
+    resize(1200, 760);
+    auto* hint = new QLabel(QStringLiteral("&Режимы: пустая ячейка — значение проекта. Строки можно вставить из "
+                                           "электронной таблицы (Ctrl+V), с десятичной запятой."),
+                            this);
+    hint->setWordWrap(true);
+    m_cases = new QTableWidget(this);
+    m_cases->setObjectName(QStringLiteral("tblCases"));
+    m_cases->setAccessibleName(QStringLiteral("Таблица режимов"));
+    m_cases->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_cases->installEventFilter(this);
+    hint->setBuddy(m_cases);
+    auto* add = new QPushButton(QStringLiteral("&Добавить режим"), this);
+    add->setObjectName(QStringLiteral("btAddCase"));
+    auto* remove = new QPushButton(QStringLiteral("&Удалить режим"), this);
+    remove->setObjectName(QStringLiteral("btRemoveCase"));
+    auto* run = new QPushButton(QStringLiteral("Рассчитать &режимы"), this);
+    run->setObjectName(QStringLiteral("btRunCases"));
+    auto* csv = new QPushButton(QStringLiteral("Экспорт CSV…"), this);
+    auto* plot = new QPushButton(QStringLiteral("Сохранить график…"), this);
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    m_results = new QTableWidget(this);
+    m_results->setObjectName(QStringLiteral("tblCaseResults"));
+    m_results->setAccessibleName(QStringLiteral("Результаты режимов"));
+    m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_chart = new QChartView(this);
+    m_chart->setObjectName(QStringLiteral("chartCases"));
+    m_chart->setAccessibleName(QStringLiteral("График режимов"));
+    m_chart->setRenderHint(QPainter::Antialiasing);
+    m_selfSealing = new QLabel(this);
+    m_selfSealing->setObjectName(QStringLiteral("lblSelfSealing"));
+    m_selfSealing->setAccessibleName(QStringLiteral("Самоуплотнение"));
+    m_selfSealing->setWordWrap(true);
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    auto* lower = new QSplitter(split);
+    split->addWidget(m_cases);
+    lower->addWidget(m_results);
+    lower->addWidget(m_chart);
+    split->addWidget(lower);
+    split->setSizes({200, 480});
+    lower->setSizes({560, 620});
+    // Long column titles wrap over three lines; whole in their tooltips.
+    for (QTableWidget* t : {m_cases, m_results}) {
+        t->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+        t->horizontalHeader()->setFixedHeight(3 * t->fontMetrics().height() + 10);
+        t->horizontalHeader()->setDefaultSectionSize(110);
+    }
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {add, remove, run, csv, plot})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(hint);
+    layout->addWidget(split, 1);
+    layout->addWidget(m_selfSealing);
+    layout->addLayout(buttons);
+
+    connect(add, &QPushButton::clicked, this, [this] {
+        const int row = m_cases->rowCount();
+        m_cases->insertRow(row);
+        m_cases->setItem(row, 0, new QTableWidgetItem(QStringLiteral("Режим %1").arg(row + 1)));
+        m_cases->setCurrentCell(row, 0);
+        m_cases->setFocus();
+    });
+    connect(remove, &QPushButton::clicked, this, [this] {
+        if (m_cases->currentRow() >= 0) m_cases->removeRow(m_cases->currentRow());
+    });
+    connect(run, &QPushButton::clicked, this, [this] { runCases(); });
+    connect(csv, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт режимов"), QString(),
+                                                          QStringLiteral("Таблицы CSV (*.csv)"));
+        if (!path.isEmpty()) exportCsv(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".csv") : path);
+    });
+    connect(plot, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить график"), QString(),
+                                                          QStringLiteral("Рисунки PNG (*.png);;Рисунки SVG (*.svg)"));
+        if (!path.isEmpty()) savePlot(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".png") : path);
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    fillTable(m_project());
+}
+
+void CasesDialog::fillTable(const Project& project) {
+    m_columns.clear();
+    QStringList header{QStringLiteral("Режим"), QStringLiteral("Нагрузка")};
+    for (Group g : kGroups) {
+        if (!project.group(g).present) continue;
+        for (Seal seal : {Seal::Front, Seal::Back})
+            for (int v = 0; v < 3; ++v) {
+                m_columns.push_back({Column::Inlet, g, seal, QString(), v});
+                header << QStringLiteral("%1, %2: %3").arg(groupTitle(g), sealTitle(seal), QLatin1String(kValueNames[v]));
+            }
+    }
+    for (const GlandHeader& h : project.headers) {
+        if (h.free) continue;
+        for (int v = 0; v < 3; ++v) {
+            m_columns.push_back({Column::Header, Group::CND, Seal::Front, h.id, v});
+            header << QStringLiteral("%1: %2").arg(h.id, QLatin1String(kValueNames[v]));
+        }
+    }
+    m_cases->clear();
+    m_cases->setColumnCount(int(header.size()));
+    m_cases->setHorizontalHeaderLabels(header);
+    for (int c = 0; c < header.size(); ++c)
+        m_cases->horizontalHeaderItem(c)->setToolTip(header[c]);
+    m_cases->setRowCount(int(project.cases.size()));
+    for (int r = 0; r < int(project.cases.size()); ++r) {
+        LoadCase c = project.cases[r];
+        m_cases->setItem(r, 0, new QTableWidgetItem(c.name));
+        m_cases->setItem(r, 1, new QTableWidgetItem(cellText(c.load)));
+        for (int k = 0; k < int(m_columns.size()); ++k) {
+            const Column& col = m_columns[k];
+            std::optional<double> v;
+            if (col.kind == Column::Inlet) {
+                for (InletOverride& in : c.inlets)
+                    if (in.group == col.group && in.seal == col.seal) v = valueOf(in.state, col.value);
+            } else {
+                for (HeaderOverride& h : c.headers)
+                    if (h.id == col.header) v = valueOf(h.state, col.value);
+            }
+            m_cases->setItem(r, k + 2, new QTableWidgetItem(cellText(v)));
+        }
+    }
+}
+
+std::optional<std::vector<LoadCase>> CasesDialog::casesInTable() {
+    std::vector<LoadCase> cases;
+    for (int r = 0; r < m_cases->rowCount(); ++r) {
+        const auto text = [&](int c) { return m_cases->item(r, c) ? m_cases->item(r, c)->text().trimmed() : QString(); };
+        LoadCase c;
+        c.name = text(0).isEmpty() ? QStringLiteral("Режим %1").arg(r + 1) : text(0);
+        for (int k = -1; k < int(m_columns.size()); ++k) {
+            const QString t = text(k + 2);
+            if (t.isEmpty()) continue;
+            const auto v = cellNumber(t);
+            if (!v) {
+                showMessage(QStringLiteral("Режим «%1»: «%2» — не число").arg(c.name, t));
+                m_cases->setCurrentCell(r, k + 2);
+                return std::nullopt;
+            }
+            if (k < 0) {
+                c.load = *v;
+                continue;
+            }
+            const Column& col = m_columns[k];
+            StateOverride* state = nullptr;
+            if (col.kind == Column::Inlet) {
+                for (InletOverride& in : c.inlets)
+                    if (in.group == col.group && in.seal == col.seal) state = &in.state;
+                if (!state) state = &c.inlets.emplace_back(InletOverride{col.group, col.seal, {}}).state;
+            } else {
+                for (HeaderOverride& h : c.headers)
+                    if (h.id == col.header) state = &h.state;
+                if (!state) state = &c.headers.emplace_back(HeaderOverride{col.header, {}}).state;
+            }
+            valueOf(*state, col.value) = *v;
+        }
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+void CasesDialog::paste(const QString& text) {
+    QStringList rows = text.split(QLatin1Char('\n'));
+    while (!rows.isEmpty() && rows.last().trimmed().isEmpty())
+        rows.removeLast();
+    const int top = std::max(m_cases->currentRow(), 0), left = std::max(m_cases->currentColumn(), 0);
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList cells = rows[i].split(QLatin1Char('\t'));
+        if (top + i >= m_cases->rowCount()) m_cases->setRowCount(top + i + 1);
+        for (int j = 0; j < cells.size() && left + j < m_cases->columnCount(); ++j) {
+            QString cell = cells[j];
+            cell.remove(QLatin1Char('\r'));
+            m_cases->setItem(top + i, left + j, new QTableWidgetItem(cell.trimmed()));
+        }
+    }
+}
+
+bool CasesDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_cases && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+        paste(QApplication::clipboard()->text());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool CasesDialog::runCases() {
+    const auto cases = casesInTable();
+    if (!cases) return false;
+    emit casesEdited(*cases);
+    Project project = m_project();
+    project.cases = *cases;
+    if (project.cases.empty()) {
+        showMessage(QStringLiteral("Режимов нет: добавьте хотя бы один"));
+        return false;
+    }
+    QProgressDialog progress(QStringLiteral("Расчёт режимов…"), QStringLiteral("Отмена"), 0, int(cases->size()), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    m_result = ::runCases(project, [&](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+    showResult();
+    return true;
+}
+
+void CasesDialog::showResult() {
+    const CasesResult& r = m_result;
+    // The table: per case its load, each header's supply, intake and net, each seal's flows.
+    QStringList header{QStringLiteral("Режим"), QStringLiteral("Нагрузка")};
+    if (!r.cases.empty()) {
+        for (const GlandHeaderState& h : r.cases.front().solution.headers)
+            header << QStringLiteral("%1: подача, кг/с").arg(h.id) << QStringLiteral("%1: приём, кг/с").arg(h.id)
+                   << QStringLiteral("%1: подача − приём, кг/с").arg(h.id);
+        for (const GlandSealFlows& f : r.cases.front().solution.seals)
+            header << QStringLiteral("%1, %2: наружу, кг/с").arg(groupTitle(f.group), sealTitle(f.seal))
+                   << QStringLiteral("%1, %2: в цилиндр, кг/с").arg(groupTitle(f.group), sealTitle(f.seal));
+    }
+    m_results->clear();
+    m_results->setColumnCount(int(header.size()));
+    m_results->setHorizontalHeaderLabels(header);
+    for (int c = 0; c < header.size(); ++c)
+        m_results->horizontalHeaderItem(c)->setToolTip(header[c]);
+    m_results->setRowCount(int(r.cases.size()));
+    for (int i = 0; i < int(r.cases.size()); ++i) {
+        const CaseResult& c = r.cases[i];
+        QStringList row{c.name, c.load ? formatEditor(*c.load) : QString()};
+        for (const GlandHeaderState& h : c.solution.headers)
+            row << formatResult(h.supply) << formatResult(h.intake) << formatResult(h.net());
+        for (const GlandSealFlows& f : c.solution.seals)
+            row << formatResult(f.outward) << formatResult(f.inward);
+        if (!c.solution.converged) {
+            row = QStringList{c.name, row[1]};
+            row << QStringLiteral("нет решения: ") +
+                       (c.solution.messages.empty() ? QString() : c.solution.messages.front().text);
+        }
+        for (int k = 0; k < row.size() && k < m_results->columnCount(); ++k)
+            m_results->setItem(i, k, new QTableWidgetItem(row[k]));
+    }
+    QChart* chart = casesChart(m_project(), r);
+    QStringList said;
+    for (const SelfSealing& s : r.selfSealing)
+        said << (s.load ? QStringLiteral("«%1»: самоуплотнение при %2 % (линейная интерполяция между соседними режимами)")
+                              .arg(s.header, formatGeneral(*s.load, 3, decimalSeparator()))
+                        : QStringLiteral("«%1»: в диапазоне режимов самоуплотнения нет").arg(s.header));
+    QChart* old = m_chart->chart();
+    m_chart->setChart(chart);
+    delete old;
+    m_selfSealing->setText(said.isEmpty() ? QStringLiteral("Нет коллектора с заданным паром подачи") : said.join('\n'));
+}
+
+bool CasesDialog::exportCsv(const QString& path) {
+    if (const auto failure = writeFileAtomically(path, casesCsv(m_result))) {
+        showMessage(QStringLiteral("Не удалось сохранить режимы в файл «%1»: %2").arg(path, *failure));
+        return false;
+    }
+    return true;
+}
+
+bool CasesDialog::savePlot(const QString& path) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(m_chart->size());
+        svg.setViewBox(m_chart->rect());
+        svg.setTitle(QStringLiteral("Режимы sealcalc"));
+        QPainter painter(&svg);
+        m_chart->render(&painter);
+    } else {
+        m_chart->grab().save(&buffer, "PNG");
+    }
+    if (const auto failure = writeFileAtomically(path, buffer.data())) {
+        showMessage(QStringLiteral("Не удалось сохранить график в файл «%1»: %2").arg(path, *failure));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// "Расчёт → Режимы…": the load cases as a table (a cell left empty keeps the project's value; rows
+// may be pasted from a spreadsheet, decimal commas included), and "Рассчитать режимы": every case
+// solved, the table of results, and the plot of the headers against the load with the point where
+// the turbine seals itself.
+#include "project/cases.h"
+
+#include <QDialog>
+#include <functional>
+
+class QChart;
+class QChartView;
+class QLabel;
+class QTableWidget;
+
+// The plot of the cases: each fixed header's supply less intake (with a supply state) or intake
+// against the load, and the self-sealing points marked.
+QChart* casesChart(const Project& project, const CasesResult& result);
+
+class CasesDialog : public QDialog {
+    Q_OBJECT
+public:
+    CasesDialog(std::function<Project()> project, QWidget* parent);
+
+    // The cases as the table gives them; nothing (after saying why) when a cell is not a number.
+    std::optional<std::vector<LoadCase>> casesInTable();
+    // Puts a spreadsheet's rows (tabs between cells, a line per row) into the table from the
+    // current cell on, adding rows as needed.
+    void paste(const QString& text);
+    bool runCases();
+    const CasesResult& result() const { return m_result; }
+    bool exportCsv(const QString& path);
+    bool savePlot(const QString& path);
+    QTableWidget* caseTable() const { return m_cases; }
+    QLabel* selfSealingLabel() const { return m_selfSealing; }
+
+signals:
+    // The table's cases, for the project (one edit).
+    void casesEdited(const std::vector<LoadCase>& cases);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Column {
+        enum Kind { Inlet, Header } kind;
+        Group group;
+        Seal seal;
+        QString header;
+        int value; // 0 p, 1 t, 2 x
+    };
+    void fillTable(const Project& project);
+    void showResult();
+
+    std::function<Project()> m_project;
+    std::vector<Column> m_columns; // after "Режим" and "Нагрузка"
+    QTableWidget* m_cases;
+    QTableWidget* m_results;
+    QChartView* m_chart;
+    QLabel* m_selfSealing;
+    CasesResult m_result;
+};
