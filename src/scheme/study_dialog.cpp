@@ -4,6 +4,7 @@
 #include "calc/messages.h"
 #include "calc/number_text.h"
 #include "project/file_io.h"
+#include "scheme/chart_file.h"
 
 #include <QBuffer>
 #include <QChart>
@@ -379,22 +380,5 @@ bool StudyDialog::exportCsv(const QString& path) {
 }
 
 bool StudyDialog::savePlot(const QString& path) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(m_chart->size());
-        svg.setViewBox(m_chart->rect());
-        svg.setTitle(QStringLiteral("Исследование sealcalc"));
-        QPainter painter(&svg);
-        m_chart->render(&painter);
-    } else {
-        m_chart->grab().save(&buffer, "PNG");
-    }
-    if (const auto failure = writeFileAtomically(path, buffer.data())) {
-        showMessage(QStringLiteral("Не удалось сохранить график в файл «%1»: %2").arg(path, *failure));
-        return false;
-    }
-    return true;
+    return saveChartFile(m_chart, path, QStringLiteral("Исследование sealcalc"));
 }

@@ -1,0 +1,31 @@
+#include "scheme/chart_file.h"
+
+#include "calc/messages.h"
+#include "project/file_io.h"
+
+#include <QBuffer>
+#include <QChartView>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSvgGenerator>
+
+bool saveChartFile(QChartView* view, const QString& path, const QString& title) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(view->size());
+        svg.setViewBox(view->rect());
+        svg.setTitle(title);
+        QPainter painter(&svg);
+        view->render(&painter);
+    } else {
+        view->grab().save(&buffer, "PNG");
+    }
+    if (const auto failure = writeFileAtomically(path, buffer.data())) {
+        showMessage(QStringLiteral("Не удалось сохранить график в файл «%1»: %2").arg(path, *failure));
+        return false;
+    }
+    return true;
+}
