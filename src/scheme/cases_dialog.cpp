@@ -324,6 +324,10 @@ void CasesDialog::showResult() {
         for (const GlandSealFlows& f : r.cases.front().solution.seals)
             header << QStringLiteral("%1, %2: наружу, кг/с").arg(groupTitle(f.group), sealTitle(f.seal))
                    << QStringLiteral("%1, %2: в цилиндр, кг/с").arg(groupTitle(f.group), sealTitle(f.seal));
+        // The pressures the solve finds: every chamber that is not typed.
+        for (const GlandChamberState& c : r.cases.front().solution.chambers)
+            if (c.connection != ChamberConnection::Typed)
+                header << QStringLiteral("%1, камера %2: p, бар").arg(groupTitle(c.group)).arg(c.chamber + 1);
     }
     m_results->clear();
     m_results->setColumnCount(int(header.size()));
@@ -338,6 +342,9 @@ void CasesDialog::showResult() {
             row << formatResult(h.supply) << formatResult(h.intake) << formatResult(h.net());
         for (const GlandSealFlows& f : c.solution.seals)
             row << formatResult(f.outward) << formatResult(f.inward);
+        for (const GlandChamberState& ch : c.solution.chambers)
+            if (ch.connection != ChamberConnection::Typed)
+                row << (ch.p ? formatGeneral(*ch.p, 4, decimalSeparator()) : QString());
         if (!c.solution.converged) {
             row = QStringList{c.name, row[1]};
             row << QStringLiteral("нет решения: ") +
