@@ -499,6 +499,8 @@ void ProjectTest::brokenFiles_data() {
     QTest::newRow("cases: taken")
         << withCases + R"({"name": "a", "load": 30, "inlets": {"CVD": {"front": {"p": 5, "t": 300}}}, "headers": {"seal": {"p": 1.05}}}, {"name": "b"}]})"
         << QString();
+    QTest::newRow("cases: load unit as a number")
+        << withCases + R"({"name": "a", "load": 30}], "loadUnit": 5})" << "\"loadUnit\" должно быть строкой";
     QTest::newRow("parse errors in Russian") << QByteArray("{\"a\": tru}") << "недопустимое значение";
 }
 
@@ -748,18 +750,32 @@ void ProjectTest::batchCases() {
         }
     }
     const QString csv = QString::fromUtf8(batchOutput({"--cases", path}));
-    QVERIFY(csv.contains("Режим;Нагрузка;Решение;seal: подача, кг/с"));
+    QVERIFY(csv.contains("Режим;Нагрузка, %;Решение;seal: подача, кг/с"));
     QVERIFY(csv.contains("seal;37,4"));
 
-    // A case that changes nothing is the single solve; a case without a solution says so, exits
-    // 3, and the others are still computed.
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QJsonObject project = QJsonDocument::fromJson(file.readAll()).object();
+    QTemporaryDir dir;
+    {
+        // Listed as 50, 100, 30, 70, 85 %: the neighbours are still those by load, so the point is
+        // the same 37,45 % (not 100 … 30 joined across the whole range).
+        QJsonArray shuffled;
+        const QJsonArray original = project.value("cases").toArray();
+        for (int i : {1, 4, 0, 2, 3})
+            shuffled.append(original[i]);
+        QJsonObject reordered = project;
+        reordered["cases"] = shuffled;
+        const QString file = writeFile(dir, "reordered.json", QJsonDocument(reordered).toJson());
+        const QJsonArray again = runBatch({"--cases", "--format", "json", file}).value("selfSealing").toArray();
+        QCOMPARE(again[0].toObject().value("load"), points[0].toObject().value("load"));
+    }
+
+    // A case that changes nothing is the single solve; a case without a solution says so, exits
+    // 3, and the others are still computed.
     project["cases"] = QJsonArray{QJsonObject{{"name", "как в проекте"}},
                                   QJsonObject{{"name", "без отсоса"}, {"load", 10},
                                               {"headers", QJsonObject{{"suction", QJsonObject{{"p", -1}}}}}}};
-    QTemporaryDir dir;
     const QString edited = writeFile(dir, "cases.json", QJsonDocument(project).toJson());
     QProcess batch;
     batch.start(QStringLiteral(SEALCALC_BATCH), {"--cases", "--format", "json", edited});
@@ -2111,12 +2127,12 @@ void ProjectTest::casesInTheWindow() {
     for (int c = 0; c < table->columnCount(); ++c)
         if (table->horizontalHeaderItem(c)->text() == "ЦВД, переднее уплотнение: p") cvdFront = c;
     QVERIFY(cvdFront > 1);
-    QApplication::clipboard()->setText("40 %\t40\n60 %\t60\n90 %\t90\n");
+    QApplication::clipboard()->setText("60 %\t60\n80 %\t80\n90 %\t90\n");
     click(findNamed<QPushButton>(dialog, "btAddCase")); // a new row, the cursor in its first cell
     QCOMPARE(table->currentRow(), 5);
     QTest::keyClick(table, Qt::Key_V, Qt::ControlModifier); // the paste adds the rows it needs
     QCOMPARE(table->rowCount(), 8);
-    QCOMPARE(table->item(6, 0)->text(), QString("60 %"));
+    QCOMPARE(table->item(6, 0)->text(), QString("80 %"));
     QApplication::clipboard()->setText("36\n54,5\n");
     table->setCurrentCell(5, cvdFront);
     QTest::keyClick(table, Qt::Key_V, Qt::ControlModifier);
@@ -2126,13 +2142,35 @@ void ProjectTest::casesInTheWindow() {
     QVERIFY(dialog->result().allConverged());
     const std::vector<LoadCase>& cases = scheme->document()->project().cases;
     QCOMPARE(int(cases.size()), 8);
-    QCOMPARE(*cases[6].load, 60.0);
+    QCOMPARE(*cases[6].load, 80.0);
     QCOMPARE(*cases[6].inlets.front().state.p, 54.5);
-    // 30 % and 50 % still hold the first change of sign: 37,4 % as worked out in batchCases.
+    // 30 % and 50 % are still neighbours by load around the change of sign: 37,4 % as worked out
+    // in batchCases.
     QVERIFY2(dialog->selfSealingLabel()->text().contains("самоуплотнение при 37,4 %"),
              qPrintable(dialog->selfSealingLabel()->text()));
+    // The engineer counts the load in megawatts: the column, the point and the file say so.
+    QLineEdit* unit = dialog->loadUnitEdit();
+    QVERIFY(!unit->accessibleName().isEmpty());
+    unit->selectAll();
+    QTest::sendKeyEvent(QTest::Click, unit, Qt::Key_unknown, QStringLiteral("МВт"), Qt::NoModifier);
+    QCOMPARE(table->horizontalHeaderItem(1)->text(), QString("Нагрузка, МВт"));
+    click(findNamed<QPushButton>(dialog, "btRunCases"));
+    QVERIFY2(dialog->selfSealingLabel()->text().contains("самоуплотнение при 37,4 МВт"),
+             qPrintable(dialog->selfSealingLabel()->text()));
+    QCOMPARE(scheme->document()->project().loadUnit, QString("МВт"));
+    const ProjectReadResult reread = parseProject(writeProject(scheme->document()->project()));
+    QVERIFY(reread.project);
+    QCOMPARE(reread.project->loadUnit, QString("МВт"));
     auto* chart = findNamed<QChartView>(dialog, "chartCases")->chart();
     QVERIFY(chart->series().size() >= 3); // two fixed headers and the point
+    for (QAbstractSeries* series : chart->series())
+        if (auto* line = qobject_cast<QLineSeries*>(series)) {
+            // The pasted 60 % and 80 % come after 100 % in the table; the curve runs along the load.
+            const QList<QPointF> points = line->points();
+            QCOMPARE(points.size(), 8);
+            for (int i = 1; i < points.size(); ++i)
+                QVERIFY2(points[i - 1].x() <= points[i].x(), qPrintable(line->name()));
+        }
     QTemporaryDir dir;
     QVERIFY(dialog->exportCsv(dir.filePath("cases.csv")));
     QVERIFY(QString::fromUtf8(fileBytes(dir.filePath("cases.csv"))).contains("60 %;60;найдено"));
@@ -2143,8 +2181,12 @@ void ProjectTest::casesInTheWindow() {
     pdf.start("pdftotext", {dir.filePath("report.pdf"), "-"});
     QVERIFY(pdf.waitForFinished(30000));
     const QString report = QString::fromUtf8(pdf.readAllStandardOutput()).simplified();
-    QVERIFY(report.contains("Режимы") && report.contains("самоуплотнение при 37,4 %") && report.contains("90 %"));
-    findNamed<QAction>(scheme, "actUndo")->trigger();
+    QVERIFY2(report.contains("Режимы") && report.contains("самоуплотнение при 37,4 МВт") &&
+            report.contains("Нагрузка, МВт") && report.contains("90 %"), qPrintable(report.mid(report.indexOf("Режимы"), 1500)));
+    findNamed<QAction>(scheme, "actUndo")->trigger(); // the unit
+    QCOMPARE(scheme->document()->project().loadUnit, QString("%"));
+    QCOMPARE(int(scheme->document()->project().cases.size()), 8);
+    findNamed<QAction>(scheme, "actUndo")->trigger(); // the pasted cases
     QCOMPARE(int(scheme->document()->project().cases.size()), 5);
     dialog->close();
     QVERIFY(messages.texts.isEmpty());

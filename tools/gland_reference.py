@@ -373,8 +373,10 @@ def solve_cases(project):
         if header.get("free") or not (header.get("t") or header.get("x")):
             continue
         load = None
-        for a, b in zip(cases, cases[1:]):
-            if load is not None or a["load"] is None or b["load"] is None:
+        # Neighbours by load, whatever order the cases are listed in.
+        loaded = sorted((c for c in cases if c["load"] is not None), key=lambda c: c["load"])
+        for a, b in zip(loaded, loaded[1:]):
+            if load is not None or not (a["converged"] and b["converged"]):
                 continue
             na, nb = a["headers"][k]["net"], b["headers"][k]["net"]
             if na == 0:

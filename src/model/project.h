@@ -144,6 +144,7 @@ struct Project {
     std::vector<GlandHeader> headers; // "gland"; none in older files
     ProjectProperties properties;
     std::vector<LoadCase> cases; // "cases"; none in older files
+    QString loadUnit = QStringLiteral("%"); // "loadUnit": what the cases' load is counted in (% or МВт)
 
     const ProjectGroup& group(Group g) const { return groups[int(g)]; }
     ProjectGroup& group(Group g) { return groups[int(g)]; }

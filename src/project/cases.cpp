@@ -70,20 +70,28 @@ CasesResult runCases(const Project& project, const std::function<bool(int, int)>
     cases.resize(done);
     if (progress) progress(done, total);
     result.cases = std::move(cases);
+    result.loadUnit = project.loadUnit;
     result.selfSealing = selfSealingPoints(project, result.cases);
     return result;
 }
 
 std::vector<SelfSealing> selfSealingPoints(const Project& project, const std::vector<CaseResult>& cases) {
+    // The cases around a crossing are the neighbours by load, whatever order the table lists
+    // them in; a case without a solution leaves a gap nothing is drawn across.
+    std::vector<const CaseResult*> byLoad;
+    for (const CaseResult& c : cases)
+        if (c.load) byLoad.push_back(&c);
+    std::stable_sort(byLoad.begin(), byLoad.end(),
+                     [](const CaseResult* a, const CaseResult* b) { return *a->load < *b->load; });
     std::vector<SelfSealing> points;
     for (int k = 0; k < int(project.headers.size()); ++k) {
         const GlandHeader& h = project.headers[k];
         if (h.free || !(h.t || h.x)) continue;
         SelfSealing point{h.id, std::nullopt};
         const auto net = [&](const CaseResult& c) { return c.solution.headers[k].net(); };
-        for (std::size_t i = 0; i + 1 < cases.size() && !point.load; ++i) {
-            const CaseResult &a = cases[i], &b = cases[i + 1];
-            if (!a.load || !b.load || !a.solution.converged || !b.solution.converged) continue;
+        for (std::size_t i = 0; i + 1 < byLoad.size() && !point.load; ++i) {
+            const CaseResult &a = *byLoad[i], &b = *byLoad[i + 1];
+            if (!a.solution.converged || !b.solution.converged) continue;
             const double na = net(a), nb = net(b);
             if (na == 0)
                 point.load = *a.load;
@@ -115,9 +123,21 @@ QJsonObject casesJson(const CasesResult& r) {
     return QJsonObject{{"cases", cases}, {"selfSealing", selfSealing}};
 }
 
+QString loadTitle(const QString& unit) {
+    return unit.isEmpty() ? QStringLiteral("Нагрузка") : QStringLiteral("Нагрузка, %1").arg(unit);
+}
+
+QString selfSealingText(const SelfSealing& s, const QString& unit) {
+    if (!s.load) return QStringLiteral("«%1»: в диапазоне режимов самоуплотнения нет").arg(s.header);
+    // One decimal, as loads are read; a point between cases is no more exact than that.
+    const QString load = QString::number(*s.load, 'f', 1).replace(QLatin1Char('.'), decimalSeparator());
+    return QStringLiteral("«%1»: самоуплотнение при %2%3 (линейная интерполяция между соседними режимами)")
+        .arg(s.header, load, unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+}
+
 QByteArray casesCsv(const CasesResult& r) {
     QString text = QStringLiteral("\uFEFF");
-    QStringList header{QStringLiteral("Режим"), QStringLiteral("Нагрузка"), QStringLiteral("Решение")};
+    QStringList header{QStringLiteral("Режим"), loadTitle(r.loadUnit), QStringLiteral("Решение")};
     if (!r.cases.empty()) {
         const GlandSolution& first = r.cases.front().solution;
         for (const GlandHeaderState& h : first.headers)
@@ -146,6 +166,7 @@ QByteArray casesCsv(const CasesResult& r) {
         text += csvLine(row);
     }
     text += QStringLiteral("\r\n") + csvLine({QStringLiteral("Самоуплотнение (линейная интерполяция между режимами)")});
+    text += csvLine({QStringLiteral("Коллектор"), loadTitle(r.loadUnit)});
     for (const SelfSealing& p : r.selfSealing)
         text += csvLine({p.header, p.load ? number(*p.load) : QStringLiteral("в диапазоне режимов нет")});
     return text.toUtf8();

@@ -29,15 +29,21 @@ struct CasesResult {
     std::vector<CaseResult> cases; // in the project's order
     std::vector<SelfSealing> selfSealing;
     bool stopped = false; // "Отмена": the cases done so far
+    QString loadUnit = QStringLiteral("%");
     bool allConverged() const;
 };
+
+// The load column's title in the engineer's unit: "Нагрузка, %".
+QString loadTitle(const QString& unit);
+// A self-sealing point as the window, the report and the CSV say it.
+QString selfSealingText(const SelfSealing& point, const QString& unit);
 
 // Every case solved, on every core; each solve starts from the connections, as a single one does.
 // `progress(done, total)` may return false to stop.
 CasesResult runCases(const Project& project, const std::function<bool(int, int)>& progress = {});
 
-// Per fixed header with a supply state: the first load, in the cases' order, between two cases
-// with loads whose nets have opposite signs (or a case where the net is zero).
+// Per fixed header with a supply state: the lowest load between two cases neighbouring by load
+// whose nets have opposite signs (or a case where the net is zero).
 std::vector<SelfSealing> selfSealingPoints(const Project& project, const std::vector<CaseResult>& cases);
 
 QJsonObject casesJson(const CasesResult& result);

@@ -490,6 +490,13 @@ Project readProject(const QJsonObject& root) {
     });
     if (root.contains("gland")) readGland(root.value("gland"), p);
     if (root.contains("cases")) readCases(root.value("cases"), p);
+    if (root.contains("loadUnit")) {
+        const QJsonValue unit = root.value("loadUnit");
+        if (!unit.isString() || unit.toString().size() > 16)
+            failAt({QStringLiteral("loadUnit")},
+                   QStringLiteral("\"loadUnit\" должно быть строкой не длиннее 16 знаков (например \"%\" или \"МВт\")"));
+        p.loadUnit = unit.toString().trimmed();
+    }
     return p;
 }
 
@@ -767,6 +774,7 @@ QByteArray writeProject(const Project& p) {
         }
         root["cases"] = cases;
     }
+    if (p.loadUnit != QLatin1String("%")) root["loadUnit"] = p.loadUnit;
     if (!p.properties.empty()) {
         QJsonObject properties;
         for (const auto& [key, value] : {std::pair{"turbine", p.properties.turbine},

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -53,7 +55,7 @@ QChart* casesChart(const Project& project, const CasesResult& r) {
     chart->setLocalizeNumbers(true);
     chart->setLocale(QLocale());
     auto* x = new QValueAxis;
-    x->setTitleText(QStringLiteral("Нагрузка"));
+    x->setTitleText(loadTitle(r.loadUnit));
     x->setLabelFormat(QStringLiteral("%.4g"));
     auto* y = new QValueAxis;
     y->setTitleText(QStringLiteral("Расход, кг/с"));
@@ -65,18 +67,24 @@ QChart* casesChart(const Project& project, const CasesResult& r) {
         const GlandHeader& h = project.headers[k];
         if (h.free) continue;
         const bool supplies = h.t || h.x;
+        // Named by id, as the tables name the header: a full name would be cut in the legend.
         auto* line = new QLineSeries;
-        line->setName(supplies ? QStringLiteral("«%1»: подача − приём").arg(h.name.isEmpty() ? h.id : h.name)
-                               : QStringLiteral("«%1»: приём").arg(h.name.isEmpty() ? h.id : h.name));
+        line->setName(supplies ? QStringLiteral("«%1»: подача − приём").arg(h.id)
+                               : QStringLiteral("«%1»: приём").arg(h.id));
+        QList<QPointF> points;
         for (const CaseResult& c : r.cases) {
             if (!c.load || !c.solution.converged || k >= int(c.solution.headers.size())) continue;
             const double v = supplies ? c.solution.headers[k].net() : c.solution.headers[k].intake;
-            line->append(*c.load, v);
+            points.append({*c.load, v});
             lo = std::min(lo, v);
             hi = std::max(hi, v);
             xlo = std::min(xlo, *c.load);
             xhi = std::max(xhi, *c.load);
         }
+        // Along the load, whatever order the table lists the cases in.
+        std::stable_sort(points.begin(), points.end(),
+                         [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+        line->append(points);
         chart->addSeries(line);
         line->attachAxis(x);
         line->attachAxis(y);
@@ -84,7 +92,8 @@ QChart* casesChart(const Project& project, const CasesResult& r) {
     for (const SelfSealing& s : r.selfSealing) {
         if (!s.load) continue;
         auto* point = new QScatterSeries;
-        point->setName(QStringLiteral("самоуплотнение при %1 %").arg(formatGeneral(*s.load, 3, decimalSeparator())));
+        // The legend names the header; the marker itself says only where.
+        point->setName(selfSealingText(s, r.loadUnit).section(QStringLiteral(" ("), 0, 0));
         point->append(*s.load, 0);
         point->setMarkerSize(12);
         chart->addSeries(point);
@@ -113,6 +122,14 @@ CasesDialog::CasesDialog(std::function<Project()> project, QWidget* parent)
     m_cases->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_cases->installEventFilter(this);
     hint->setBuddy(m_cases);
+    m_loadUnit = new QLineEdit(this);
+    m_loadUnit->setObjectName(QStringLiteral("edLoadUnit"));
+    m_loadUnit->setAccessibleName(QStringLiteral("Единица нагрузки"));
+    m_loadUnit->setMaxLength(16);
+    m_loadUnit->setMaximumWidth(120);
+    m_loadUnit->setToolTip(QStringLiteral("В чём считается нагрузка режимов: %, МВт…"));
+    auto* unitLabel = new QLabel(QStringLiteral("&Единица нагрузки:"), this);
+    unitLabel->setBuddy(m_loadUnit);
     auto* add = new QPushButton(QStringLiteral("&Добавить режим"), this);
     add->setObjectName(QStringLiteral("btAddCase"));
     auto* remove = new QPushButton(QStringLiteral("&Удалить режим"), this);
@@ -154,8 +171,12 @@ CasesDialog::CasesDialog(std::function<Project()> project, QWidget* parent)
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(close);
+    auto* top = new QHBoxLayout;
+    top->addWidget(hint, 1);
+    top->addWidget(unitLabel);
+    top->addWidget(m_loadUnit);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(hint);
+    layout->addLayout(top);
     layout->addWidget(split, 1);
     layout->addWidget(m_selfSealing);
     layout->addLayout(buttons);
@@ -182,12 +203,19 @@ CasesDialog::CasesDialog(std::function<Project()> project, QWidget* parent)
         if (!path.isEmpty()) savePlot(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".png") : path);
     });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_loadUnit, &QLineEdit::textChanged, this, [this](const QString& unit) {
+        if (QTableWidgetItem* title = m_cases->horizontalHeaderItem(1)) {
+            title->setText(loadTitle(unit.trimmed()));
+            title->setToolTip(title->text());
+        }
+    });
     fillTable(m_project());
 }
 
 void CasesDialog::fillTable(const Project& project) {
     m_columns.clear();
-    QStringList header{QStringLiteral("Режим"), QStringLiteral("Нагрузка")};
+    m_loadUnit->setText(project.loadUnit);
+    QStringList header{QStringLiteral("Режим"), loadTitle(project.loadUnit)};
     for (Group g : kGroups) {
         if (!project.group(g).present) continue;
         for (Seal seal : {Seal::Front, Seal::Back})
@@ -293,9 +321,11 @@ bool CasesDialog::eventFilter(QObject* watched, QEvent* event) {
 bool CasesDialog::runCases() {
     const auto cases = casesInTable();
     if (!cases) return false;
-    emit casesEdited(*cases);
+    const QString unit = m_loadUnit->text().trimmed();
+    emit casesEdited(*cases, unit);
     Project project = m_project();
     project.cases = *cases;
+    project.loadUnit = unit;
     if (project.cases.empty()) {
         showMessage(QStringLiteral("Режимов нет: добавьте хотя бы один"));
         return false;
@@ -315,12 +345,13 @@ bool CasesDialog::runCases() {
 
 void CasesDialog::showResult() {
     const CasesResult& r = m_result;
-    // The table: per case its load, each header's supply, intake and net, each seal's flows.
-    QStringList header{QStringLiteral("Режим"), QStringLiteral("Нагрузка")};
+    // The table: per case its load, each header's supply, intake and net (a free header's net is
+    // zero by its balance: its pressure instead), each seal's flows.
+    QStringList header{QStringLiteral("Режим"), loadTitle(r.loadUnit)};
     if (!r.cases.empty()) {
         for (const GlandHeaderState& h : r.cases.front().solution.headers)
             header << QStringLiteral("%1: подача, кг/с").arg(h.id) << QStringLiteral("%1: приём, кг/с").arg(h.id)
-                   << QStringLiteral("%1: подача − приём, кг/с").arg(h.id);
+                   << (h.free ? QStringLiteral("%1: p, бар") : QStringLiteral("%1: подача − приём, кг/с")).arg(h.id);
         for (const GlandSealFlows& f : r.cases.front().solution.seals)
             header << QStringLiteral("%1, %2: наружу, кг/с").arg(groupTitle(f.group), sealTitle(f.seal))
                    << QStringLiteral("%1, %2: в цилиндр, кг/с").arg(groupTitle(f.group), sealTitle(f.seal));
@@ -339,7 +370,8 @@ void CasesDialog::showResult() {
         const CaseResult& c = r.cases[i];
         QStringList row{c.name, c.load ? formatEditor(*c.load) : QString()};
         for (const GlandHeaderState& h : c.solution.headers)
-            row << formatResult(h.supply) << formatResult(h.intake) << formatResult(h.net());
+            row << formatResult(h.supply) << formatResult(h.intake)
+                << (!h.free ? formatResult(h.net()) : h.p ? formatResult(*h.p) : QString());
         for (const GlandSealFlows& f : c.solution.seals)
             row << formatResult(f.outward) << formatResult(f.inward);
         for (const GlandChamberState& ch : c.solution.chambers)
@@ -356,9 +388,7 @@ void CasesDialog::showResult() {
     QChart* chart = casesChart(m_project(), r);
     QStringList said;
     for (const SelfSealing& s : r.selfSealing)
-        said << (s.load ? QStringLiteral("«%1»: самоуплотнение при %2 % (линейная интерполяция между соседними режимами)")
-                              .arg(s.header, formatGeneral(*s.load, 3, decimalSeparator()))
-                        : QStringLiteral("«%1»: в диапазоне режимов самоуплотнения нет").arg(s.header));
+        said << selfSealingText(s, r.loadUnit);
     QChart* old = m_chart->chart();
     m_chart->setChart(chart);
     delete old;

@@ -11,6 +11,7 @@
 class QChart;
 class QChartView;
 class QLabel;
+class QLineEdit;
 class QTableWidget;
 
 // The plot of the cases: each fixed header's supply less intake (with a supply state) or intake
@@ -33,10 +34,11 @@ public:
     bool savePlot(const QString& path);
     QTableWidget* caseTable() const { return m_cases; }
     QLabel* selfSealingLabel() const { return m_selfSealing; }
+    QLineEdit* loadUnitEdit() const { return m_loadUnit; }
 
 signals:
-    // The table's cases, for the project (one edit).
-    void casesEdited(const std::vector<LoadCase>& cases);
+    // The table's cases and the load's unit, for the project (one edit).
+    void casesEdited(const std::vector<LoadCase>& cases, const QString& loadUnit);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,6 +57,7 @@ private:
     std::function<Project()> m_project;
     std::vector<Column> m_columns; // after "Режим" and "Нагрузка"
     QTableWidget* m_cases;
+    QLineEdit* m_loadUnit;
     QTableWidget* m_results;
     QChartView* m_chart;
     QLabel* m_selfSealing;

@@ -159,10 +159,14 @@ bool Document::setProperties(const ProjectProperties& properties) {
     return true;
 }
 
-bool Document::setCases(const std::vector<LoadCase>& cases) {
-    if (m_project.cases == cases) return false;
-    push(QStringLiteral("режимы"), m_project.cases, cases,
-         [this](const std::vector<LoadCase>& value, bool) { m_project.cases = value; });
+bool Document::setCases(const std::vector<LoadCase>& cases, const QString& loadUnit) {
+    using Cases = std::pair<std::vector<LoadCase>, QString>;
+    const Cases now{m_project.cases, m_project.loadUnit}, next{cases, loadUnit};
+    if (now == next) return false;
+    push(QStringLiteral("режимы"), now, next, [this](const Cases& value, bool) {
+        m_project.cases = value.first;
+        m_project.loadUnit = value.second;
+    });
     return true;
 }
 

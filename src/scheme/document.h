@@ -27,7 +27,7 @@ public:
     bool setInlet(Group group, Seal seal, const InletState& state);
     bool setLeakageModel(LeakageModel model);
     bool setProperties(const ProjectProperties& properties);
-    bool setCases(const std::vector<LoadCase>& cases);
+    bool setCases(const std::vector<LoadCase>& cases, const QString& loadUnit);
     // The gland system: its headers and every chamber's connection (not its text), as one edit.
     bool setGland(const std::vector<GlandHeader>& headers, const std::array<std::vector<ChamberNode>, 3>& chambers);
     // A solve's states written into the solved chambers, as one edit; the views are told.

@@ -878,7 +878,7 @@ CasesDialog* Form2::openCases() {
     if (!m_cases) {
         m_cases = new CasesDialog([this] { return documentProject(); }, this);
         connect(m_cases, &CasesDialog::casesEdited, this,
-                [this](const std::vector<LoadCase>& cases) { m_document->setCases(cases); });
+                [this](const std::vector<LoadCase>& cases, const QString& unit) { m_document->setCases(cases, unit); });
     }
     m_cases->show();
     m_cases->raise();

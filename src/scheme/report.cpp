@@ -168,35 +168,36 @@ QString casesSection(const Project& project, QTextDocument& doc) {
     if (project.cases.empty()) return QString();
     const CasesResult r = runCases(project);
     QString html = QStringLiteral("<h2>Режимы</h2>");
-    QStringList header{QStringLiteral("Режим"), QStringLiteral("Нагрузка")};
+    // Two narrower tables rather than one too wide for the page: the headers (a free header's net
+    // is zero by its balance, so its pressure is given), then the seals.
+    QStringList headers{QStringLiteral("Режим"), loadTitle(project.loadUnit)};
     for (const GlandHeader& h : project.headers)
-        header << QStringLiteral("%1: подача − приём, кг/с").arg(h.id);
+        headers << (h.free ? QStringLiteral("%1: p, бар") : QStringLiteral("%1: подача − приём, кг/с")).arg(h.id);
+    QStringList seals{QStringLiteral("Режим")};
     if (!r.cases.empty())
         for (const GlandSealFlows& f : r.cases.front().solution.seals)
-            header << QStringLiteral("%1, %2: наружу, кг/с").arg(groupTitle(f.group), sealTitle(f.seal));
-    QList<QStringList> rows;
+            seals << QStringLiteral("%1, %2: наружу, кг/с").arg(groupTitle(f.group), sealTitle(f.seal));
+    QList<QStringList> headerRows, sealRows;
     for (const CaseResult& c : r.cases) {
-        QStringList row{c.name, c.load ? number(*c.load) : QString()};
-        if (!c.solution.converged) {
-            row << QStringLiteral("нет решения");
-            while (row.size() < header.size())
-                row << QString();
-        } else {
+        QStringList headerRow{c.name, c.load ? number(*c.load) : QString()}, sealRow{c.name};
+        if (c.solution.converged) {
             for (const GlandHeaderState& h : c.solution.headers)
-                row << formatResult(h.net());
+                headerRow << (!h.free ? formatResult(h.net()) : h.p ? formatResult(*h.p) : QString());
             for (const GlandSealFlows& f : c.solution.seals)
-                row << formatResult(f.outward);
+                sealRow << formatResult(f.outward);
         }
-        rows << row;
+        for (QStringList* row : {&headerRow, &sealRow}) {
+            if (!c.solution.converged) *row << QStringLiteral("нет решения");
+            while (row->size() < (row == &headerRow ? headers : seals).size())
+                *row << QString();
+        }
+        headerRows << headerRow;
+        sealRows << sealRow;
     }
-    html += table(header, rows);
+    html += QStringLiteral("<h3>Коллекторы по режимам</h3>") + table(headers, headerRows);
+    html += QStringLiteral("<h3>Уплотнения по режимам</h3>") + table(seals, sealRows);
     for (const SelfSealing& s : r.selfSealing)
-        html += QStringLiteral("<p>%1</p>")
-                    .arg(s.load ? QStringLiteral("Коллектор «%1»: самоуплотнение при %2 % (линейная интерполяция между "
-                                                 "соседними режимами).")
-                                      .arg(escaped(s.header), formatGeneral(*s.load, 3, decimalSeparator()))
-                                : QStringLiteral("Коллектор «%1»: в диапазоне режимов самоуплотнения нет.")
-                                      .arg(escaped(s.header)));
+        html += QStringLiteral("<p>Коллектор %1.</p>").arg(escaped(selfSealingText(s, project.loadUnit)));
     QChartView view;
     view.setChart(casesChart(project, r));
     view.resize(640, 380);
