@@ -2133,6 +2133,7 @@ void ProjectTest::casesInTheWindow() {
     QTest::keyClick(table, Qt::Key_V, Qt::ControlModifier); // the paste adds the rows it needs
     QCOMPARE(table->rowCount(), 8);
     QCOMPARE(table->item(6, 0)->text(), QString("80 %"));
+    QCOMPARE(int(scheme->document()->project().cases.size()), 8); // in the project at once
     QApplication::clipboard()->setText("36\n54,5\n");
     table->setCurrentCell(5, cvdFront);
     QTest::keyClick(table, Qt::Key_V, Qt::ControlModifier);
@@ -2183,11 +2184,52 @@ void ProjectTest::casesInTheWindow() {
     const QString report = QString::fromUtf8(pdf.readAllStandardOutput()).simplified();
     QVERIFY2(report.contains("Режимы") && report.contains("самоуплотнение при 37,4 МВт") &&
             report.contains("Нагрузка, МВт") && report.contains("90 %"), qPrintable(report.mid(report.indexOf("Режимы"), 1500)));
-    findNamed<QAction>(scheme, "actUndo")->trigger(); // the unit
+    // Each change of the table was one edit; the table follows the undo.
+    QAction* undo = findNamed<QAction>(scheme, "actUndo");
+    undo->trigger(); // the unit
     QCOMPARE(scheme->document()->project().loadUnit, QString("%"));
-    QCOMPARE(int(scheme->document()->project().cases.size()), 8);
-    findNamed<QAction>(scheme, "actUndo")->trigger(); // the pasted cases
+    QCOMPARE(dialog->loadUnitEdit()->text(), QString("%"));
+    QCOMPARE(table->horizontalHeaderItem(1)->text(), QString("Нагрузка, %"));
+    undo->trigger(); // the pasted pressures
+    QCOMPARE(table->item(6, cvdFront)->text(), QString());
+    undo->trigger(); // the pasted rows
+    QCOMPARE(table->rowCount(), 6);
+    undo->trigger(); // the added row
     QCOMPARE(int(scheme->document()->project().cases.size()), 5);
+    QCOMPARE(table->rowCount(), 5);
+    QVERIFY(dialog->result().cases.empty()); // the results were of other cases
+
+    // A text that is not a number is shown red and changes nothing.
+    const std::vector<LoadCase> before = scheme->document()->project().cases;
+    table->item(0, 1)->setText("тридцать");
+    QCOMPARE(table->item(0, 1)->foreground().color(), QColor(Qt::red));
+    QVERIFY(scheme->document()->project().cases == before);
+    table->item(0, 1)->setText("30");
+    QCOMPARE(table->item(0, 1)->foreground(), QBrush());
+
+    // A case's value for the sealing header goes when the header is made free, in the same edit,
+    // or the saved project could not be opened again.
+    int sealP = -1;
+    for (int c = 0; c < table->columnCount(); ++c)
+        if (table->horizontalHeaderItem(c)->text() == "seal: p") sealP = c;
+    QVERIFY(sealP > 1);
+    table->item(0, sealP)->setText("1,05");
+    QCOMPARE(int(scheme->document()->project().cases[0].headers.size()), 1);
+    std::vector<GlandHeader> headers = scheme->document()->project().headers;
+    headers[0].free = true;
+    std::array<std::vector<ChamberNode>, 3> chambers;
+    for (Group g : kGroups)
+        chambers[int(g)] = scheme->document()->project().group(g).chambers;
+    QVERIFY(scheme->document()->setGland(headers, chambers));
+    QVERIFY(scheme->document()->project().cases[0].headers.empty());
+    for (int c = 0; c < table->columnCount(); ++c)
+        QVERIFY(!table->horizontalHeaderItem(c)->text().startsWith("seal:"));
+    const ProjectReadResult saved = parseProject(writeProject(scheme->document()->project()));
+    QVERIFY2(saved.project, qPrintable(saved.error));
+    undo->trigger();
+    QCOMPARE(int(scheme->document()->project().cases[0].headers.size()), 1);
+    QCOMPARE(table->item(0, sealP)->text(), QString("1,05"));
+
     dialog->close();
     QVERIFY(messages.texts.isEmpty());
 }

@@ -21,6 +21,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QSvgGenerator>
 #include <QTableWidget>
@@ -40,6 +41,15 @@ QString cellText(std::optional<double> v) {
 std::optional<double> cellNumber(QString text) {
     text = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
     return parseFloat(text, QLatin1Char('.'));
+}
+
+// A cell that is not a number is shown red, with why; it keeps the project from changing.
+void markCell(QTableWidgetItem* item) {
+    if (!item || item->column() == 0) return;
+    const QString text = item->text().trimmed();
+    const bool bad = !text.isEmpty() && !cellNumber(text);
+    item->setForeground(bad ? QBrush(Qt::red) : QBrush());
+    item->setToolTip(bad ? QStringLiteral("«%1» — не число").arg(text) : QString());
 }
 
 std::optional<double>& valueOf(StateOverride& s, int value) {
@@ -183,14 +193,30 @@ CasesDialog::CasesDialog(std::function<Project()> project, QWidget* parent)
 
     connect(add, &QPushButton::clicked, this, [this] {
         const int row = m_cases->rowCount();
-        m_cases->insertRow(row);
-        m_cases->setItem(row, 0, new QTableWidgetItem(QStringLiteral("Режим %1").arg(row + 1)));
+        {
+            const QScopedValueRollback filling(m_filling, true);
+            m_cases->insertRow(row);
+            m_cases->setItem(row, 0, new QTableWidgetItem(QStringLiteral("Режим %1").arg(row + 1)));
+        }
+        commit();
         m_cases->setCurrentCell(row, 0);
         m_cases->setFocus();
     });
     connect(remove, &QPushButton::clicked, this, [this] {
-        if (m_cases->currentRow() >= 0) m_cases->removeRow(m_cases->currentRow());
+        if (m_cases->currentRow() < 0) return;
+        m_cases->removeRow(m_cases->currentRow());
+        commit();
     });
+    // Every change of the table is an edit of the project: nothing typed here waits for a run.
+    connect(m_cases, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (m_filling) return;
+        {
+            const QScopedValueRollback filling(m_filling, true);
+            markCell(item);
+        }
+        commit();
+    });
+    connect(m_loadUnit, &QLineEdit::editingFinished, this, &CasesDialog::commit);
     connect(run, &QPushButton::clicked, this, [this] { runCases(); });
     connect(csv, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт режимов"), QString(),
@@ -212,25 +238,32 @@ CasesDialog::CasesDialog(std::function<Project()> project, QWidget* parent)
     fillTable(m_project());
 }
 
-void CasesDialog::fillTable(const Project& project) {
-    m_columns.clear();
-    m_loadUnit->setText(project.loadUnit);
-    QStringList header{QStringLiteral("Режим"), loadTitle(project.loadUnit)};
+std::vector<CasesDialog::Column> CasesDialog::columnsOf(const Project& project) {
+    std::vector<Column> columns;
     for (Group g : kGroups) {
         if (!project.group(g).present) continue;
         for (Seal seal : {Seal::Front, Seal::Back})
-            for (int v = 0; v < 3; ++v) {
-                m_columns.push_back({Column::Inlet, g, seal, QString(), v});
-                header << QStringLiteral("%1, %2: %3").arg(groupTitle(g), sealTitle(seal), QLatin1String(kValueNames[v]));
-            }
+            for (int v = 0; v < 3; ++v)
+                columns.push_back({Column::Inlet, g, seal, QString(), v});
     }
     for (const GlandHeader& h : project.headers) {
         if (h.free) continue;
-        for (int v = 0; v < 3; ++v) {
-            m_columns.push_back({Column::Header, Group::CND, Seal::Front, h.id, v});
-            header << QStringLiteral("%1: %2").arg(h.id, QLatin1String(kValueNames[v]));
-        }
+        for (int v = 0; v < 3; ++v)
+            columns.push_back({Column::Header, Group::CND, Seal::Front, h.id, v});
     }
+    return columns;
+}
+
+void CasesDialog::fillTable(const Project& project) {
+    const QScopedValueRollback filling(m_filling, true);
+    m_columns = columnsOf(project);
+    m_loadUnit->setText(project.loadUnit);
+    QStringList header{QStringLiteral("Режим"), loadTitle(project.loadUnit)};
+    for (const Column& col : m_columns)
+        header << (col.kind == Column::Inlet
+                       ? QStringLiteral("%1, %2: %3").arg(groupTitle(col.group), sealTitle(col.seal),
+                                                          QLatin1String(kValueNames[col.value]))
+                       : QStringLiteral("%1: %2").arg(col.header, QLatin1String(kValueNames[col.value])));
     m_cases->clear();
     m_cases->setColumnCount(int(header.size()));
     m_cases->setHorizontalHeaderLabels(header);
@@ -254,9 +287,34 @@ void CasesDialog::fillTable(const Project& project) {
             m_cases->setItem(r, k + 2, new QTableWidgetItem(cellText(v)));
         }
     }
+    m_shown = {project.cases, project.loadUnit, m_columns};
 }
 
-std::optional<std::vector<LoadCase>> CasesDialog::casesInTable() {
+void CasesDialog::refresh() {
+    const Project project = m_project();
+    if (Shown{project.cases, project.loadUnit, columnsOf(project)} == m_shown) return;
+    fillTable(project);
+    // The results were of other cases.
+    m_result = {};
+    m_results->clear();
+    m_results->setRowCount(0);
+    m_results->setColumnCount(0);
+    QChart* old = m_chart->chart();
+    m_chart->setChart(new QChart);
+    delete old;
+    m_selfSealing->clear();
+}
+
+void CasesDialog::commit() {
+    if (m_filling) return;
+    const auto cases = casesInTable(false);
+    if (!cases) return;
+    const QString unit = m_loadUnit->text().trimmed();
+    m_shown = {*cases, unit, m_columns};
+    emit casesEdited(*cases, unit);
+}
+
+std::optional<std::vector<LoadCase>> CasesDialog::casesInTable(bool say) {
     std::vector<LoadCase> cases;
     for (int r = 0; r < m_cases->rowCount(); ++r) {
         const auto text = [&](int c) { return m_cases->item(r, c) ? m_cases->item(r, c)->text().trimmed() : QString(); };
@@ -267,8 +325,10 @@ std::optional<std::vector<LoadCase>> CasesDialog::casesInTable() {
             if (t.isEmpty()) continue;
             const auto v = cellNumber(t);
             if (!v) {
-                showMessage(QStringLiteral("Режим «%1»: «%2» — не число").arg(c.name, t));
-                m_cases->setCurrentCell(r, k + 2);
+                if (say) {
+                    showMessage(QStringLiteral("Режим «%1»: «%2» — не число").arg(c.name, t));
+                    m_cases->setCurrentCell(r, k + 2);
+                }
                 return std::nullopt;
             }
             if (k < 0) {
@@ -298,6 +358,7 @@ void CasesDialog::paste(const QString& text) {
     while (!rows.isEmpty() && rows.last().trimmed().isEmpty())
         rows.removeLast();
     const int top = std::max(m_cases->currentRow(), 0), left = std::max(m_cases->currentColumn(), 0);
+    m_filling = true; // one edit for the whole paste
     for (int i = 0; i < rows.size(); ++i) {
         const QStringList cells = rows[i].split(QLatin1Char('\t'));
         if (top + i >= m_cases->rowCount()) m_cases->setRowCount(top + i + 1);
@@ -305,8 +366,11 @@ void CasesDialog::paste(const QString& text) {
             QString cell = cells[j];
             cell.remove(QLatin1Char('\r'));
             m_cases->setItem(top + i, left + j, new QTableWidgetItem(cell.trimmed()));
+            markCell(m_cases->item(top + i, left + j));
         }
     }
+    m_filling = false;
+    commit();
 }
 
 bool CasesDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -322,6 +386,7 @@ bool CasesDialog::runCases() {
     const auto cases = casesInTable();
     if (!cases) return false;
     const QString unit = m_loadUnit->text().trimmed();
+    m_shown = {*cases, unit, m_columns};
     emit casesEdited(*cases, unit);
     Project project = m_project();
     project.cases = *cases;

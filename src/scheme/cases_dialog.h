@@ -23,8 +23,12 @@ class CasesDialog : public QDialog {
 public:
     CasesDialog(std::function<Project()> project, QWidget* parent);
 
-    // The cases as the table gives them; nothing (after saying why) when a cell is not a number.
-    std::optional<std::vector<LoadCase>> casesInTable();
+    // The cases as the table gives them; nothing when a cell is not a number (saying why, when
+    // `say`).
+    std::optional<std::vector<LoadCase>> casesInTable(bool say = true);
+    // The table shows the project's cases again (after an undo or another project), unless it
+    // already does.
+    void refresh();
     // Puts a spreadsheet's rows (tabs between cells, a line per row) into the table from the
     // current cell on, adding rows as needed.
     void paste(const QString& text);
@@ -37,7 +41,8 @@ public:
     QLineEdit* loadUnitEdit() const { return m_loadUnit; }
 
 signals:
-    // The table's cases and the load's unit, for the project (one edit).
+    // The table's cases and the load's unit, for the project: each change of the table is one
+    // edit (a paste of many cells too).
     void casesEdited(const std::vector<LoadCase>& cases, const QString& loadUnit);
 
 protected:
@@ -50,8 +55,18 @@ private:
         Seal seal;
         QString header;
         int value; // 0 p, 1 t, 2 x
+        bool operator==(const Column&) const = default;
     };
+    struct Shown {
+        std::vector<LoadCase> cases;
+        QString unit;
+        std::vector<Column> columns;
+        bool operator==(const Shown&) const = default;
+    };
+    static std::vector<Column> columnsOf(const Project& project);
     void fillTable(const Project& project);
+    // The table into the project, when every cell reads.
+    void commit();
     void showResult();
 
     std::function<Project()> m_project;
@@ -62,4 +77,6 @@ private:
     QChartView* m_chart;
     QLabel* m_selfSealing;
     CasesResult m_result;
+    Shown m_shown;         // what the table was last filled with or committed
+    bool m_filling = false; // the table is being filled: its changes are not the engineer's
 };

@@ -3,6 +3,7 @@
 #include "routines/control_names.h"
 
 #include <QUndoCommand>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -41,6 +42,7 @@ void Document::reset(const Project& project) {
     m_project = project;
     m_stack->clear();
     m_stack->setClean();
+    emit casesChanged();
 }
 
 template <class T, class Set> void Document::push(const QString& text, T before, T after, Set set) {
@@ -74,8 +76,16 @@ bool Document::setGland(const std::vector<GlandHeader>& headers,
     struct Gland {
         std::vector<GlandHeader> headers;
         std::array<std::vector<ChamberNode>, 3> chambers;
+        std::vector<LoadCase> cases;
     };
-    Gland before{m_project.headers, {}}, after{headers, {}};
+    Gland before{m_project.headers, {}, m_project.cases}, after{headers, {}, m_project.cases};
+    // A case may set only a fixed header's values: the values of one removed or made free go with
+    // it, or the saved file would be refused.
+    for (LoadCase& c : after.cases)
+        std::erase_if(c.headers, [&](const HeaderOverride& o) {
+            return std::none_of(headers.begin(), headers.end(),
+                                [&](const GlandHeader& h) { return h.id == o.id && !h.free; });
+        });
     for (Group g : kGroups) {
         before.chambers[int(g)] = m_project.group(g).chambers;
         // Only how each chamber is connected changes here; its text stays the document's.
@@ -92,6 +102,7 @@ bool Document::setGland(const std::vector<GlandHeader>& headers,
         m_project.headers = value.headers;
         for (Group g : kGroups)
             m_project.group(g).chambers = value.chambers[int(g)];
+        m_project.cases = value.cases;
         // The panel's edit is not on the scheme yet: the views are told even on the first redo.
         emit glandChanged();
     });
@@ -163,9 +174,10 @@ bool Document::setCases(const std::vector<LoadCase>& cases, const QString& loadU
     using Cases = std::pair<std::vector<LoadCase>, QString>;
     const Cases now{m_project.cases, m_project.loadUnit}, next{cases, loadUnit};
     if (now == next) return false;
-    push(QStringLiteral("режимы"), now, next, [this](const Cases& value, bool) {
+    push(QStringLiteral("режимы"), now, next, [this](const Cases& value, bool notify) {
         m_project.cases = value.first;
         m_project.loadUnit = value.second;
+        if (notify) emit casesChanged();
     });
     return true;
 }

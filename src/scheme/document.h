@@ -40,6 +40,8 @@ signals:
     void inletChanged(Group group, Seal seal);
     void leakageModelChanged();
     void glandChanged();
+    // After an undo, a redo or another project: the cases or their load unit.
+    void casesChanged();
 
 private:
     // The document already holds this record and stored flag for the section.

@@ -129,6 +129,10 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     connect(m_document, &Document::glandChanged, this, [this] {
         updateChamberLooks();
         m_picture->update();
+        if (m_cases) m_cases->refresh(); // a header gone or added: the case table's columns
+    });
+    connect(m_document, &Document::casesChanged, this, [this] {
+        if (m_cases) m_cases->refresh();
     });
     connect(m_document, &Document::leakageModelChanged, this, [this] {
         LeakageModelChoice = m_document->project().leakageModel;
@@ -760,6 +764,7 @@ void Form2::showProject(const Project& project, const QString& path) {
     opened.headers = project.headers;
     opened.properties = project.properties;
     opened.cases = project.cases;
+    opened.loadUnit = project.loadUnit;
     for (Group g : kGroups)
         for (int n = 0; n < int(opened.group(g).chambers.size()) && n < int(project.group(g).chambers.size());
              ++n) {
@@ -880,6 +885,7 @@ CasesDialog* Form2::openCases() {
         connect(m_cases, &CasesDialog::casesEdited, this,
                 [this](const std::vector<LoadCase>& cases, const QString& unit) { m_document->setCases(cases, unit); });
     }
+    m_cases->refresh();
     m_cases->show();
     m_cases->raise();
     return m_cases;
