@@ -166,6 +166,7 @@ private slots:
     void reportPropertiesAndPages();
     void studyPlotReads();
     void casesInTheWindow();
+    void loadUnitFromTheFile();
     void typedRun_data();
     void typedRun();
     void runsLeaveTheSharedStateAlone();
@@ -2230,6 +2231,30 @@ void ProjectTest::casesInTheWindow() {
     QCOMPARE(int(scheme->document()->project().cases[0].headers.size()), 1);
     QCOMPARE(table->item(0, sealP)->text(), QString("1,05"));
 
+    dialog->close();
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void ProjectTest::loadUnitFromTheFile() {
+    // The unit the file gives is the window's: it heads the case table and goes back to the file.
+    QFile source(QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QJsonObject project = QJsonDocument::fromJson(source.readAll()).object();
+    project["loadUnit"] = "МВт";
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "mw.json", QJsonDocument(project).toJson());
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(path));
+    Form2* scheme = app->form2.get();
+    QCOMPARE(scheme->document()->project().loadUnit, QString("МВт"));
+    findNamed<QAction>(scheme, "actCases")->trigger();
+    auto* dialog = findNamed<CasesDialog>(scheme, "CasesDialog");
+    QCOMPARE(dialog->loadUnitEdit()->text(), QString("МВт"));
+    QCOMPARE(dialog->caseTable()->horizontalHeaderItem(1)->text(), QString("Нагрузка, МВт"));
+    const QJsonObject written = QJsonDocument::fromJson(writeProject(scheme->document()->project())).object();
+    QCOMPARE(written.value("loadUnit").toString(), QString("МВт"));
     dialog->close();
     QVERIFY(messages.texts.isEmpty());
 }
