@@ -127,12 +127,16 @@ QString loadTitle(const QString& unit) {
     return unit.isEmpty() ? QStringLiteral("Нагрузка") : QStringLiteral("Нагрузка, %1").arg(unit);
 }
 
+QString loadText(double load, const QString& unit) {
+    // One decimal, as loads are read; a point between cases is no more exact than that.
+    const QString value = QString::number(load, 'f', 1).replace(QLatin1Char('.'), decimalSeparator());
+    return unit.isEmpty() ? value : value + QLatin1Char(' ') + unit;
+}
+
 QString selfSealingText(const SelfSealing& s, const QString& unit) {
     if (!s.load) return QStringLiteral("«%1»: в диапазоне режимов самоуплотнения нет").arg(s.header);
-    // One decimal, as loads are read; a point between cases is no more exact than that.
-    const QString load = QString::number(*s.load, 'f', 1).replace(QLatin1Char('.'), decimalSeparator());
-    return QStringLiteral("«%1»: самоуплотнение при %2%3 (линейная интерполяция между соседними режимами)")
-        .arg(s.header, load, unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+    return QStringLiteral("«%1»: самоуплотнение при %2 (линейная интерполяция между соседними режимами)")
+        .arg(s.header, loadText(*s.load, unit));
 }
 
 QByteArray casesCsv(const CasesResult& r) {

@@ -35,7 +35,9 @@ struct CasesResult {
 
 // The load column's title in the engineer's unit: "Нагрузка, %".
 QString loadTitle(const QString& unit);
-// A self-sealing point as the window, the report and the CSV say it.
+// A load as the window says it: "37,4 %".
+QString loadText(double load, const QString& unit);
+// A self-sealing point as the window and the report say it.
 QString selfSealingText(const SelfSealing& point, const QString& unit);
 
 // Every case solved, on every core; each solve starts from the connections, as a single one does.

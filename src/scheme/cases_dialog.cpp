@@ -102,8 +102,7 @@ QChart* casesChart(const Project& project, const CasesResult& r) {
     for (const SelfSealing& s : r.selfSealing) {
         if (!s.load) continue;
         auto* point = new QScatterSeries;
-        // The legend names the header; the marker itself says only where.
-        point->setName(selfSealingText(s, r.loadUnit).section(QStringLiteral(" ("), 0, 0));
+        point->setName(QStringLiteral("самоуплотнение %1").arg(loadText(*s.load, r.loadUnit)));
         point->append(*s.load, 0);
         point->setMarkerSize(12);
         chart->addSeries(point);
