@@ -2123,6 +2123,19 @@ void ProjectTest::casesInTheWindow() {
     QTableWidget* table = dialog->caseTable();
     QVERIFY(!table->accessibleName().isEmpty());
     QCOMPARE(table->rowCount(), 5);
+    {
+        // Each Alt key leads to one control.
+        QStringList keys;
+        for (QWidget* w : dialog->findChildren<QWidget*>()) {
+            QString text;
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+            if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+            const int amp = text.indexOf('&');
+            if (amp >= 0 && amp + 1 < text.size()) keys << text.mid(amp + 1, 1).toLower();
+        }
+        QCOMPARE(keys.size(), QSet<QString>(keys.begin(), keys.end()).size());
+        QVERIFY(keys.size() >= 6);
+    }
     QCOMPARE(table->item(2, 1)->text(), QString("70"));
     int cvdFront = -1; // the column of the ЦВД front inlet's p
     for (int c = 0; c < table->columnCount(); ++c)

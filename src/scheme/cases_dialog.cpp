@@ -143,10 +143,12 @@ CasesDialog::CasesDialog(std::function<Project()> project, QWidget* parent)
     add->setObjectName(QStringLiteral("btAddCase"));
     auto* remove = new QPushButton(QStringLiteral("&Удалить режим"), this);
     remove->setObjectName(QStringLiteral("btRemoveCase"));
-    auto* run = new QPushButton(QStringLiteral("Рассчитать &режимы"), this);
+    auto* run = new QPushButton(QStringLiteral("Рассчи&тать режимы"), this);
     run->setObjectName(QStringLiteral("btRunCases"));
-    auto* csv = new QPushButton(QStringLiteral("Экспорт CSV…"), this);
-    auto* plot = new QPushButton(QStringLiteral("Сохранить график…"), this);
+    auto* csv = new QPushButton(QStringLiteral("Экспорт &CSV…"), this);
+    csv->setObjectName(QStringLiteral("btCasesCsv"));
+    auto* plot = new QPushButton(QStringLiteral("Сохранить &график…"), this);
+    plot->setObjectName(QStringLiteral("btCasesPlot"));
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     m_results = new QTableWidget(this);
     m_results->setObjectName(QStringLiteral("tblCaseResults"));
