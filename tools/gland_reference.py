@@ -146,13 +146,13 @@ def solve(project):
 
     seals = []  # (group, side, nodes, sections)
     for g in GROUPS:
-        spec = project["groups"].get(g)
-        if not spec:
+        group = project["groups"].get(g)
+        if not group:
             continue
-        if spec["flow"] == "double":
-            front = back = spec["end"]
+        if group["flow"] == "double":
+            front = back = group["end"]
         else:
-            front, back = spec["front"], spec["back"]
+            front, back = group["front"], group["back"]
         texts = project["chambers"][g]
         records = project["sections"][g]
         conn = connections.get(g, {})

@@ -2,9 +2,9 @@
 
 #include "calc/chamber_state.h"
 #include "calc/leakage.h"
+#include "calc/number_text.h"
 #include "steam/wsp.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -1020,9 +1020,8 @@ GlandSolution solveGland(const Project& project) {
 }
 
 QString solvedChamberText(double p, double h) {
-    const auto number = [](double v) {
-        return QString::number(v, 'g', QLocale::FloatingPointShortest).replace(QLatin1Char('.'), QLatin1Char(','));
-    };
+    // The chamber-text grammar's comma, whatever the locale.
+    const auto number = [](double v) { return formatShortest(v, QLatin1Char(',')); };
     const double x = wspXPH(p * kPa, h * 1000);
     if (std::isfinite(x) && x > 0) return number(p) + QStringLiteral(";0;") + number(x);
     return number(p) + QLatin1Char(';') + number(wspTPH(p * kPa, h * 1000) - kKelvin) + QStringLiteral(";0");

@@ -298,3 +298,7 @@ QString formatResult(double value) {
 QString formatEditor(double value) {
     return formatGeneral(value, 15, decimalSeparator());
 }
+
+QString formatShortest(double value, QChar separator) {
+    return QString::number(value, 'g', QLocale::FloatingPointShortest).replace(QLatin1Char('.'), separator);
+}

@@ -29,3 +29,5 @@ QString formatResult(double value);
 double resultAsShown(double value);
 // 15 digits, as the editors show numbers.
 QString formatEditor(double value);
+// The fewest digits that read back as `value` exactly (as JSON prints it), with `separator`.
+QString formatShortest(double value, QChar separator);

@@ -5,7 +5,6 @@
 #include "project/results.h"
 
 #include <QJsonArray>
-#include <QLocale>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
@@ -19,7 +18,7 @@ void put(std::optional<double>& target, const std::optional<double>& value, bool
 }
 
 QString number(double v) {
-    return QString::number(v, 'g', QLocale::FloatingPointShortest).replace(QLatin1Char('.'), decimalSeparator());
+    return formatShortest(v, decimalSeparator());
 }
 
 // Cases handed to the thread pool at a time: "Отмена" is looked at in between.

@@ -1,5 +1,7 @@
 #include "project/file_io.h"
 
+#include "calc/messages.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
@@ -101,4 +103,12 @@ std::optional<QString> notARegularFile(const QString& path) {
     if (info.isDir()) return QStringLiteral("это папка, а не файл");
     if (!info.isFile()) return QStringLiteral("это не обычный файл (канал, устройство или сокет)");
     return std::nullopt;
+}
+
+bool saveFile(const QString& path, const QByteArray& data, const QString& what) {
+    if (const auto failure = writeFileAtomically(path, data)) {
+        showMessage(QStringLiteral("Не удалось сохранить %1 в файл «%2»: %3").arg(what, path, *failure));
+        return false;
+    }
+    return true;
 }

@@ -19,6 +19,9 @@ std::optional<QString> notAWritableTarget(const QString& path);
 // are written (a link to one is written through). Returns the reason
 // of a failure, or nothing on success.
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& data);
+// The same for a file the engineer asked for: on a failure it says "Не удалось сохранить `what` в
+// файл …" with the reason, and returns false.
+bool saveFile(const QString& path, const QByteArray& data, const QString& what);
 
 // Nothing when `path` names a regular file (or a link to one); otherwise why it cannot be read
 // as one: a FIFO or a device would make a reader wait forever.

@@ -5,7 +5,6 @@
 #include "steam/wsp.h"
 
 #include <QJsonArray>
-#include <QLocale>
 #include <cmath>
 
 namespace {
@@ -31,7 +30,7 @@ Derived derived(std::optional<double> p, std::optional<double> h) {
 
 QString text(std::optional<double> v) {
     if (!v || !std::isfinite(*v)) return QString();
-    return QString::number(*v, 'g', QLocale::FloatingPointShortest).replace(QLatin1Char('.'), decimalSeparator());
+    return formatShortest(*v, decimalSeparator());
 }
 
 QString sealName(Seal seal) {

@@ -52,6 +52,14 @@ void markCell(QTableWidgetItem* item) {
     item->setToolTip(bad ? QStringLiteral("«%1» — не число").arg(text) : QString());
 }
 
+// Titles wrap in the header; each is whole in its tooltip.
+void setColumnTitles(QTableWidget* table, const QStringList& titles) {
+    table->setColumnCount(int(titles.size()));
+    table->setHorizontalHeaderLabels(titles);
+    for (int c = 0; c < titles.size(); ++c)
+        table->horizontalHeaderItem(c)->setToolTip(titles[c]);
+}
+
 std::optional<double>& valueOf(StateOverride& s, int value) {
     return value == 0 ? s.p : value == 1 ? s.t : s.x;
 }
@@ -266,10 +274,7 @@ void CasesDialog::fillTable(const Project& project) {
                                                           QLatin1String(kValueNames[col.value]))
                        : QStringLiteral("%1: %2").arg(col.header, QLatin1String(kValueNames[col.value])));
     m_cases->clear();
-    m_cases->setColumnCount(int(header.size()));
-    m_cases->setHorizontalHeaderLabels(header);
-    for (int c = 0; c < header.size(); ++c)
-        m_cases->horizontalHeaderItem(c)->setToolTip(header[c]);
+    setColumnTitles(m_cases, header);
     m_cases->setRowCount(int(project.cases.size()));
     for (int r = 0; r < int(project.cases.size()); ++r) {
         LoadCase c = project.cases[r];
@@ -300,9 +305,7 @@ void CasesDialog::refresh() {
     m_results->clear();
     m_results->setRowCount(0);
     m_results->setColumnCount(0);
-    QChart* old = m_chart->chart();
-    m_chart->setChart(new QChart);
-    delete old;
+    showChart(m_chart, new QChart);
     m_selfSealing->clear();
 }
 
@@ -427,10 +430,7 @@ void CasesDialog::showResult() {
                 header << QStringLiteral("%1, камера %2: p, бар").arg(groupTitle(c.group)).arg(c.chamber + 1);
     }
     m_results->clear();
-    m_results->setColumnCount(int(header.size()));
-    m_results->setHorizontalHeaderLabels(header);
-    for (int c = 0; c < header.size(); ++c)
-        m_results->horizontalHeaderItem(c)->setToolTip(header[c]);
+    setColumnTitles(m_results, header);
     m_results->setRowCount(int(r.cases.size()));
     for (int i = 0; i < int(r.cases.size()); ++i) {
         const CaseResult& c = r.cases[i];
@@ -455,18 +455,12 @@ void CasesDialog::showResult() {
     QStringList said;
     for (const SelfSealing& s : r.selfSealing)
         said << selfSealingText(s, r.loadUnit);
-    QChart* old = m_chart->chart();
-    m_chart->setChart(chart);
-    delete old;
+    showChart(m_chart, chart);
     m_selfSealing->setText(said.isEmpty() ? QStringLiteral("Нет коллектора с заданным паром подачи") : said.join('\n'));
 }
 
 bool CasesDialog::exportCsv(const QString& path) {
-    if (const auto failure = writeFileAtomically(path, casesCsv(m_result))) {
-        showMessage(QStringLiteral("Не удалось сохранить режимы в файл «%1»: %2").arg(path, *failure));
-        return false;
-    }
-    return true;
+    return saveFile(path, casesCsv(m_result), QStringLiteral("режимы"));
 }
 
 bool CasesDialog::savePlot(const QString& path) {

@@ -1,6 +1,5 @@
 #include "scheme/chart_file.h"
 
-#include "calc/messages.h"
 #include "project/file_io.h"
 
 #include <QBuffer>
@@ -23,9 +22,11 @@ bool saveChartFile(QChartView* view, const QString& path, const QString& title) 
     } else {
         view->grab().save(&buffer, "PNG");
     }
-    if (const auto failure = writeFileAtomically(path, buffer.data())) {
-        showMessage(QStringLiteral("Не удалось сохранить график в файл «%1»: %2").arg(path, *failure));
-        return false;
-    }
-    return true;
+    return saveFile(path, buffer.data(), QStringLiteral("график"));
+}
+
+void showChart(QChartView* view, QChart* chart) {
+    QChart* old = view->chart();
+    view->setChart(chart);
+    delete old; // the view does not own the chart it gave up
 }

@@ -581,11 +581,7 @@ bool Form2::saveProject(const QString& path) {
     runGuarded([&] {
         m_inlet->StoreInletStates(m_inlet->currentGroupButton());
         if (!m_geometry->isHidden() && !m_geometry->ApplyGeometry(m_geometry->CurBtnName())) return;
-        const QByteArray data = writeProject(documentProject());
-        if (const auto failure = writeFileAtomically(path, data)) {
-            ::showMessage(QStringLiteral("Не удалось сохранить проект в файл «%1»: %2").arg(path, *failure));
-            return;
-        }
+        if (!saveFile(path, writeProject(documentProject()), QStringLiteral("проект"))) return;
         m_projectPath = QFileInfo(path).absoluteFilePath();
         m_document->markSaved();
         m_panelEdited = false;
@@ -676,11 +672,7 @@ RunResults Form2::lastResults() const {
 bool Form2::exportResults(const QString& path) {
     QByteArray csv = resultsCsv(lastResults());
     if (m_lastGland) csv += (QStringLiteral("\r\n") + glandCsv(*m_lastGland)).toUtf8();
-    if (const auto failure = writeFileAtomically(path, csv)) {
-        ::showMessage(QStringLiteral("Не удалось сохранить результаты в файл «%1»: %2").arg(path, *failure));
-        return false;
-    }
-    return true;
+    return saveFile(path, csv, QStringLiteral("результаты"));
 }
 
 void Form2::exportResultsDialog() {

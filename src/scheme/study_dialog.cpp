@@ -366,17 +366,11 @@ void StudyDialog::showChart() {
     // Round ticks: the range widened to whole steps of 1, 2 or 5 times a power of ten.
     x->applyNiceNumbers();
     y->applyNiceNumbers();
-    QChart* old = m_chart->chart();
-    m_chart->setChart(chart);
-    delete old;
+    ::showChart(m_chart, chart);
 }
 
 bool StudyDialog::exportCsv(const QString& path) {
-    if (const auto failure = writeFileAtomically(path, studyCsv(m_result))) {
-        showMessage(QStringLiteral("Не удалось сохранить исследование в файл «%1»: %2").arg(path, *failure));
-        return false;
-    }
-    return true;
+    return saveFile(path, studyCsv(m_result), QStringLiteral("исследование"));
 }
 
 bool StudyDialog::savePlot(const QString& path) {
