@@ -4,7 +4,9 @@
 // in test_reference (tools/gland_reference.py).
 #include "calc/chamber_state.h"
 #include "calc/gland.h"
+#include "calc/number_text.h"
 #include "calc/turbine_run.h"
+#include "project/results.h"
 #include "steam/wsp.h"
 
 #include <QtTest>
@@ -63,7 +65,9 @@ Project frontSeal(InletState inlet, std::vector<ChamberNode> chambers, std::vect
 class GlandTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
     void analyticChamber();
+    void marksFollowTheBalance();
     void noSolution_data();
     void noSolution();
     void solvedTextsReadBack_data();
@@ -94,6 +98,58 @@ void GlandTest::analyticChamber() {
     QVERIFY(!s.chambers[1].solved && *s.chambers[1].p == 1.0);
 }
 
+void GlandTest::marksFollowTheBalance() {
+    // Steam at 1 bar and 150 °C in front of the seal and on the sealing header (chamber 1, a tie
+    // with the cylinder: section 1 carries nothing); chamber 2 closed; chamber 3 on the suction at
+    // 0,5 bar. Sections of Z = 4, d = 400 mm, δ = 0,5 mm, µy = 0,7, ky = 1: b = ky µy π d δ 1e-6 =
+    // 4,39824e-4 m². Two equal sections in series with p·v unchanged along the throttling pass
+    // G = b sqrt((p1² − p3²) / (2 Z p1 v1)); v1 = 1,9364 m³/kg at 1 bar, 150 °C (steam tables):
+    // G = 4,39824e-4 · sqrt(0,75e10 / 1,54912e6) = 0,03060 kg/s, shown as 0,0306.
+    const InletState inlet{1.0, 150, std::nullopt};
+    Project p = frontSeal(inlet, {onHeader("seal"), closed(), onHeader("suction")},
+                          {section(4), section(4), section(4)});
+    p.headers.push_back({"seal", "Уплотняющий пар", false, 1.0, 150, {}});
+    p.headers.push_back({"suction", "Отсос", false, 0.5, {}, {}});
+    const GlandSolution s = solveGland(p);
+    QVERIFY2(s.converged, s.messages.empty() ? "" : qPrintable(s.messages.front().text));
+    applyGlandSolution(p, s);
+    const GroupResult cvd = runProject(p).groups.front();
+    // The method's pressure rule marks chamber 1 "up" (1 bar is no strict maximum); it is fed.
+    QCOMPARE(formatResult(*cvd.chambers[0].flow), QString("0,0306"));
+    QCOMPARE(cvd.chambers[0].mark, std::optional(ChamberMark::Down));
+    QCOMPARE(formatResult(*cvd.chambers[0].fed), QString("0,0306"));
+    // No pipe: 0, no arrow.
+    QVERIFY(cvd.chambers[1].closed);
+    QCOMPARE(*cvd.chambers[1].flow, 0.0);
+    QVERIFY(!cvd.chambers[1].mark);
+    QCOMPARE(*cvd.chambers[1].fed, 0.0);
+    QCOMPARE(cvd.chambers[2].mark, std::optional(ChamberMark::Up));
+    QCOMPARE(formatResult(*cvd.chambers[2].fed), QString("-0,0306"));
+    const RunResults shown = turbineResults(p, runProject(p));
+    QStringList words, signedFlows;
+    for (const ResultItem& item : shown.items)
+        if (!item.section && item.group == Group::CVD && item.seal == Seal::Front) {
+            words << item.direction;
+            signedFlows << item.signedG;
+        }
+    QCOMPARE(words, (QStringList{"вниз", "закрыта", "вверх"}));
+    QCOMPARE(signedFlows, (QStringList{"0,0306", "0", "-0,0306"}));
+
+    // The same states typed, with no gland system: the method's marks stay, the signed flow follows
+    // the balance.
+    Project typedOnly = p;
+    typedOnly.headers.clear();
+    for (ChamberNode& c : typedOnly.group(Group::CVD).chambers) {
+        c.connection = ChamberConnection::Typed;
+        c.header.clear();
+    }
+    const GroupResult method = runProject(typedOnly).groups.front();
+    QCOMPARE(method.chambers[0].mark, std::optional(ChamberMark::Up));
+    QCOMPARE(formatResult(*method.chambers[0].fed), QString("0,0306"));
+    QCOMPARE(method.chambers[1].mark, std::optional(ChamberMark::Up));
+    QVERIFY(!method.chambers[1].closed);
+}
+
 void GlandTest::noSolution_data() {
     QTest::addColumn<Project>("project");
     QTest::addColumn<QStringList>("said"); // fragments of one message
@@ -110,7 +166,18 @@ void GlandTest::noSolution_data() {
         // The suction header lies between a vacuum and the air: it would have to feed the cylinder.
         Project p = frontSeal({0.1, 0, 0.95}, {onHeader("suction"), typed("1,013;100;0")}, {section(2, 600), section(20, 300)});
         p.headers.push_back({"suction", "Отсос", false, 0.97, {}, {}});
-        QTest::newRow("header feeds without a state") << p << QStringList{"Коллектор «Отсос»", "не задано"};
+        QTest::newRow("header feeds without a state")
+            << p
+            << QStringList{"Коллектор «Отсос»: давление коллектора (0,97 бар) выше",
+                           "ЦВД, переднее уплотнение, пар перед уплотнением: 0,1 бар", "не задано"};
+    }
+    {
+        Project p = frontSeal({1.03, 150, std::nullopt}, {onHeader("seal"), typed("1;150;0")}, {section(4), section(4)});
+        p.headers.push_back({"seal", "Уплотняющий пар", false, 1.03, 50, {}});
+        QTest::newRow("water as sealing steam")
+            << p << QStringList{"Коллектор «Уплотняющий пар»: t = 50 °C", "100,4 °C"};
+        p.headers.back().p = -1;
+        QTest::newRow("negative header pressure") << p << QStringList{"Уплотняющий пар", "больше нуля"};
     }
     {
         // Under the critical model this chamber's balance jumps from negative to positive as the
@@ -141,6 +208,10 @@ void GlandTest::noSolution() {
         return std::all_of(said.begin(), said.end(), [&](const QString& f) { return t.contains(f); });
     });
     QVERIFY2(found, qPrintable(texts.join("\n")));
+    // Each fault is said once, in the locale's numbers.
+    if (QByteArray(QTest::currentDataTag()) == "negative header pressure") QCOMPARE(texts.size(), 1);
+    for (const QString& t : texts)
+        QVERIFY2(!QRegularExpression("\\d\\.\\d").match(t).hasMatch(), qPrintable(t));
     // No chamber changes when there is no solution.
     Project after = project;
     applyGlandSolution(after, s);

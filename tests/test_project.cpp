@@ -471,6 +471,21 @@ void ProjectTest::brokenFiles_data() {
                                             << "\"id\" коллектора 3";
     QTest::newRow("gland: pressure as text") << cvd + R"(, {"id": "x", "p": "1"}]}})"
                                              << "\"p\" коллектора \"x\" должно быть числом";
+    // Sealing steam must be steam: superheated above the saturation temperature (100,4 °C at
+    // 1,03 bar, IAPWS-IF97 saturation line), or wet with x in (0, 1].
+    QTest::newRow("gland: water as sealing steam")
+        << cvd + R"(, {"id": "cold", "p": 1.03, "t": 50}]}})"
+        << "коллектор \"cold\": t = 50 °C не выше температуры насыщения: это вода, а не пар (температура "
+           "насыщения при 1,03 бар — 100,4 °C)";
+    QTest::newRow("gland: t = 0 is water too") << cvd + R"(, {"id": "cold", "p": 1.03, "t": 0}]}})"
+                                               << "коллектор \"cold\": t = 0 °C не выше";
+    QTest::newRow("gland: saturated water") << cvd + R"(, {"id": "cold", "p": 1.03, "x": 0}]}})"
+                                            << "коллектор \"cold\": x = 0 без t — это вода";
+    QTest::newRow("gland: dryness above 1") << cvd + R"(, {"id": "wet", "p": 1.03, "x": 1.2}]}})"
+                                            << "коллектор \"wet\": степень сухости x должна быть от 0 до 1";
+    QTest::newRow("gland: just superheated and wet steam are taken")
+        << cvd + R"(, {"id": "hot", "p": 1.03, "t": 100.5, "x": 0}, {"id": "wet", "p": 1.03, "x": 0.95}]}})"
+        << QString();
     QTest::newRow("gland: unknown key") << cvd + R"(], "pipes": 1}})"
                                         << "в \"gland\" неизвестный ключ \"pipes\"";
     QTest::newRow("gland: a full system is taken") << cvd + R"(],
@@ -492,6 +507,9 @@ void ProjectTest::brokenFiles_data() {
     QTest::newRow("cases: free header")
         << withCases + R"({"name": "50 %", "headers": {"link": {"p": 1}}}]})"
         << "в строке 6, столбце 32: режим «50 %»: коллектор \"link\" свободный";
+    QTest::newRow("cases: a case that makes the sealing steam water")
+        << withCases + R"({"name": "50 %", "headers": {"seal": {"t": 90}}}]})"
+        << "в строке 6, столбце 32: режим «50 %», коллектор \"seal\": t = 90 °C не выше температуры насыщения";
     QTest::newRow("cases: load as text") << withCases + R"({"name": "50 %", "load": "50"}]})"
                                          << "в строке 6, столбце 20: режим «50 %»: \"load\" должно быть числом";
     QTest::newRow("cases: no name") << withCases + R"({"load": 50}]})" << "у режима 1 нет названия";
@@ -1438,6 +1456,7 @@ QStringList studiedCells(const QJsonObject& run) {
     for (const QJsonValue& gv : run.value("groups").toArray()) {
         const QJsonObject g = gv.toObject();
         const QStringList arrows = strings(g.value("chamberArrows"));
+        const QStringList sectionArrows = strings(g.value("sectionArrows"));
         const int frontCount = int(strings(g.value("front").toObject().value("G")).size()) / 2;
         for (const char* seal : {"front", "back"}) {
             const QStringList G = strings(g.value(seal).toObject().value("G"));
@@ -1445,9 +1464,20 @@ QStringList studiedCells(const QJsonObject& run) {
             if (count == 0) continue;
             const bool front = QLatin1String(seal) == QLatin1String("front");
             out << G[front ? 1 : 2 * count - 2]; // columns 2 and 2B - 1, from 1
+            const int first = front ? 0 : frontCount;
+            // A section's leakage as it leaves chamber c (+) or enters it (−), from its cell and arrow.
+            const auto leaving = [&](int k, int c) {
+                const QString arrow = sectionArrows[first + k];
+                if (arrow == "none") return 0.0;
+                const bool inward = arrow == (front ? "right" : "left");
+                const double g = QString(G[front ? 2 * count - 2 * k - 1 : 2 * k]).replace(',', '.').toDouble();
+                return (k == c) == inward ? g : -g;
+            };
             for (int c = 0; c < count; ++c) {
                 const QString cell = G[front ? 2 * count - 2 - 2 * c : 2 * c + 1];
-                const bool fed = arrows[front ? c : frontCount + c] == "down";
+                // Signed by the chamber's balance: what its sections take out less what they bring in.
+                const double balance = leaving(c, c) + (c + 1 < count ? leaving(c + 1, c) : 0.0);
+                const bool fed = balance != 0 ? balance > 0 : arrows[first + c] == "down";
                 out << (cell == "-1" ? QString() : fed || cell == "0" ? cell : "-" + cell);
             }
         }

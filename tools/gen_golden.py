@@ -306,6 +306,54 @@ def compute(project):
     return {"groups": results, "messages": run.messages, "messageDetails": run.details}
 
 
+def has_gland(project):
+    gland = project.get("gland")
+    if not gland:
+        return False
+    if gland.get("headers"):
+        return True
+    return any(v != "typed" for g, chambers in gland.get("connections", {}).items() if g in project["groups"]
+               for v in chambers.values())
+
+
+def piped_chambers(project, name, F, B, exact, arrows, marks, write):
+    """In a project with a gland system, a chamber piped to a header shows what its sections take
+    out less what they bring in (from the formula's leakages), marked down where that is fed and up
+    where it is drawn off; a closed chamber shows 0 and no arrow. Other chambers stay as the method
+    marks them."""
+    if not has_gland(project):
+        return
+    connections = project["gland"].get("connections", {}).get(name, {})
+    for key, connection in connections.items():
+        c = int(key) - 1
+        if connection == "typed" or not 0 <= c < F + B:
+            continue
+        front = c < F
+        # The chamber's column in its grid, as `write` places a chamber's value.
+        cell = (c + 1 if front else c), (1 if front else 1)
+        if connection == "closed":
+            write(cell[0], 0.0, 1, cell[1])
+            marks[c] = "none"
+            continue
+        last = F - 1 if front else F + B - 1
+        balance = 0.0
+        for k in (c, c + 1):
+            if k > last:
+                continue
+            g = exact[k]
+            if g is None or g == -1 or not math.isfinite(g):
+                balance = None
+                break
+            if arrows[k] == "none":
+                continue
+            inward = arrows[k] == ("right" if front else "left")
+            balance += g if (k == c) == inward else -g
+        if balance is None:
+            continue
+        write(cell[0], abs(balance), 1, cell[1])
+        marks[c] = "down" if balance > 0 else "up"
+
+
 def compute_group(run, project, name, grid):
     layout = project["groups"][name]
     if layout["flow"] == "double":
@@ -331,6 +379,7 @@ def compute_group(run, project, name, grid):
     choked = [False] * (F + B)
     model = project.get("leakageModel", "method")
     marks = ["up"] * (F + B)
+    exact = [None] * (F + B)  # each section's leakage as the formula gives it
 
     def write(section, value, row, shift):
         text = format_result(value)
@@ -420,6 +469,7 @@ def compute_group(run, project, name, grid):
             g, choked[k] = -1.0, False
             run.message(f"{GROUP_TITLES[name]}, {'переднее' if front else 'заднее'} уплотнение, отсек {k + 1}: {rule}",
                         -1)
+        exact[k] = g
         if p1 > p2:
             arrows[k] = "right" if front else "left"
         elif p1 < p2:
@@ -482,6 +532,7 @@ def compute_group(run, project, name, grid):
         section(k, F, F + B - 1, back_inlet, back_msg, False)
     run.section = -1
     balance(B, F, back_inlet[0], False)
+    piped_chambers(project, name, F, B, exact, arrows, marks, write)
     front = {"Z": z_front[1:], "G": front_row[1:]}
     back = {"Z": z_back[1:], "G": back_row[1:]}
     if model != "method":

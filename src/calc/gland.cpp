@@ -138,6 +138,7 @@ private:
     bool newtonStep(std::vector<double>& x);
     void sweep(std::vector<double>& x);
     bool checkSolution();
+    QString feedWithoutState(const Header& h) const;
     double localBalance(int self, double p) const;
     bool checkJumps();
 
@@ -269,10 +270,13 @@ bool Network::build() {
         if (h.members.empty()) continue;
         if (!h.def->free) {
             if (!h.def->p || !(*h.def->p > 0)) {
+                // Nothing of its steam can be said at such a pressure.
                 failHeader(h, QStringLiteral("давление должно быть больше нуля"));
                 ok = false;
-            }
-            if ((h.def->t || h.def->x) && !std::isfinite(h.hSupply)) {
+            } else if (const auto fault = headerSteamFault(h.def->p, h.def->t, h.def->x)) {
+                failHeader(h, *fault);
+                ok = false;
+            } else if ((h.def->t || h.def->x) && !std::isfinite(h.hSupply)) {
                 failHeader(h, QStringLiteral("состояние подаваемого пара вне области расчёта"));
                 ok = false;
             }
@@ -824,7 +828,7 @@ void Network::solve() {
         } else {
             fail(nullptr, QStringLiteral("Система уплотнений: решение не найдено за %1 итераций (небаланс %2 кг/с)")
                               .arg(m_iterations)
-                              .arg(largestImbalance()));
+                              .arg(formatGeneral(largestImbalance(), 4, decimalSeparator())));
         }
     }
 }
@@ -925,9 +929,7 @@ bool Network::checkSolution() {
     for (const Header& h : m_headers) {
         if (h.def->free || std::isfinite(h.hSupply) || h.members.empty()) continue;
         if (h.supply > tolerance) {
-            failHeader(h, QStringLiteral("должен подавать в камеры %1 кг/с пара, но состояние подаваемого пара "
-                                         "(t или x) не задано")
-                              .arg(h.supply));
+            failHeader(h, feedWithoutState(h));
             ok = false;
         }
     }
@@ -950,6 +952,35 @@ bool Network::checkSolution() {
                          .arg(e.section + 1));
         }
     return ok;
+}
+
+// Why a header without a supply state must feed: its pressure is above that of a neighbour of one
+// of its chambers, which draws steam from it (the neighbour taking the most is named).
+QString Network::feedWithoutState(const Header& h) const {
+    const auto number = [](double v) { return formatGeneral(v, 4, decimalSeparator()); };
+    const Node* lower = nullptr;
+    double most = 0;
+    for (int member : h.members)
+        for (int ei : m_nodes[member].edges) {
+            const Edge& e = m_edges[ei];
+            const int other = e.inner == member ? e.outer : e.inner;
+            const double leaving = e.inner == member ? e.g : -e.g;
+            if (leaving > most) {
+                most = leaving;
+                lower = &m_nodes[other];
+            }
+        }
+    const double p = h.members.empty() ? 0 : m_nodes[h.members.front()].p;
+    const QString missing = QStringLiteral("состояние подаваемого пара (t или x) не задано");
+    if (!lower)
+        return QStringLiteral("должен подавать в камеры %1 кг/с пара, но %2").arg(number(h.supply), missing);
+    const QString neighbour = lower->chamber < 0 ? QStringLiteral("%1, пар перед уплотнением").arg(where(*lower))
+                                                 : chamberName(*lower);
+    QString text = QStringLiteral("давление коллектора (%1 бар) выше, чем рядом с его камерой (%2: %3 бар), и пар "
+                                  "из коллектора идёт туда: %4 кг/с, но %5. Понизьте давление коллектора или "
+                                  "задайте t или x его пара")
+                       .arg(number(p), neighbour, number(lower->p), number(h.supply), missing);
+    return text;
 }
 
 GlandSolution Network::result() const {
@@ -1010,6 +1041,22 @@ bool hasGlandSystem(const Project& project) {
             for (const ChamberNode& c : g.chambers)
                 if (c.connection != ChamberConnection::Typed) return true;
     return false;
+}
+
+std::optional<QString> headerSteamFault(std::optional<double> p, std::optional<double> t, std::optional<double> x) {
+    if (!t && !x) return std::nullopt;
+    const auto number = [](double v) { return formatGeneral(v, 4, decimalSeparator()); };
+    if (x && (*x < 0 || *x > 1)) return QStringLiteral("степень сухости x должна быть от 0 до 1");
+    if (x && *x > 0) return std::nullopt;
+    if (!p || !(*p > 0)) return std::nullopt;
+    const double ts = wspTSP(*p * kPa) - kKelvin;
+    if (!std::isfinite(ts)) return std::nullopt; // above the critical pressure: no water to mistake it for
+    if (t && *t > ts) return std::nullopt;
+    const QString at = QStringLiteral("температура насыщения при %1 бар — %2 °C").arg(number(*p), number(ts));
+    if (!t) return QStringLiteral("x = 0 без t — это вода, а не пар (%1); задайте t выше неё или x больше 0").arg(at);
+    return QStringLiteral("t = %1 °C не выше температуры насыщения: это вода, а не пар (%2); задайте t выше неё "
+                          "или x больше 0")
+        .arg(number(*t), at);
 }
 
 GlandSolution solveGland(const Project& project) {

@@ -64,6 +64,11 @@ bool hasGlandSystem(const Project& project);
 
 GlandSolution solveGland(const Project& project);
 
+// Why a fixed header's given state is not steam it could feed, or nothing. Steam is wet with x in
+// (0, 1], or, with no dryness, superheated: t above the saturation temperature at p. A header with
+// neither t nor x has no state to check, and one without a pressure above zero neither.
+std::optional<QString> headerSteamFault(std::optional<double> p, std::optional<double> t, std::optional<double> x);
+
 // A chamber text "p;t;x" that F5 reads back as the state (p bar, h kJ/kg) to the last digit: wet
 // steam as "p;0;x", any other state as "p;t;0".
 QString solvedChamberText(double p, double h);

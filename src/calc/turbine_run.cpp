@@ -1,6 +1,10 @@
 #include "calc/turbine_run.h"
 
+#include "calc/gland.h"
+#include "calc/number_text.h"
+
 #include <algorithm>
+#include <cmath>
 
 const GroupResult* TurbineResult::group(Group g) const {
     for (const GroupResult& r : groups)
@@ -26,7 +30,49 @@ GroupInput projectGroupInput(const Project& project, Group g) {
     return in;
 }
 
-GroupResult groupResult(Group g, const GroupInput& input, const RunOutput& out) {
+namespace {
+// A section's leakage as it leaves chamber `c` (+) or enters it (−); nothing where it has none.
+// `exact`: the formula's value, else the value its cell shows.
+std::optional<double> leavingFlow(const GroupResult& r, int section, int c, bool exact) {
+    const SectionResult& s = r.sections[section];
+    if (!s.computed) return std::nullopt;
+    const double g = exact ? s.g : resultAsShown(s.g);
+    if (g == -1 || !std::isfinite(g)) return std::nullopt;
+    if (s.mark == FlowMark::Tie) return 0.0;
+    const Seal seal = section < r.front ? Seal::Front : Seal::Back;
+    const bool inward = (seal == Seal::Front) == (s.mark == FlowMark::Right);
+    // The inner section takes steam out of the chamber when it flows inward; the outer one brings it in.
+    const bool leaves = (section == c) == inward;
+    return leaves ? g : -g;
+}
+
+// Chamber c's balance: what its sections take out less what they bring in.
+std::optional<double> chamberBalance(const GroupResult& r, int c, bool exact) {
+    const int first = c < r.front ? 0 : r.front;
+    const int last = c < r.front ? r.front - 1 : r.front + r.back - 1;
+    double balance = 0;
+    for (int section : {c, c + 1}) {
+        if (section > last || section < first) continue;
+        const auto flow = leavingFlow(r, section, c, exact);
+        if (!flow) return std::nullopt;
+        balance += *flow;
+    }
+    return std::isfinite(balance) ? std::optional(balance) : std::nullopt;
+}
+
+// The cell's flow signed by the chamber's balance; where the balance has no value, by its arrow.
+std::optional<double> signedByBalance(const ChamberResult& c, std::optional<double> balance) {
+    if (!c.flow || !std::isfinite(*c.flow)) return std::nullopt;
+    const double shown = resultAsShown(*c.flow);
+    if (shown == -1) return std::nullopt; // the cell's "no value"
+    if (shown == 0) return 0.0;
+    if (balance && *balance != 0) return *balance > 0 ? shown : -shown;
+    return c.mark == ChamberMark::Down ? shown : -shown;
+}
+} // namespace
+
+GroupResult groupResult(Group g, const GroupInput& input, const RunOutput& out,
+                        const std::vector<ChamberNode>* gland) {
     GroupResult r;
     r.group = g;
     r.front = input.front;
@@ -43,6 +89,23 @@ GroupResult groupResult(Group g, const GroupInput& input, const RunOutput& out) 
     // A chamber's cell shows the last value written into it.
     for (const CellWrite& w : out.cells)
         if (w.chamber >= 0 && w.chamber < items) r.chambers[w.chamber].flow = w.value;
+    for (int c = 0; c < items; ++c) {
+        ChamberResult& chamber = r.chambers[c];
+        const ChamberConnection connection =
+            gland && c < int(gland->size()) ? (*gland)[c].connection : ChamberConnection::Typed;
+        if (connection == ChamberConnection::Closed) {
+            // No pipe: nothing is fed or drawn off, whatever the last digits of the solve.
+            chamber = {0.0, std::nullopt, 0.0, true};
+        } else if (connection == ChamberConnection::Header) {
+            chamber.fed = chamberBalance(r, c, true);
+            if (chamber.fed) {
+                chamber.flow = std::fabs(*chamber.fed);
+                chamber.mark = *chamber.fed > 0 ? ChamberMark::Down : ChamberMark::Up;
+            }
+        } else {
+            chamber.fed = signedByBalance(chamber, chamberBalance(r, c, false));
+        }
+    }
     return r;
 }
 
@@ -50,11 +113,13 @@ TurbineResult runProject(const Project& project) {
     TurbineResult result;
     result.model = project.leakageModel;
     RunOutput out;
+    // Only a gland system says how chambers are piped; without one every chamber is as the method marks it.
+    const bool gland = hasGlandSystem(project);
     for (Group g : kGroups) {
         if (!project.group(g).present) continue;
         const GroupInput in = projectGroupInput(project, g);
         runGroup(in, out);
-        result.groups.push_back(groupResult(g, in, out));
+        result.groups.push_back(groupResult(g, in, out, gland ? &project.group(g).chambers : nullptr));
         for (const RunOutput::Message& m : out.messages)
             result.messages.push_back({g, m.seal, m.text, m.chamber, m.section});
     }

@@ -20,7 +20,12 @@ struct ChamberResult {
     // What the chamber's G cell shows: its balance, or for the outermost chamber of a seal the
     // leakage of its section; nothing when the run wrote no value there.
     std::optional<double> flow;
+    // The arrow over the chamber; nothing for a closed chamber of a gland system (no pipe).
     std::optional<ChamberMark> mark;
+    // What its sections take out less what they bring in: + fed to the chamber, − drawn off;
+    // nothing where a section has no leakage.
+    std::optional<double> fed;
+    bool closed = false; // a closed chamber of a gland system: 0, no arrow
 };
 
 struct ResultMessage {
@@ -49,8 +54,11 @@ struct TurbineResult {
 // reference into the project, which must outlive the input) and inlet states.
 GroupInput projectGroupInput(const Project& project, Group g);
 
-// What one group's run gave, as results.
-GroupResult groupResult(Group g, const GroupInput& input, const RunOutput& out);
+// What one group's run gave, as results. Every chamber's `fed` follows its balance; with `gland`
+// (the group's chambers as the gland system connects them) a chamber on a header or closed is
+// also marked and shown by that balance, from the exact leakages.
+GroupResult groupResult(Group g, const GroupInput& input, const RunOutput& out,
+                        const std::vector<ChamberNode>* gland = nullptr);
 
 // F5 over the whole project.
 TurbineResult runProject(const Project& project);

@@ -61,8 +61,10 @@ QJsonObject computeProject(const Project& project) {
         for (size_t n = 0; n < r.sections.size(); ++n) {
             sectionArrows.append(r.sections[n].computed ? flowName(r.sections[n].mark)
                                                         : QStringLiteral("none"));
-            chamberArrows.append(r.chambers[n].mark == ChamberMark::Down ? QStringLiteral("down")
-                                                                         : QStringLiteral("up"));
+            const auto& mark = r.chambers[n].mark;
+            chamberArrows.append(!mark                        ? QStringLiteral("none")
+                                 : *mark == ChamberMark::Down ? QStringLiteral("down")
+                                                              : QStringLiteral("up"));
         }
         auto seal = [&](Seal s) {
             const GridLayout grid = GridLayout::of(s, r.front, r.back);

@@ -1,7 +1,9 @@
 #include "project/project_file.h"
 
 #include "calc/geometry_rules.h"
+#include "calc/gland.h"
 
+#include "project/cases.h"
 #include "project/file_io.h"
 #include "routines/control_names.h"
 
@@ -240,6 +242,8 @@ void readGland(const QJsonValue& value, Project& p) {
             failAt(here + QStringList{"id"},
                    QStringLiteral("у коллектора %1 нет давления \"p\" (или он должен быть \"free\": true)")
                        .arg(quoted(h.id)));
+        if (const auto fault = headerSteamFault(h.free ? std::nullopt : h.p, h.t, h.x))
+            failAt(here + QStringList{h.x ? "x" : "t"}, QStringLiteral("коллектор %1: %2").arg(quoted(h.id), *fault));
         p.headers.push_back(h);
     }
     const QJsonValue connections = gland.value("connections");
@@ -374,6 +378,15 @@ void readCases(const QJsonValue& value, Project& p) {
                 c.headers.push_back(
                     {h.key(), readOverride(h.value(), headersAt + QStringList{h.key()},
                                            QStringLiteral("%1, коллектор %2").arg(what, h.key()))});
+                // The state the case gives the header, with what it keeps of the project's.
+                LoadCase one;
+                one.headers.push_back(c.headers.back());
+                Project alone;
+                alone.headers = {*known};
+                const GlandHeader atCase = projectForCase(alone, one).headers.front();
+                if (const auto fault = headerSteamFault(atCase.p, atCase.t, atCase.x))
+                    failAt(headersAt + QStringList{h.key()},
+                           QStringLiteral("%1, коллектор %2: %3").arg(what, quoted(h.key()), *fault));
             }
         }
         p.cases.push_back(c);

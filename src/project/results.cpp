@@ -65,7 +65,7 @@ RunResults turbineResults(const Project& project, const TurbineResult& run) {
                                false,
                                QString(),
                                c.flow ? formatResult(*c.flow) : QString(),
-                               c.mark ? chamberWords(*c.mark) : QString()};
+                               c.closed ? QStringLiteral("закрыта") : c.mark ? chamberWords(*c.mark) : QString()};
             const double signedFlow = signedChamberFlow(c);
             chamber.signedG = std::isnan(signedFlow) ? chamber.g : formatResult(signedFlow);
             results.items << section << chamber;
@@ -75,11 +75,7 @@ RunResults turbineResults(const Project& project, const TurbineResult& run) {
 }
 
 double signedChamberFlow(const ChamberResult& c) {
-    if (!c.flow || !std::isfinite(*c.flow)) return std::numeric_limits<double>::quiet_NaN();
-    const double shown = resultAsShown(*c.flow);
-    if (shown == -1) return std::numeric_limits<double>::quiet_NaN(); // the cell's "no value"
-    if (shown == 0) return 0;
-    return c.mark == ChamberMark::Down ? shown : -shown;
+    return c.fed ? resultAsShown(*c.fed) : std::numeric_limits<double>::quiet_NaN();
 }
 
 QString messagePlace(const Project& project, const ResultMessage& m) {

@@ -32,8 +32,8 @@ struct RunResults {
     QList<RunMessage> messages;
 };
 
-// A chamber's flow as its cell shows it, signed as the arrow over it says: + where steam is fed to
-// the chamber, − where it is drawn off; NaN where the cell holds no flow.
+// A chamber's flow to the digits its cell shows, signed by its balance: + where steam is fed to the
+// chamber, − where it is drawn off; NaN where the cell holds no flow.
 double signedChamberFlow(const ChamberResult& chamber);
 
 // Where a run's message points, in the engineer's words: "камера 3, «1,2,3»" (with the chamber's

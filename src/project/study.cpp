@@ -244,6 +244,7 @@ struct StudyGroup {
     GroupInput input;
     std::vector<TSealGeometry> seals;
     QStringList chamberTexts;
+    const std::vector<ChamberNode>* gland = nullptr; // how the gland system pipes the chambers, if there is one
 };
 
 struct StepResult {
@@ -318,7 +319,7 @@ StepResult runStep(const std::vector<StudyGroup>& groups, const StudyPlan& plan,
             break;
         }
         runGroup(in, out);
-        appendRow(groupResult(base.group, in, out), result.row);
+        appendRow(groupResult(base.group, in, out, base.gland), result.row);
         if (result.messages == 0 && !out.messages.empty()) result.firstMessage = out.messages.front().text;
         result.messages += int(out.messages.size());
     }
@@ -359,6 +360,7 @@ StudyResult runStudy(const Project& project, const StudyPlan& plan,
         if (!group.present) continue;
         StudyGroup base{g, projectGroupInput(project, g), group.sections, group.chamberTexts()};
         base.input.seals = {}; // each step points it at its own copy
+        if (hasGlandSystem(project)) base.gland = &group.chambers;
         groups.push_back(std::move(base));
     }
 

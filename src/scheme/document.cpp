@@ -115,7 +115,7 @@ bool Document::applySolvedChambers(const std::array<std::vector<ChamberNode>, 3>
         before[int(g)] = m_project.group(g).chambers;
     if (before == chambers) return false;
     push(QStringLiteral("расчёт системы уплотнений"), before, chambers,
-         [this](const std::array<std::vector<ChamberNode>, 3>& value, bool) {
+         [this](const std::array<std::vector<ChamberNode>, 3>& value, bool notify) {
              for (Group g : kGroups) {
                  std::vector<ChamberNode>& mine = m_project.group(g).chambers;
                  const std::vector<ChamberNode> old = mine;
@@ -124,6 +124,7 @@ bool Document::applySolvedChambers(const std::array<std::vector<ChamberNode>, 3>
                      if (n >= int(old.size()) || !(old[n] == mine[n])) emit chamberChanged(g, n);
              }
              emit glandChanged();
+             if (notify) emit solveRestored();
          });
     return true;
 }

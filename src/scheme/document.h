@@ -40,6 +40,8 @@ signals:
     void inletChanged(Group group, Seal seal);
     void leakageModelChanged();
     void glandChanged();
+    // After an undo or a redo of a solve's states.
+    void solveRestored();
     // After an undo, a redo or another project: the cases or their load unit.
     void casesChanged();
 

@@ -48,6 +48,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <utility>
 
 SchemePicture::SchemePicture(Canvas& canvas, QWidget* parent) : QWidget(parent), m_canvas(canvas) {
     setObjectName(QStringLiteral("Image1"));
@@ -114,9 +115,13 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     editMenu->addAction(undo);
     editMenu->addAction(redo);
+    connect(m_document, &Document::solveRestored, this, [this] { m_solveRestored = true; });
     connect(m_document->undoStack(), &QUndoStack::indexChanged, this, [this] {
-        // A solve describes the document it was made for, not an edited one.
-        if (m_lastGland) {
+        if (std::exchange(m_solveRestored, false)) {
+            // Undoing or redoing a solve shows what the states it restores give, as Ctrl+F5 did.
+            showRestoredSolve();
+        } else if (m_lastGland) {
+            // A solve describes the document it was made for, not an edited one.
             m_lastGland.reset();
             if (m_glandDock && m_glandDock->isVisible()) showGlandTotals();
             m_picture->update();
@@ -325,6 +330,10 @@ void Form2::FormKeyDown(int key, Qt::KeyboardModifiers) {
 void Form2::Calculate() {
     // What is typed in a chamber field is the document's before it is computed.
     commitEdits();
+    computeDocument();
+}
+
+void Form2::computeDocument() {
     // Every message of the run goes to the list too; the boxes only when the engineer has them.
     m_messageList->clear();
     m_lastMessages.clear();
@@ -368,9 +377,13 @@ void Form2::showRun(const TurbineResult& run) {
             markSection(seal, field, r.sections[n].mark);
             markChoked(seal, field, r.sections[n].choked);
         }
-        for (int n = 0; n < int(r.chambers.size()); ++n)
+        for (int n = 0; n < int(r.chambers.size()); ++n) {
+            const QString field = controlName(r.group, ControlKind::Field, n);
             if (r.chambers[n].mark)
-                markChamber(controlName(r.group, ControlKind::Field, n), *r.chambers[n].mark);
+                markChamber(field, *r.chambers[n].mark);
+            else if (r.chambers[n].closed)
+                clearChamberMark(field);
+        }
         // The group's messages, each seal's under its name, after its results are on the scheme.
         while (message < run.messages.size() && run.messages[message].group == r.group) {
             const Seal seal = run.messages[message].seal;
@@ -845,6 +858,16 @@ void Form2::markChamber(const QString& chamberField, ChamberMark mark) {
         DrawArrowDown(x, y - 75);
     else
         DrawArrowUp(x, y - 60);
+    m_picture->update();
+}
+
+void Form2::clearChamberMark(const QString& chamberField) {
+    const QLineEdit* field = this->chamberField(chamberField);
+    if (!field) return;
+    const int x = field->x() + field->width() / 2, y = field->y();
+    // Where either arrow is drawn (from y - 75 to y - 60).
+    m_canvas.brushColor = Qt::white;
+    m_canvas.fillRect(x - 5, y - 75, x + 6, y - 59);
     m_picture->update();
 }
 

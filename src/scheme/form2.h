@@ -138,6 +138,8 @@ public:
     void setCellText(Seal seal, int gridIndex, int column, int row, const QString& text) override;
     void markSection(Seal seal, const QString& chamberField, FlowMark mark) override;
     void markChamber(const QString& chamberField, ChamberMark mark) override;
+    // A closed chamber of a gland system: no arrow over it.
+    void clearChamberMark(const QString& chamberField);
     void markChoked(Seal seal, const QString& chamberField, bool choked) override;
     // The place of a section's choked mark: the free steam path above its arrow.
     QRect chokedMarkRect(Seal seal, const QString& chamberField) const;
@@ -180,6 +182,11 @@ private:
     // Chambers the gland system solves look different from typed ones.
     void updateChamberLooks();
     void showGlandTotals();
+    // After an undo or a redo of a solve: F5 on the restored states, and the solve while it still
+    // describes them.
+    void showRestoredSolve();
+    // F5 on what the document holds, without taking the fields' texts first.
+    void computeDocument();
     // Ctrl+Z or Ctrl+Shift+Z in a line edit: whether the field's own typing takes it.
     bool fieldTakesUndo(QLineEdit* field, bool redo) const;
     ReportInput reportInput();
@@ -206,6 +213,7 @@ private:
     InletPanel* m_inlet = nullptr;
     bool m_built = false;
     bool m_f5Announced = false;
+    bool m_solveRestored = false; // the undo stack is undoing or redoing a solve
     QString m_projectPath;
     Document* m_document = nullptr;
     bool m_panelEdited = false; // a panel typed into and not stored since

@@ -85,6 +85,24 @@ void Form2::solveGlandSystem() {
     m_picture->update();
 }
 
+void Form2::showRestoredSolve() {
+    computeDocument();
+    m_lastGland.reset();
+    const Project& project = m_document->project();
+    if (hasGlandSystem(project)) {
+        // The solve of these states still holds when writing it in changes nothing.
+        GlandSolution solution = solveGland(project);
+        Project solved = project;
+        applyGlandSolution(solved, solution);
+        bool same = solution.converged;
+        for (Group g : kGroups)
+            same = same && solved.group(g).chambers == project.group(g).chambers;
+        if (same) m_lastGland = std::move(solution);
+    }
+    if (m_glandDock && m_glandDock->isVisible()) showGlandTotals();
+    m_picture->update();
+}
+
 void Form2::updateChamberLooks() {
     if (!m_built) return;
     const Project& project = m_document->project();
@@ -210,6 +228,8 @@ void Form2::showGlandTotals() {
         m_main->addDockWidget(Qt::RightDockWidgetArea, m_glandDock);
     }
     const auto fill = [](QTableWidget* t, const QList<QStringList>& rows) {
+        // No cell of another state stays behind.
+        t->clearContents();
         t->setRowCount(int(rows.size()));
         for (int r = 0; r < rows.size(); ++r)
             for (int c = 0; c < rows[r].size(); ++c)

@@ -1,5 +1,6 @@
 #include "scheme/gland_dialog.h"
 
+#include "calc/gland.h"
 #include "calc/number_text.h"
 #include "project/project_file.h"
 #include "routines/control_names.h"
@@ -249,8 +250,8 @@ std::optional<std::vector<GlandHeader>> GlandDialog::readHeaders() {
                                .arg(h.id));
             return std::nullopt;
         }
-        if (h.x && (*h.x < 0 || *h.x > 1)) {
-            complain(r, X, QStringLiteral("Коллектор «%1»: степень сухости x должна быть от 0 до 1").arg(h.id));
+        if (const auto fault = headerSteamFault(h.free ? std::nullopt : h.p, h.t, h.x)) {
+            complain(r, h.x ? X : T, QStringLiteral("Коллектор «%1»: %2").arg(h.id, *fault));
             return std::nullopt;
         }
         if (h.free) h.p.reset(); // a free header's pressure is the solve's
