@@ -1903,11 +1903,39 @@ void ProjectTest::glandSolveInTheWindow() {
                                 "Уплотнения: пар наружу и в цилиндр", "Коллектор уплотняющего пара"})
         QVERIFY2(report.contains(QString::fromUtf8(heading)), heading);
 
+    // Undo and redo of the solve show what the states they restore give: every G cell is the batch
+    // tool's run of the document, and the totals never keep numbers of another state.
+    const auto gridTexts = [] {
+        QStringList texts;
+        for (const auto* grids : {&FrontGrids, &BackGrids})
+            for (QTableWidget* g : *grids)
+                for (int c = 1; c < g->columnCount(); ++c)
+                    texts << static_cast<StringGrid*>(g)->cell(c, 1);
+        return texts;
+    };
+    const auto runTexts = [scheme] {
+        QStringList texts;
+        const QJsonArray groups = computeProject(scheme->document()->project()).value("groups").toArray();
+        for (const char* seal : {"front", "back"})
+            for (const QJsonValue& g : groups)
+                texts << strings(g.toObject().value(seal).toObject().value("G"));
+        return texts;
+    };
+    auto* sealTotals = scheme->glandTotals()->findChild<QTableWidget*>("tblGlandSeals");
+    const QStringList solvedCells = gridTexts();
     findNamed<QAction>(scheme, "actUndo")->trigger();
     QCOMPARE(closed->text(), QString("5;300;0"));
     QVERIFY(!scheme->lastGland());
+    QVERIFY(gridTexts() != solvedCells);
+    QCOMPARE(gridTexts(), runTexts());
+    QCOMPARE(sealTotals->rowCount(), 1);
+    QCOMPARE(sealTotals->item(0, 0)->text(), QString("Система уплотнений не рассчитана"));
+    QVERIFY(!sealTotals->item(0, 1) && !sealTotals->item(0, 2));
     findNamed<QAction>(scheme, "actRedo")->trigger();
     QCOMPARE(closed->text(), solvedText);
+    QCOMPARE(gridTexts(), solvedCells);
+    QVERIFY(scheme->lastGland() && scheme->lastGland()->converged);
+    QVERIFY(sealTotals->rowCount() > 1 && sealTotals->item(0, 1));
 
     // Typed into: the chamber is the engineer's.
     closed->setText("40;430;0");
