@@ -5,6 +5,7 @@
 #include "geometry/inlet_panel.h"
 #include "geometry/string_grid.h"
 #include "project/batch.h"
+#include "project/gland_layout.h"
 #include "project/file_io.h"
 #include "project/project_file.h"
 #include "project/settings.h"
@@ -163,6 +164,9 @@ private slots:
     void glandSystemKeptByTheWindow();
     void glandSolveInTheWindow();
     void glandPanelByKeyboard();
+    void typicalLayout_data();
+    void typicalLayout();
+    void typicalLayoutInThePanel();
     void reportPropertiesAndPages();
     void studyPlotReads();
     void casesInTheWindow();
@@ -1993,17 +1997,53 @@ void ProjectTest::glandPanelByKeyboard() {
         QTest::keyClicks(QApplication::focusWidget(), "eal");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // on to "Свободный", the name kept
         QCOMPARE(headers->item(0, 1)->text(), QString("Seal"));
-        // The connection of the ЦНД's chamber 2: its row, the last column, F2, the list, Tab.
+        // Arrows only move, as in a spreadsheet: no list opens, no connection changes.
         QTableWidget* table = dialog->connectionTable();
+        const auto connections = [table] {
+            QStringList keys;
+            for (int r = 0; r < table->rowCount(); ++r)
+                keys << table->item(r, 4)->data(Qt::UserRole).toString();
+            return keys;
+        };
+        const QStringList before = connections();
         table->setFocus();
+        table->setCurrentCell(0, 4);
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up})
+            QTest::keyClick(table, key);
+        QCOMPARE(table->currentRow(), 2);
+        QCOMPARE(QApplication::focusWidget(), table);
+        QCOMPARE(connections(), before);
+        // Enter opens the list; Escape closes it unchanged and leaves the panel open.
+        QTest::keyClick(table, Qt::Key_Return);
+        QVERIFY(qobject_cast<QComboBox*>(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(connections(), before);
+        // The connection of the ЦНД's chamber 2: its row, the last column, F2, the list, Tab. The
+        // list names the header; the file keeps its id.
         table->setCurrentCell(1, 4);
         QTest::keyClick(table, Qt::Key_F2);
         auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
         QVERIFY(box);
-        QCOMPARE(box->count(), 3); // задана, закрыта, h1
+        QCOMPARE(box->count(), 3); // задана, закрыта, Seal
+        QCOMPARE(box->itemText(2), QString("Seal"));
         QTest::keyClick(box, Qt::Key_End);
         QTest::keyClick(box, Qt::Key_Tab);
-        QCOMPARE(table->item(1, 4)->text(), QString("h1"));
+        QCOMPARE(table->item(1, 4)->text(), QString("Seal"));
+        QCOMPARE(table->item(1, 4)->data(Qt::UserRole).toString(), QString("h1"));
+        // Escape with changes asks first; "Продолжить правку" keeps everything.
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            auto* ask = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(ask && ask->objectName() == "AskDiscardGland");
+            asked = true;
+            ask->button(QMessageBox::Cancel)->click();
+        });
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Escape);
+        QVERIFY(asked);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(table->item(1, 4)->data(Qt::UserRole).toString(), QString("h1"));
         auto* ok = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
         ok->setFocus();
         QTest::keyClick(ok, Qt::Key_Space);
@@ -2020,6 +2060,108 @@ void ProjectTest::glandPanelByKeyboard() {
     findNamed<QAction>(scheme, "actUndo")->trigger();
     QVERIFY(scheme->document()->project().headers.empty());
     QVERIFY(!scheme->findChild<QLineEdit*>("CNDEdit1")->property("solvedLook").toBool());
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void ProjectTest::typicalLayout_data() {
+    QTest::addColumn<QString>("path");
+    const QDir examples(QStringLiteral(SEALCALC_EXAMPLES_DIR));
+    for (const QString& name : examples.entryList({"*.json"}, QDir::Files, QDir::Name))
+        if (!name.endsWith("expected.json")) QTest::newRow(qPrintable(name)) << examples.filePath(name);
+}
+
+void ProjectTest::typicalLayout() {
+    // Every seal: its outermost chamber on the suction (a fixed header with no state, the lowest),
+    // the next one inward on the sealing steam (a fixed header with a state), the rest closed.
+    // Headers are added only where the project has none of the kind.
+    QFETCH(QString, path);
+    Project p = *readProjectFile(path).project;
+    const std::vector<GlandHeader> before = p.headers;
+    applyTypicalGlandLayout(p);
+    const auto header = [&](const QString& id) {
+        return *std::find_if(p.headers.begin(), p.headers.end(), [&](const GlandHeader& h) { return h.id == id; });
+    };
+    if (before.empty()) {
+        QCOMPARE(int(p.headers.size()), 2);
+        QCOMPARE(p.headers[0].name, QString("Отсос"));
+        QCOMPARE(*p.headers[0].p, 0.97);
+        QCOMPARE(p.headers[1].name, QString("Уплотняющий пар"));
+        QVERIFY(*p.headers[1].p == 1.03 && *p.headers[1].t == 150);
+    } else {
+        QCOMPARE(p.headers, before);
+    }
+    QString suction, sealing;
+    for (Group g : kGroups) {
+        const ProjectGroup& group = p.group(g);
+        if (!group.present) continue;
+        for (const auto& [first, count] : {std::pair{0, group.front}, std::pair{group.front, group.back}})
+            for (int c = 0; c < count; ++c) {
+                const ChamberNode& chamber = group.chambers[first + c];
+                if (c >= count - 2) {
+                    QCOMPARE(chamber.connection, ChamberConnection::Header);
+                    QString& id = c == count - 1 ? suction : sealing;
+                    if (id.isEmpty()) id = chamber.header;
+                    QCOMPARE(chamber.header, id); // one header for every seal
+                } else {
+                    QCOMPARE(chamber.connection, ChamberConnection::Closed);
+                }
+            }
+    }
+    QVERIFY(!header(suction).t && !header(suction).x && !header(suction).free);
+    QVERIFY((header(sealing).t || header(sealing).x) && !header(sealing).free);
+    for (const GlandHeader& h : p.headers)
+        if (!h.free && !h.t && !h.x) QVERIFY(*h.p >= *header(suction).p);
+    // The layout is a gland system the program can save, and solve wherever the inlets have states
+    // (two examples leave an inlet's t and x out on purpose).
+    bool inletsGiven = true;
+    for (const ProjectGroup& group : p.groups)
+        if (group.present)
+            for (const InletState* s : {&group.frontInlet, &group.backInlet})
+                inletsGiven = inletsGiven && (s->t || s->x);
+    const GlandSolution solution = solveGland(p);
+    if (inletsGiven)
+        QVERIFY2(solution.converged, solution.messages.empty() ? "" : qPrintable(solution.messages.front().text));
+    QVERIFY(parseProject(writeProject(p)).project);
+}
+
+void ProjectTest::typicalLayoutInThePanel() {
+    // "Типовая схема" in the panel by keyboard, then OK: one edit, which one undo takes back.
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/two-groups.json")));
+    Form2* scheme = app->form2.get();
+    const Project opened = scheme->document()->project();
+    Project expected = opened;
+    applyTypicalGlandLayout(expected);
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<GlandDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        const auto closer = qScopeGuard([dialog] {
+            if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+        });
+        auto* typical = dialog->findChild<QPushButton*>("btTypicalLayout");
+        typical->setFocus();
+        QTest::keyClick(typical, Qt::Key_Space);
+        QCOMPARE(dialog->headerTable()->rowCount(), 2);
+        QCOMPARE(dialog->connectionTable()->item(dialog->connectionTable()->rowCount() - 1, 4)->text(),
+                 QString("Отсос"));
+        auto* ok = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Space);
+        done = !dialog->isVisible();
+    });
+    QVERIFY(scheme->openGlandDialog());
+    QVERIFY(done);
+    const Project& now = scheme->document()->project();
+    QCOMPARE(now.headers, expected.headers);
+    for (Group g : kGroups)
+        QCOMPARE(now.group(g).chambers, expected.group(g).chambers);
+    findNamed<QAction>(scheme, "actUndo")->trigger();
+    QVERIFY(scheme->document()->project().headers.empty());
+    for (Group g : kGroups)
+        QCOMPARE(scheme->document()->project().group(g).chambers, opened.group(g).chambers);
     QVERIFY(messages.texts.isEmpty());
 }
 

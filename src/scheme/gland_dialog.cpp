@@ -1,7 +1,9 @@
 #include "scheme/gland_dialog.h"
 
 #include "calc/gland.h"
+#include "calc/messages.h"
 #include "calc/number_text.h"
+#include "project/gland_layout.h"
 #include "project/project_file.h"
 #include "routines/control_names.h"
 
@@ -9,38 +11,46 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
-const QString kTyped = QStringLiteral("задана");
-const QString kClosed = QStringLiteral("закрыта");
+const QString kTypedKey = QStringLiteral("typed");
+const QString kClosedKey = QStringLiteral("closed");
+constexpr int kConnection = 4; // the connection table's column of the connection
 
 enum HeaderColumn { Id, Name, Free, P, T, X };
 
-// The connection column edits as a list of "задана", "закрыта" and the headers' ids.
+// The connection column edits as a list of "задана", "закрыта" and the headers by name; the cell
+// keeps what the file calls the connection ("typed", "closed" or the header's id) under Qt::UserRole.
 class ChoiceDelegate : public QStyledItemDelegate {
 public:
-    ChoiceDelegate(const QStringList& choices, QObject* parent) : QStyledItemDelegate(parent), m_choices(choices) {}
+    ChoiceDelegate(const std::vector<GlandDialog::Choice>& choices, QObject* parent)
+        : QStyledItemDelegate(parent), m_choices(choices) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* box = new QComboBox(parent);
-        box->addItems(m_choices);
+        for (const GlandDialog::Choice& c : m_choices)
+            box->addItem(c.title, c.key);
         box->setAccessibleName(QStringLiteral("Подключение камеры"));
         return box;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         auto* box = static_cast<QComboBox*>(editor);
-        box->setCurrentIndex(std::max(0, box->findText(index.data().toString())));
+        box->setCurrentIndex(std::max(0, box->findData(index.data(Qt::UserRole))));
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+        auto* box = static_cast<QComboBox*>(editor);
+        model->setData(index, box->currentData(), Qt::UserRole);
+        model->setData(index, box->currentText());
     }
 
 private:
-    const QStringList& m_choices;
+    const std::vector<GlandDialog::Choice>& m_choices;
 };
 
 QString numberText(std::optional<double> v) {
@@ -59,16 +69,6 @@ std::optional<std::optional<double>> cellNumber(const QTableWidgetItem* item) {
 }
 } // namespace
 
-QString connectionChoice(const ChamberNode& chamber) {
-    switch (chamber.connection) {
-    case ChamberConnection::Closed:
-        return kClosed;
-    case ChamberConnection::Header:
-        return chamber.header;
-    default:
-        return kTyped;
-    }
-}
 
 GlandDialog::GlandDialog(const Project& project, QWidget* parent) : QDialog(parent), m_project(project) {
     setObjectName(QStringLiteral("GlandDialog"));
@@ -87,7 +87,9 @@ GlandDialog::GlandDialog(const Project& project, QWidget* parent) : QDialog(pare
                                               QStringLiteral("Свободный"), QStringLiteral("p, бар"),
                                               QStringLiteral("t, °C"), QStringLiteral("x")});
     m_headerTable->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
-    m_headerTable->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Moving onto a cell only moves: typing, F2 or a double click edits it.
+    m_headerTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                   QAbstractItemView::AnyKeyPressed);
     headersLabel->setBuddy(m_headerTable);
     layout->addWidget(m_headerTable);
     auto* headerButtons = new QHBoxLayout;
@@ -95,13 +97,21 @@ GlandDialog::GlandDialog(const Project& project, QWidget* parent) : QDialog(pare
     add->setObjectName(QStringLiteral("btAddHeader"));
     auto* remove = new QPushButton(QStringLiteral("&Удалить коллектор"), this);
     remove->setObjectName(QStringLiteral("btRemoveHeader"));
+    auto* typical = new QPushButton(QStringLiteral("&Типовая схема"), this);
+    typical->setObjectName(QStringLiteral("btTypicalLayout"));
+    typical->setToolTip(QStringLiteral("Крайняя камера каждого уплотнения — к отсосу, соседняя с ней — к "
+                                       "уплотняющему пару, остальные закрыты; недостающие коллекторы "
+                                       "добавляются"));
     headerButtons->addWidget(add);
     headerButtons->addWidget(remove);
     headerButtons->addStretch();
+    headerButtons->addWidget(typical);
     layout->addLayout(headerButtons);
 
     auto* connectionsLabel = new QLabel(QStringLiteral("&Подключение камер: «задана» — состояние из поля камеры, "
-                                                       "«закрыта» — без трубы (рассчитывается), или коллектор"),
+                                                       "«закрыта» — без трубы (рассчитывается), или коллектор. "
+                                                       "Камеры считаются от корпуса наружу; список открывают F2, "
+                                                       "Enter или Alt+↓"),
                                         this);
     connectionsLabel->setWordWrap(true);
     layout->addWidget(connectionsLabel);
@@ -112,8 +122,10 @@ GlandDialog::GlandDialog(const Project& project, QWidget* parent) : QDialog(pare
                                                   QStringLiteral("Камера"), QStringLiteral("Поле камеры"),
                                                   QStringLiteral("Подключение")});
     m_connectionTable->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
-    m_connectionTable->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    m_connectionTable->setItemDelegateForColumn(4, new ChoiceDelegate(m_choices, this));
+    // A list opens only when asked for (F2, Enter, Alt+Down, a double click): arrows move.
+    m_connectionTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    m_connectionTable->setItemDelegateForColumn(kConnection, new ChoiceDelegate(m_choices, this));
+    m_connectionTable->installEventFilter(this);
     connectionsLabel->setBuddy(m_connectionTable);
     layout->addWidget(m_connectionTable, 1);
 
@@ -124,31 +136,15 @@ GlandDialog::GlandDialog(const Project& project, QWidget* parent) : QDialog(pare
     layout->addWidget(m_error);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &GlandDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &GlandDialog::reject);
 
-    for (const GlandHeader& h : project.headers)
-        addHeader(h);
-    for (Group g : kGroups) {
-        const ProjectGroup& group = project.group(g);
-        m_chambers[int(g)] = group.chambers;
-        if (!group.present) continue;
-        for (int n = 0; n < int(group.chambers.size()); ++n) {
-            const int row = m_connectionTable->rowCount();
-            m_connectionTable->insertRow(row);
-            const QString cells[4] = {groupTitle(g), sealTitle(n < group.front ? Seal::Front : Seal::Back),
-                                      QString::number(n + 1), group.chambers[n].text};
-            for (int c = 0; c < 4; ++c) {
-                auto* item = new QTableWidgetItem(cells[c]);
-                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-                m_connectionTable->setItem(row, c, item);
-            }
-            m_connectionTable->setItem(row, 4, new QTableWidgetItem(connectionChoice(group.chambers[n])));
-            m_rows.push_back({g, n});
-        }
-    }
-    refreshChoices();
+    for (Group g : kGroups)
+        m_chambers[int(g)] = project.group(g).chambers;
+    fill(project);
+    m_opened = snapshot();
 
     connect(add, &QPushButton::clicked, this, [this] {
         // A free id: "h1", "h2", ...
@@ -171,20 +167,60 @@ GlandDialog::GlandDialog(const Project& project, QWidget* parent) : QDialog(pare
         m_headerTable->removeRow(row);
         // Its chambers lose their pipe: they are closed.
         for (int r = 0; r < m_connectionTable->rowCount(); ++r)
-            if (m_connectionTable->item(r, 4)->text() == id) m_connectionTable->item(r, 4)->setText(kClosed);
+            if (m_connectionTable->item(r, kConnection)->data(Qt::UserRole).toString() == id)
+                m_connectionTable->item(r, kConnection)->setData(Qt::UserRole, kClosedKey);
         refreshChoices();
     });
+    connect(typical, &QPushButton::clicked, this, [this] { applyTypicalLayout(); });
     connect(m_headerTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (item->column() != Id) return;
-        // A renamed header keeps its chambers.
-        const QString before = item->data(Qt::UserRole).toString(), after = item->text();
-        if (before == after) return;
-        item->setData(Qt::UserRole, after);
-        for (int r = 0; r < m_connectionTable->rowCount(); ++r)
-            if (m_connectionTable->item(r, 4)->text() == before) m_connectionTable->item(r, 4)->setText(after);
-        refreshChoices();
+        if (item->column() == Id) {
+            // A renamed header keeps its chambers.
+            const QString before = item->data(Qt::UserRole).toString(), after = item->text();
+            if (before == after) return;
+            item->setData(Qt::UserRole, after);
+            for (int r = 0; r < m_connectionTable->rowCount(); ++r)
+                if (m_connectionTable->item(r, kConnection)->data(Qt::UserRole).toString() == before)
+                    m_connectionTable->item(r, kConnection)->setData(Qt::UserRole, after);
+        }
+        if (item->column() == Id || item->column() == Name) refreshChoices();
     });
-    resize(760, 560);
+    resize(820, 600);
+}
+
+void GlandDialog::fill(const Project& project) {
+    m_headerTable->setRowCount(0);
+    for (const GlandHeader& h : project.headers)
+        addHeader(h);
+    m_connectionTable->setRowCount(0);
+    m_rows.clear();
+    for (Group g : kGroups) {
+        const ProjectGroup& group = project.group(g);
+        if (!group.present) continue;
+        for (int n = 0; n < int(group.chambers.size()); ++n) {
+            const int row = m_connectionTable->rowCount();
+            m_connectionTable->insertRow(row);
+            const bool front = n < group.front;
+            const QString cells[4] = {groupTitle(g), sealTitle(front ? Seal::Front : Seal::Back),
+                                      QString::number(n + 1), group.chambers[n].text};
+            for (int c = 0; c < 4; ++c) {
+                auto* item = new QTableWidgetItem(cells[c]);
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+                m_connectionTable->setItem(row, c, item);
+            }
+            m_connectionTable->item(row, 2)->setToolTip(
+                QStringLiteral("Камера %1 поля %2 на схеме; камеры считаются от корпуса наружу")
+                    .arg(n + 1)
+                    .arg(controlName(g, ControlKind::Field, n)));
+            const ChamberNode& c = group.chambers[n];
+            auto* connection = new QTableWidgetItem;
+            connection->setData(Qt::UserRole, c.connection == ChamberConnection::Closed   ? kClosedKey
+                                              : c.connection == ChamberConnection::Header ? c.header
+                                                                                          : kTypedKey);
+            m_connectionTable->setItem(row, kConnection, connection);
+            m_rows.push_back({g, n});
+        }
+    }
+    refreshChoices();
 }
 
 void GlandDialog::addHeader(const GlandHeader& h) {
@@ -206,9 +242,51 @@ void GlandDialog::addHeader(const GlandHeader& h) {
 }
 
 void GlandDialog::refreshChoices() {
-    m_choices = {kTyped, kClosed};
-    for (int r = 0; r < m_headerTable->rowCount(); ++r)
-        if (const QTableWidgetItem* id = m_headerTable->item(r, Id)) m_choices << id->text();
+    m_choices = {{QStringLiteral("задана"), kTypedKey}, {QStringLiteral("закрыта"), kClosedKey}};
+    for (int r = 0; r < m_headerTable->rowCount(); ++r) {
+        const QTableWidgetItem* id = m_headerTable->item(r, Id);
+        const QTableWidgetItem* name = m_headerTable->item(r, Name);
+        if (!id) continue;
+        const QString title = name && !name->text().trimmed().isEmpty() ? name->text().trimmed() : id->text();
+        m_choices.push_back({title, id->text()});
+    }
+    // Every connection reads as the list names it.
+    for (int r = 0; r < m_connectionTable->rowCount(); ++r) {
+        QTableWidgetItem* item = m_connectionTable->item(r, kConnection);
+        if (!item) continue;
+        const QString key = item->data(Qt::UserRole).toString();
+        const auto it = std::find_if(m_choices.begin(), m_choices.end(), [&](const Choice& c) { return c.key == key; });
+        item->setText(it != m_choices.end() ? it->title : key);
+    }
+}
+
+bool GlandDialog::eventFilter(QObject* watched, QEvent* event) {
+    // While a list is open its keys go to it, not to the table.
+    if (watched == m_connectionTable && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool altDown = key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier);
+        const QModelIndex current = m_connectionTable->currentIndex();
+        if ((enter || altDown) && current.isValid() && current.column() == kConnection) {
+            m_connectionTable->edit(current);
+            if (auto* box = qobject_cast<QComboBox*>(m_connectionTable->indexWidget(current)))
+                if (altDown) box->showPopup();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QStringList GlandDialog::snapshot() const {
+    QStringList cells;
+    for (const QTableWidget* t : {m_headerTable, m_connectionTable})
+        for (int r = 0; r < t->rowCount(); ++r)
+            for (int c = 0; c < t->columnCount(); ++c)
+                if (const QTableWidgetItem* item = t->item(r, c))
+                    cells << item->text() + QChar(0x1f) + item->data(Qt::UserRole).toString() + QChar(0x1f) +
+                                 QString::number(item->checkState());
+    cells << QString::number(m_headerTable->rowCount());
+    return cells;
 }
 
 void GlandDialog::complain(int row, int column, const QString& text) {
@@ -260,29 +338,66 @@ std::optional<std::vector<GlandHeader>> GlandDialog::readHeaders() {
     return headers;
 }
 
+void GlandDialog::readConnections() {
+    for (int r = 0; r < int(m_rows.size()); ++r) {
+        ChamberNode& c = m_chambers[int(m_rows[r].group)][m_rows[r].chamber];
+        const QString key = m_connectionTable->item(r, kConnection)->data(Qt::UserRole).toString();
+        const ChamberConnection before = c.connection;
+        const QString beforeHeader = c.header;
+        if (key == kTypedKey) {
+            c.connection = ChamberConnection::Typed;
+            c.header.clear();
+        } else if (key == kClosedKey) {
+            c.connection = ChamberConnection::Closed;
+            c.header.clear();
+        } else {
+            c.connection = ChamberConnection::Header;
+            c.header = key;
+        }
+        // A state solved for another connection is not this one's.
+        if (c.connection != before || c.header != beforeHeader) c.solved.reset();
+    }
+}
+
+bool GlandDialog::applyTypicalLayout() {
+    if (QWidget* editing = QApplication::focusWidget()) editing->clearFocus();
+    const auto headers = readHeaders();
+    if (!headers) return false;
+    readConnections();
+    Project project = m_project;
+    project.headers = *headers;
+    for (Group g : kGroups)
+        project.group(g).chambers = m_chambers[int(g)];
+    applyTypicalGlandLayout(project);
+    for (Group g : kGroups)
+        m_chambers[int(g)] = project.group(g).chambers;
+    fill(project);
+    m_error->clear();
+    return true;
+}
+
 void GlandDialog::accept() {
     // A cell still being edited keeps its text: leaving it commits it.
     if (QWidget* editing = QApplication::focusWidget()) editing->clearFocus();
     const auto headers = readHeaders();
     if (!headers) return;
-    for (int r = 0; r < int(m_rows.size()); ++r) {
-        ChamberNode& c = m_chambers[int(m_rows[r].group)][m_rows[r].chamber];
-        const QString choice = m_connectionTable->item(r, 4)->text();
-        const ChamberConnection before = c.connection;
-        const QString beforeHeader = c.header;
-        if (choice == kTyped) {
-            c.connection = ChamberConnection::Typed;
-            c.header.clear();
-        } else if (choice == kClosed) {
-            c.connection = ChamberConnection::Closed;
-            c.header.clear();
-        } else {
-            c.connection = ChamberConnection::Header;
-            c.header = choice;
-        }
-        // A state solved for another connection is not this one's.
-        if (c.connection != before || c.header != beforeHeader) c.solved.reset();
-    }
+    readConnections();
     m_result = *headers;
     QDialog::accept();
+}
+
+void GlandDialog::reject() {
+    // An editor still open keeps what was typed until the engineer says to drop it.
+    if (QWidget* editing = QApplication::focusWidget()) editing->clearFocus();
+    if (snapshot() != m_opened) {
+        QMessageBox box(QMessageBox::Question, kApplicationTitle,
+                        QStringLiteral("Отменить изменения системы уплотнений?"),
+                        QMessageBox::Discard | QMessageBox::Cancel, this);
+        box.setObjectName(QStringLiteral("AskDiscardGland"));
+        box.button(QMessageBox::Discard)->setText(QStringLiteral("Отменить изменения"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("Продолжить правку"));
+        box.setDefaultButton(QMessageBox::Cancel);
+        if (box.exec() != QMessageBox::Discard) return;
+    }
+    QDialog::reject();
 }

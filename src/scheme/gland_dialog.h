@@ -1,13 +1,14 @@
 #pragma once
 // "Расчёт → Система уплотнений…": the headers of the gland system and how every chamber is known
-// (typed, closed, or piped to a header). Everything by keyboard: the tables edit with F2 or by
-// typing, the connection opens as a list, Space ticks "свободный".
+// (typed, closed, or piped to a header). Everything by keyboard, as in a spreadsheet: arrows move
+// between cells and never change a value; typing or F2 edits a header's cell; a connection's list
+// opens on F2, Enter or Alt+Down; Space ticks "свободный". Escape with changes asks first.
 #include "model/project.h"
 
 #include <QDialog>
 #include <QStringList>
-#include <optional>
 #include <array>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -25,14 +26,32 @@ public:
     QTableWidget* headerTable() const { return m_headerTable; }
     QTableWidget* connectionTable() const { return m_connectionTable; }
 
+    // "Типовая схема": the plant's usual layout over what the tables hold; false (after saying
+    // why) when a header as typed is not valid.
+    bool applyTypicalLayout();
+
     void accept() override;
+    void reject() override;
+
+    // A connection as the list offers it: what the engineer reads, and what the file calls it.
+    struct Choice {
+        QString title, key;
+    };
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void addHeader(const GlandHeader& header);
+    void fill(const Project& project);
     void refreshChoices();
     // The headers as typed; nothing (after saying why) when one is not valid.
     std::optional<std::vector<GlandHeader>> readHeaders();
+    // The connections as the table holds them, into m_chambers.
+    void readConnections();
     void complain(int row, int column, const QString& text);
+    // Every cell's text and tick, to tell whether anything was changed.
+    QStringList snapshot() const;
 
     Project m_project;
     QTableWidget* m_headerTable;
@@ -45,8 +64,6 @@ private:
         int chamber;
     };
     std::vector<Row> m_rows;
-    QStringList m_choices; // what a chamber's connection can be: "задана", "закрыта", the headers' ids
+    std::vector<Choice> m_choices; // "задана", "закрыта", then the headers
+    QStringList m_opened;          // the snapshot as the dialog opened
 };
-
-// The connection of a chamber as the dialog lists it: "задана", "закрыта", or the header's id.
-QString connectionChoice(const ChamberNode& chamber);

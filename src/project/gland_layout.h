@@ -1,0 +1,13 @@
+#pragma once
+// The gland system as plants usually pipe it, in one step: every seal's outermost chamber to the
+// suction, the next one inward to the sealing steam, the rest closed.
+#include "model/project.h"
+
+// The headers it uses: a fixed header with a supply state is the sealing steam, the fixed one
+// without a state at the lowest pressure the suction; each is added when there is none. Every
+// chamber of every present group is connected; a state solved for another connection goes.
+void applyTypicalGlandLayout(Project& project);
+
+// What it adds where a project has none: sealing steam at 1,03 bar and 150 °C, a suction at 0,97 bar.
+inline constexpr double kTypicalSealingPressure = 1.03, kTypicalSealingTemperature = 150,
+                        kTypicalSuctionPressure = 0.97;
