@@ -725,10 +725,26 @@ void ProjectTest::batchSolve() {
     QByteArray csvOut = batchOutput({"--solve", "--format", "csv", SEALCALC_EXAMPLES_DIR "/gland-system.json"});
     const QString csv = QString::fromUtf8(csvOut);
     for (const char* heading : {"Группа;Уплотнение;Номер", "Система уплотнений;решение найдено",
-                                "Группа;Камера;Подключение;p, бар", "Коллектор;p, бар;Подача, кг/с",
-                                "Группа;Уплотнение;Наружу, кг/с;В цилиндр, кг/с"})
+                                "Группа;Уплотнение;Камера;Подключение;p, бар", "Коллектор;p, бар;Подача, кг/с",
+                                "Группа;Уплотнение;Наружу, кг/с;В цилиндр, кг/с", "Через границу турбины;кг/с"})
         QVERIFY2(csv.contains(QString::fromUtf8(heading)), heading);
-    QVERIFY(csv.contains("ЦВД;2;link;13,00804226"));
+    // Headers by name, numbers to 4 significant digits (the JSON keeps every digit: 13,00804226…);
+    // a free header's zero net is left empty, not printed as 1e-16.
+    QVERIFY(csv.contains("ЦВД;переднее;2;Перепуск ЦВД → ЦСД;13,01;"));
+    QVERIFY(csv.contains("Перепуск ЦВД → ЦСД (свободный);13,01;0,4502;0,4502;;"));
+    QVERIFY2(!QRegularExpression("\\d[,.]\\d{7,}|E-1\\d;").match(csv.section("Группа;Уплотнение;Камера;Подключение", 1)).hasMatch(),
+             qPrintable(csv));
+    // What crosses the turbine's boundary, from the separate reference solve of the example: the
+    // sealing steam takes in more than it feeds and spills the rest, the suction takes what comes;
+    // the free header only passes steam between the cylinders and is not counted.
+    QFile reference(SEALCALC_EXAMPLES_DIR "/gland-system.solve.expected.json");
+    QVERIFY(reference.open(QIODevice::ReadOnly));
+    const QJsonArray referenceHeaders =
+        QJsonDocument::fromJson(reference.readAll()).object().value("gland").toObject().value("headers").toArray();
+    const auto referenceFlow = [&](int k, const char* key) { return referenceHeaders[k].toObject().value(key).toDouble(); };
+    QVERIFY(csv.contains("Пар из источников (подача извне);0\r\n"));
+    QVERIFY(csv.contains("Сброс избытка;" + formatGeneral(referenceFlow(0, "intake") - referenceFlow(0, "supply"), 4, ',') + "\r\n"));
+    QVERIFY(csv.contains("В отсос;" + formatGeneral(referenceFlow(1, "intake"), 4, ',') + "\r\n"));
 }
 
 void ProjectTest::batchCases() {
@@ -773,8 +789,8 @@ void ProjectTest::batchCases() {
         }
     }
     const QString csv = QString::fromUtf8(batchOutput({"--cases", path}));
-    QVERIFY(csv.contains("Режим;Нагрузка, %;Решение;seal: подача, кг/с"));
-    QVERIFY(csv.contains("seal;37,4"));
+    QVERIFY(csv.contains("Режим;Нагрузка, %;Решение;Коллектор уплотняющего пара: подача, кг/с"));
+    QVERIFY(csv.contains("Коллектор уплотняющего пара;37,4"));
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -1888,8 +1904,20 @@ void ProjectTest::glandSolveInTheWindow() {
     }
     const GlandChamberState& first = got.chambers[6 + 7]; // after the ЦНД's 6 chambers and the ЦСД's 7
     QVERIFY(first.group == Group::CVD && first.chamber == 0);
+    // The field shows the state to 4 significant digits, the tooltip and the document every digit.
     const QString solvedText = closed->text();
-    QCOMPARE(solvedText, solvedChamberText(*first.p, *first.h));
+    const QString exact = solvedChamberText(*first.p, *first.h);
+    QCOMPARE(scheme->document()->project().group(Group::CVD).chambers[0].text, exact);
+    const QStringList shownParts = solvedText.split(';');
+    QCOMPARE(shownParts.size(), 3);
+    QCOMPARE(shownParts[0], formatGeneral(*first.p, 4, ','));
+    QVERIFY2(exact != solvedText && closed->toolTip().contains(exact), qPrintable(closed->toolTip()));
+    // F5 on the rounded field computes the exact state and changes nothing in the document.
+    const int edits = scheme->document()->undoStack()->count();
+    QTest::keyClick(scheme, Qt::Key_F5);
+    QCOMPARE(scheme->document()->undoStack()->count(), edits);
+    QCOMPARE(scheme->document()->project().group(Group::CVD).chambers[0].text, exact);
+    QVERIFY(!scheme->isModified() || !scheme->document()->isClean());
     QVERIFY(closed->property("solvedLook").toBool());
     QVERIFY(scheme->glandTotals() && scheme->glandTotals()->isVisible());
     // The CSV and the report carry the solve.
@@ -1904,8 +1932,13 @@ void ProjectTest::glandSolveInTheWindow() {
     QVERIFY(pdf.waitForFinished(30000));
     const QString report = QString::fromUtf8(pdf.readAllStandardOutput());
     for (const char* heading : {"Система уплотнений", "Подключение камер", "Рассчитанные состояния камер",
-                                "Уплотнения: пар наружу и в цилиндр", "Коллектор уплотняющего пара"})
+                                "Уплотнения: пар наружу и в цилиндр", "Коллектор уплотняющего пара",
+                                "Турбина: пар через её границу", "(свободный)"})
         QVERIFY2(report.contains(QString::fromUtf8(heading)), heading);
+    // People's numbers: 4 significant digits, no round-trip tails, no 1e-13 for a zero.
+    const QString glandPart = report.section("Рассчитанные состояния камер", 1);
+    QVERIFY(glandPart.contains("13,01"));
+    QVERIFY2(!QRegularExpression("\\d,\\d{7,}|E-1\\d").match(glandPart).hasMatch(), qPrintable(glandPart));
 
     // Undo and redo of the solve show what the states they restore give: every G cell is the batch
     // tool's run of the document, and the totals never keep numbers of another state.
@@ -2425,7 +2458,7 @@ void ProjectTest::casesInTheWindow() {
     // or the saved project could not be opened again.
     int sealP = -1;
     for (int c = 0; c < table->columnCount(); ++c)
-        if (table->horizontalHeaderItem(c)->text() == "seal: p") sealP = c;
+        if (table->horizontalHeaderItem(c)->text() == "Коллектор уплотняющего пара: p") sealP = c;
     QVERIFY(sealP > 1);
     table->item(0, sealP)->setText("1,05");
     QCOMPARE(int(scheme->document()->project().cases[0].headers.size()), 1);

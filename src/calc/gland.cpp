@@ -6,6 +6,7 @@
 #include "steam/wsp.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -1014,6 +1015,7 @@ GlandSolution Network::result() const {
         out.id = h.def->id;
         out.name = h.def->name;
         out.free = h.def->free;
+        out.hasSupplyState = !h.def->free && (h.def->t || h.def->x);
         if (!h.members.empty()) out.p = m_nodes[h.members.front()].p;
         else if (!h.def->free) out.p = h.def->p;
         out.supply = h.supply;
@@ -1066,12 +1068,23 @@ GlandSolution solveGland(const Project& project) {
     return s;
 }
 
-QString solvedChamberText(double p, double h) {
-    // The chamber-text grammar's comma, whatever the locale.
-    const auto number = [](double v) { return formatShortest(v, QLatin1Char(',')); };
+namespace {
+QString stateText(double p, double h, const std::function<QString(double)>& number) {
     const double x = wspXPH(p * kPa, h * 1000);
     if (std::isfinite(x) && x > 0) return number(p) + QStringLiteral(";0;") + number(x);
     return number(p) + QLatin1Char(';') + number(wspTPH(p * kPa, h * 1000) - kKelvin) + QStringLiteral(";0");
+}
+} // namespace
+
+QString solvedChamberText(double p, double h) {
+    // The chamber-text grammar's comma, whatever the locale.
+    return stateText(p, h, [](double v) { return formatShortest(v, QLatin1Char(',')); });
+}
+
+QString shownChamberText(const ChamberNode& chamber) {
+    if (!chamber.solved || chamber.text != solvedChamberText(chamber.solved->p, chamber.solved->h))
+        return chamber.text;
+    return stateText(chamber.solved->p, chamber.solved->h, [](double v) { return formatGeneral(v, 4, QLatin1Char(',')); });
 }
 
 void applyGlandSolution(Project& project, const GlandSolution& solution) {

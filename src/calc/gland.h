@@ -27,6 +27,7 @@ struct GlandChamberState {
 struct GlandHeaderState {
     QString id, name;
     bool free = false;
+    bool hasSupplyState = false;  // a fixed header given the t or x of the steam it feeds
     std::optional<double> p;      // bar; nothing for a free header no chamber is connected to
     double supply = 0;            // kg/s fed into its chambers
     double intake = 0;            // kg/s its chambers send into it
@@ -72,6 +73,10 @@ std::optional<QString> headerSteamFault(std::optional<double> p, std::optional<d
 // A chamber text "p;t;x" that F5 reads back as the state (p bar, h kJ/kg) to the last digit: wet
 // steam as "p;0;x", any other state as "p;t;0".
 QString solvedChamberText(double p, double h);
+
+// What a chamber's field shows: the state a solve wrote, to 4 significant digits (the text keeps
+// every digit); any other text as it is.
+QString shownChamberText(const ChamberNode& chamber);
 
 // Writes every solved chamber's state into its text and marks it solved; a solution that did not
 // converge changes nothing.

@@ -77,6 +77,14 @@ struct GlandHeader {
     bool operator==(const GlandHeader&) const = default;
 };
 
+// What people read for a header: its name, or its id where it has none.
+inline QString headerTitle(const QString& id, const QString& name) {
+    return name.trimmed().isEmpty() ? id : name;
+}
+inline QString headerTitle(const GlandHeader& h) {
+    return headerTitle(h.id, h.name);
+}
+
 struct ProjectGroup {
     bool present = false;
     FlowType flow = FlowType::Single;
@@ -149,3 +157,10 @@ struct Project {
     const ProjectGroup& group(Group g) const { return groups[int(g)]; }
     ProjectGroup& group(Group g) { return groups[int(g)]; }
 };
+
+// What people read for the project's header `id`: its name, or the id itself.
+inline QString headerTitleIn(const Project& project, const QString& id) {
+    for (const GlandHeader& h : project.headers)
+        if (h.id == id) return headerTitle(h);
+    return id;
+}

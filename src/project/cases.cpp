@@ -86,7 +86,7 @@ std::vector<SelfSealing> selfSealingPoints(const Project& project, const std::ve
     for (int k = 0; k < int(project.headers.size()); ++k) {
         const GlandHeader& h = project.headers[k];
         if (h.free || !(h.t || h.x)) continue;
-        SelfSealing point{h.id, std::nullopt};
+        SelfSealing point{h.id, headerTitle(h), std::nullopt};
         const auto net = [&](const CaseResult& c) { return c.solution.headers[k].net(); };
         for (std::size_t i = 0; i + 1 < byLoad.size() && !point.load; ++i) {
             const CaseResult &a = *byLoad[i], &b = *byLoad[i + 1];
@@ -133,9 +133,9 @@ QString loadText(double load, const QString& unit) {
 }
 
 QString selfSealingText(const SelfSealing& s, const QString& unit) {
-    if (!s.load) return QStringLiteral("«%1»: в диапазоне режимов самоуплотнения нет").arg(s.header);
+    if (!s.load) return QStringLiteral("«%1»: в диапазоне режимов самоуплотнения нет").arg(s.title);
     return QStringLiteral("«%1»: самоуплотнение при %2 (линейная интерполяция между соседними режимами)")
-        .arg(s.header, loadText(*s.load, unit));
+        .arg(s.title, loadText(*s.load, unit));
 }
 
 QByteArray casesCsv(const CasesResult& r) {
@@ -143,9 +143,11 @@ QByteArray casesCsv(const CasesResult& r) {
     QStringList header{QStringLiteral("Режим"), loadTitle(r.loadUnit), QStringLiteral("Решение")};
     if (!r.cases.empty()) {
         const GlandSolution& first = r.cases.front().solution;
-        for (const GlandHeaderState& h : first.headers)
-            header << QStringLiteral("%1: подача, кг/с").arg(h.id) << QStringLiteral("%1: приём, кг/с").arg(h.id)
-                   << QStringLiteral("%1: подача − приём, кг/с").arg(h.id);
+        for (const GlandHeaderState& h : first.headers) {
+            const QString title = headerTitle(h.id, h.name);
+            header << QStringLiteral("%1: подача, кг/с").arg(title) << QStringLiteral("%1: приём, кг/с").arg(title)
+                   << QStringLiteral("%1: подача − приём, кг/с").arg(title);
+        }
         for (const GlandSealFlows& f : first.seals)
             header << QStringLiteral("%1, %2: наружу, кг/с").arg(groupTitle(f.group), sealTitle(f.seal))
                    << QStringLiteral("%1, %2: в цилиндр, кг/с").arg(groupTitle(f.group), sealTitle(f.seal));
@@ -158,19 +160,21 @@ QByteArray casesCsv(const CasesResult& r) {
         const GlandSolution& s = c.solution;
         QStringList row{c.name, c.load ? number(*c.load) : QString(),
                         s.converged ? QStringLiteral("найдено") : QStringLiteral("нет")};
-        for (const GlandHeaderState& h : s.headers)
-            row << (s.converged ? number(h.supply) : QString()) << (s.converged ? number(h.intake) : QString())
-                << (s.converged ? number(h.net()) : QString());
-        for (const GlandSealFlows& f : s.seals)
-            row << (s.converged ? number(f.outward) : QString()) << (s.converged ? number(f.inward) : QString());
+        // The numbers as people read them, from the tables of the case's solve.
+        const GlandTables t = glandTables(s);
+        for (int k = 1; k < int(t.headers.size()); ++k)
+            row << (s.converged ? t.headers[k][2] : QString()) << (s.converged ? t.headers[k][3] : QString())
+                << (s.converged ? t.headers[k][4] : QString());
+        for (int k = 1; k + 1 < int(t.seals.size()); ++k)
+            row << (s.converged ? t.seals[k][2] : QString()) << (s.converged ? t.seals[k][3] : QString());
         for (const GlandChamberState& ch : s.chambers)
             if (ch.connection != ChamberConnection::Typed)
-                row << (s.converged && ch.p ? number(*ch.p) : QString());
+                row << (s.converged && ch.p ? glandNumber(*ch.p) : QString());
         text += csvLine(row);
     }
     text += QStringLiteral("\r\n") + csvLine({QStringLiteral("Самоуплотнение (линейная интерполяция между режимами)")});
     text += csvLine({QStringLiteral("Коллектор"), loadTitle(r.loadUnit)});
     for (const SelfSealing& p : r.selfSealing)
-        text += csvLine({p.header, p.load ? number(*p.load) : QStringLiteral("в диапазоне режимов нет")});
+        text += csvLine({p.title, p.load ? number(*p.load) : QStringLiteral("в диапазоне режимов нет")});
     return text.toUtf8();
 }

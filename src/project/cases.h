@@ -21,7 +21,8 @@ struct CaseResult {
 };
 
 struct SelfSealing {
-    QString header;            // a fixed header with a supply state
+    QString header;            // a fixed header with a supply state (its id)
+    QString title;             // what people read for it
     std::optional<double> load; // where its net crosses zero, interpolated linearly; nothing if it does not
 };
 

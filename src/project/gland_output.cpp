@@ -5,6 +5,7 @@
 #include "steam/wsp.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -28,10 +29,6 @@ Derived derived(std::optional<double> p, std::optional<double> h) {
     return d;
 }
 
-QString text(std::optional<double> v) {
-    if (!v || !std::isfinite(*v)) return QString();
-    return formatShortest(*v, decimalSeparator());
-}
 
 QString sealName(Seal seal) {
     return seal == Seal::Front ? QStringLiteral("front") : QStringLiteral("back");
@@ -86,31 +83,73 @@ QJsonObject glandJson(const GlandSolution& s) {
     return o;
 }
 
+namespace {
+// The largest seal flow: balances far below it are what the solve leaves, not flows.
+double flowScale(const GlandSolution& s) {
+    double scale = 0;
+    for (const GlandSealFlows& f : s.seals)
+        scale = std::max({scale, std::fabs(f.outward), std::fabs(f.inward)});
+    return scale;
+}
+
+QString reading(std::optional<double> v) {
+    return v && std::isfinite(*v) ? glandNumber(*v) : QString();
+}
+
+QString headerTitleOf(const GlandSolution& s, const QString& id) {
+    for (const GlandHeaderState& h : s.headers)
+        if (h.id == id) return headerTitle(h.id, h.name);
+    return id;
+}
+} // namespace
+
+QString glandNumber(double value) {
+    return formatGeneral(value, 4, decimalSeparator());
+}
+
 GlandTables glandTables(const GlandSolution& s) {
+    const double scale = flowScale(s);
+    const auto flow = [scale](double v) { return glandNumber(std::fabs(v) <= 1e-9 * scale ? 0.0 : v); };
     GlandTables t;
-    t.chambers << QStringList{QStringLiteral("Группа"), QStringLiteral("Камера"), QStringLiteral("Подключение"),
-                              QStringLiteral("p, бар"), QStringLiteral("h, кДж/кг"), QStringLiteral("t, °C"),
-                              QStringLiteral("x"), QStringLiteral("Из коллектора, кг/с")};
+    t.chambers << QStringList{QStringLiteral("Группа"), QStringLiteral("Уплотнение"), QStringLiteral("Камера"),
+                              QStringLiteral("Подключение"), QStringLiteral("p, бар"), QStringLiteral("h, кДж/кг"),
+                              QStringLiteral("t, °C"), QStringLiteral("x"), QStringLiteral("Из коллектора, кг/с")};
     for (const GlandChamberState& c : s.chambers) {
         const Derived d = derived(c.p, c.h);
-        t.chambers << QStringList{groupTitle(c.group), QString::number(c.chamber + 1),
-                                  connectionName(c.connection, c.header), text(c.p), text(c.h), text(d.t), text(d.x),
-                                  text(c.fromHeader)};
+        const QString connection = c.connection == ChamberConnection::Closed   ? QStringLiteral("закрыта")
+                                   : c.connection == ChamberConnection::Header ? headerTitleOf(s, c.header)
+                                                                               : QStringLiteral("задана");
+        t.chambers << QStringList{groupTitle(c.group),
+                                  c.seal == Seal::Front ? QStringLiteral("переднее") : QStringLiteral("заднее"),
+                                  QString::number(c.chamber + 1),
+                                  connection,
+                                  reading(c.p),
+                                  reading(c.h),
+                                  reading(d.t),
+                                  reading(d.x),
+                                  c.connection == ChamberConnection::Header ? flow(c.fromHeader) : QString()};
     }
     t.headers << QStringList{QStringLiteral("Коллектор"), QStringLiteral("p, бар"), QStringLiteral("Подача, кг/с"),
                              QStringLiteral("Приём, кг/с"), QStringLiteral("Подача − приём, кг/с"),
                              QStringLiteral("t принятого пара, °C")};
     for (const GlandHeaderState& h : s.headers)
-        t.headers << QStringList{h.id, text(h.p), text(h.supply), text(h.intake), text(h.net()),
-                                 text(derived(h.p, h.hIntake).t)};
+        t.headers << QStringList{h.free ? QStringLiteral("%1 (свободный)").arg(headerTitle(h.id, h.name))
+                                        : headerTitle(h.id, h.name),
+                                 reading(h.p), flow(h.supply), flow(h.intake),
+                                 // A free header's net is zero by its balance.
+                                 h.free ? QString() : flow(h.net()), reading(derived(h.p, h.hIntake).t)};
     t.seals << QStringList{QStringLiteral("Группа"), QStringLiteral("Уплотнение"), QStringLiteral("Наружу, кг/с"),
                            QStringLiteral("В цилиндр, кг/с")};
     for (const GlandSealFlows& f : s.seals)
         t.seals << QStringList{groupTitle(f.group),
                                f.seal == Seal::Front ? QStringLiteral("переднее") : QStringLiteral("заднее"),
-                               text(f.outward), text(f.inward)};
+                               flow(f.outward), flow(f.inward)};
     const GlandTotals sums = glandTotals(s);
-    t.seals << QStringList{QStringLiteral("Турбина"), QString(), text(sums.outward), text(sums.inward)};
+    t.seals << QStringList{QStringLiteral("Все уплотнения"), QString(), flow(sums.outward), flow(sums.inward)};
+    t.turbine << QStringList{QStringLiteral("Через границу турбины"), QStringLiteral("кг/с")};
+    t.turbine << QStringList{QStringLiteral("Пар из источников (подача извне)"), flow(sums.fromSources)};
+    t.turbine << QStringList{QStringLiteral("Сброс избытка"), flow(sums.spilled)};
+    t.turbine << QStringList{QStringLiteral("В отсос"), flow(sums.toSuction)};
     return t;
 }
 
@@ -118,9 +157,9 @@ QString glandCsv(const GlandSolution& s) {
     QString out = csvLine({QStringLiteral("Система уплотнений"),
                            s.converged ? QStringLiteral("решение найдено") : QStringLiteral("решения нет"),
                            QStringLiteral("итераций: %1").arg(s.iterations),
-                           QStringLiteral("небаланс, кг/с: %1").arg(text(s.residual))});
+                           QStringLiteral("небаланс, кг/с: %1").arg(reading(s.residual))});
     const GlandTables t = glandTables(s);
-    for (const QList<QStringList>* table : {&t.chambers, &t.headers, &t.seals}) {
+    for (const QList<QStringList>* table : {&t.chambers, &t.headers, &t.seals, &t.turbine}) {
         out += QStringLiteral("\r\n");
         for (const QStringList& row : *table)
             out += csvLine(row);
@@ -139,9 +178,17 @@ GlandTotals glandTotals(const GlandSolution& s) {
         t.outward += f.outward;
         t.inward += f.inward;
     }
+    const double tolerance = 1e-9 * flowScale(s);
     for (const GlandHeaderState& h : s.headers) {
-        t.supply += h.supply;
-        t.intake += h.intake;
+        if (h.free) continue;
+        const double net = h.net();
+        if (std::fabs(net) <= tolerance) continue;
+        if (net > 0)
+            t.fromSources += net;
+        else if (h.hasSupplyState)
+            t.spilled -= net;
+        else
+            t.toSuction -= net;
     }
     return t;
 }

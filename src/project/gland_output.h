@@ -13,13 +13,18 @@
 // "gland": converged, iterations, residual, chambers, headers, seals (and messages when it failed).
 QJsonObject glandJson(const GlandSolution& solution);
 
-// The solve as tables, the first row of each its header: the chambers (p, h, t, x, fed from the
-// header), the headers (p, supply, intake, net, intake temperature), the seals (outward, inward)
-// with the turbine's sums. Numbers in full, with the locale's decimal separator.
+// The solve as tables for people, the first row of each its header: the chambers (p, h, t, x, fed
+// from the header), the headers (p, supply, intake, net, intake temperature), the seals (outward,
+// inward) with their sums, and what crosses the turbine's boundary. Headers by name; numbers to 4
+// significant digits with the locale's separator, a balance the solve leaves below its tolerance
+// as the zero it stands for.
 struct GlandTables {
-    QList<QStringList> chambers, headers, seals;
+    QList<QStringList> chambers, headers, seals, turbine;
 };
 GlandTables glandTables(const GlandSolution& solution);
+
+// A number of the gland tables as people read it.
+QString glandNumber(double value);
 
 // The tables and the messages, for a CSV file: fields as csvLine joins them.
 QString glandCsv(const GlandSolution& solution);
@@ -27,9 +32,12 @@ QString glandCsv(const GlandSolution& solution);
 // "typed", "closed" or the header's id, as the project file names a connection.
 QString connectionName(ChamberConnection connection, const QString& header);
 
-// Per seal and header, and over the turbine, the totals an engineer asks of the gland system.
+// What crosses the turbine's boundary, kg/s. A fixed header with a supply state draws what it
+// feeds beyond what it takes in from its source, or spills the surplus; a fixed header without
+// one (the suction) takes what its chambers send. A free header only passes steam between
+// chambers, so it counts in neither.
 struct GlandTotals {
-    double outward = 0, inward = 0;       // over every seal
-    double supply = 0, intake = 0;        // over every header
+    double outward = 0, inward = 0; // over every seal
+    double fromSources = 0, spilled = 0, toSuction = 0;
 };
 GlandTotals glandTotals(const GlandSolution& solution);

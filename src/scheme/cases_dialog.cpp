@@ -85,10 +85,9 @@ QChart* casesChart(const Project& project, const CasesResult& r) {
         const GlandHeader& h = project.headers[k];
         if (h.free) continue;
         const bool supplies = h.t || h.x;
-        // Named by id, as the tables name the header: a full name would be cut in the legend.
         auto* line = new QLineSeries;
-        line->setName(supplies ? QStringLiteral("«%1»: подача − приём").arg(h.id)
-                               : QStringLiteral("«%1»: приём").arg(h.id));
+        line->setName(supplies ? QStringLiteral("«%1»: подача − приём").arg(headerTitle(h))
+                               : QStringLiteral("«%1»: приём").arg(headerTitle(h)));
         QList<QPointF> points;
         for (const CaseResult& c : r.cases) {
             if (!c.load || !c.solution.converged || k >= int(c.solution.headers.size())) continue;
@@ -272,7 +271,8 @@ void CasesDialog::fillTable(const Project& project) {
         header << (col.kind == Column::Inlet
                        ? QStringLiteral("%1, %2: %3").arg(groupTitle(col.group), sealTitle(col.seal),
                                                           QLatin1String(kValueNames[col.value]))
-                       : QStringLiteral("%1: %2").arg(col.header, QLatin1String(kValueNames[col.value])));
+                       : QStringLiteral("%1: %2").arg(headerTitleIn(project, col.header),
+                                                      QLatin1String(kValueNames[col.value])));
     m_cases->clear();
     setColumnTitles(m_cases, header);
     m_cases->setRowCount(int(project.cases.size()));
@@ -418,9 +418,11 @@ void CasesDialog::showResult() {
     // zero by its balance: its pressure instead), each seal's flows.
     QStringList header{QStringLiteral("Режим"), loadTitle(r.loadUnit)};
     if (!r.cases.empty()) {
-        for (const GlandHeaderState& h : r.cases.front().solution.headers)
-            header << QStringLiteral("%1: подача, кг/с").arg(h.id) << QStringLiteral("%1: приём, кг/с").arg(h.id)
-                   << (h.free ? QStringLiteral("%1: p, бар") : QStringLiteral("%1: подача − приём, кг/с")).arg(h.id);
+        for (const GlandHeaderState& h : r.cases.front().solution.headers) {
+            const QString title = headerTitle(h.id, h.name);
+            header << QStringLiteral("%1: подача, кг/с").arg(title) << QStringLiteral("%1: приём, кг/с").arg(title)
+                   << (h.free ? QStringLiteral("%1: p, бар") : QStringLiteral("%1: подача − приём, кг/с")).arg(title);
+        }
         for (const GlandSealFlows& f : r.cases.front().solution.seals)
             header << QStringLiteral("%1, %2: наружу, кг/с").arg(groupTitle(f.group), sealTitle(f.seal))
                    << QStringLiteral("%1, %2: в цилиндр, кг/с").arg(groupTitle(f.group), sealTitle(f.seal));

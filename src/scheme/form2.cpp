@@ -1,5 +1,6 @@
 #include "scheme/form2.h"
 
+#include "calc/chamber_state.h"
 #include "calc/geometry_rules.h"
 #include "calc/messages.h"
 #include "calc/number_text.h"
@@ -478,7 +479,9 @@ void Form2::commitEdits() {
         const ProjectGroup& group = document.group(g);
         for (int n = 0; n < int(group.chambers.size()); ++n)
             if (const QLineEdit* field = chamberField(controlName(g, ControlKind::Field, n)))
-                m_document->setChamberText(g, n, field->text());
+                // A solved state's field shows it rounded: only typing changes it.
+                if (field->text() != shownChamberText(group.chambers[n]))
+                    m_document->setChamberText(g, n, field->text());
         const std::vector<TSealGeometry>& seals = groupSeals(g);
         const std::vector<bool>& stored = SectionStored[int(g)];
         for (int n = 0; n < int(group.sections.size()) && n < int(seals.size()); ++n)
@@ -493,16 +496,28 @@ void Form2::commitEdits() {
 
 bool Form2::chamberTyped() const {
     for (auto it = m_chamberOfField.constBegin(); it != m_chamberOfField.constEnd(); ++it)
-        if (it.key()->text() != m_document->project().group(it->first).chamberText(it->second)) return true;
+        if (it.key()->text() != shownText(it->first, it->second)) return true;
     return false;
+}
+
+QString Form2::shownText(Group group, int chamber) const {
+    const ProjectGroup& g = m_document->project().group(group);
+    return chamber >= 0 && chamber < int(g.chambers.size()) ? shownChamberText(g.chambers[chamber]) : QString();
 }
 
 void Form2::showDocumentChamber(Group group, int chamber) {
     QLineEdit* field = chamberField(controlName(group, ControlKind::Field, chamber));
-    const QString text = m_document->project().group(group).chamberText(chamber);
+    const QString text = shownText(group, chamber);
     if (field && field->text() != text) {
         field->setText(text);
         field->setCursorPosition(0);
+    }
+    if (field) {
+        // The whole solved state, to every digit, where the field shows it rounded.
+        const QString exact = m_document->project().group(group).chamberText(chamber);
+        if (exact != text)
+            field->setToolTip(QStringLiteral("%1: рассчитано системой уплотнений\n«%2»\n%3")
+                                  .arg(field->accessibleName(), exact, describeChamberText(exact)));
     }
     updateProjectState();
 }
@@ -545,8 +560,7 @@ bool Form2::fieldTakesUndo(QLineEdit* field, bool redo) const {
     // it has typing to undo.
     const auto place = m_chamberOfField.constFind(field);
     if (place != m_chamberOfField.constEnd())
-        return field->isUndoAvailable() &&
-               field->text() != m_document->project().group(place->first).chamberText(place->second);
+        return field->isUndoAvailable() && field->text() != shownText(place->first, place->second);
     return field->isUndoAvailable();
 }
 
@@ -781,6 +795,10 @@ void Form2::showProject(const Project& project, const QString& path) {
         }
     m_document->reset(opened);
     m_lastGland.reset();
+    // Solved states show rounded, as after a solve.
+    for (Group g : kGroups)
+        for (int n = 0; n < int(opened.group(g).chambers.size()); ++n)
+            showDocumentChamber(g, n);
     // A file opens whatever its geometry; what the formula cannot take is said at once.
     m_messageList->clear();
     for (Group g : kGroups) {
@@ -807,7 +825,13 @@ StringGrid* Form2::grid(Seal seal, int gridIndex) const {
 
 QString Form2::fieldText(const QString& name) const {
     const QLineEdit* field = chamberField(name);
-    return field ? field->text() : QString();
+    if (!field) return QString();
+    // A field showing a solved state rounded stands for the state to every digit.
+    const auto place = m_chamberOfField.constFind(field);
+    if (place != m_chamberOfField.constEnd() &&
+        field->text() == shownText(place->first, place->second))
+        return m_document->project().group(place->first).chamberText(place->second);
+    return field->text();
 }
 
 int Form2::gridColumnCount(Seal seal, int gridIndex) const {

@@ -181,6 +181,8 @@ private:
     void showDocumentInlet(Group group);
     // Chambers the gland system solves look different from typed ones.
     void updateChamberLooks();
+    // What chamber's field shows for the document's chamber (a solved state rounded).
+    QString shownText(Group group, int chamber) const;
     void showGlandTotals();
     // After an undo or a redo of a solve: F5 on the restored states, and the solve while it still
     // describes them.
@@ -231,4 +233,5 @@ private:
     QDockWidget* m_glandDock = nullptr;
     QTableWidget* m_sealTotals = nullptr;
     QTableWidget* m_headerTotals = nullptr;
+    QTableWidget* m_turbineTotals = nullptr;
 };

@@ -27,10 +27,6 @@ namespace {
 const QColor kHeaderColours[] = {QColor(0x1f, 0x5f, 0xbf), QColor(0x2e, 0x8b, 0x3a), QColor(0xc0, 0x5a, 0x00),
                                  QColor(0x7a, 0x3f, 0xb0), QColor(0xa0, 0x20, 0x5a), QColor(0x00, 0x80, 0x80)};
 
-QString headerTitle(const GlandHeader& h) {
-    return h.name.isEmpty() ? h.id : h.name;
-}
-
 QString flowText(double v) {
     return formatResult(v);
 }
@@ -204,63 +200,46 @@ void Form2::showGlandTotals() {
         auto* body = new QWidget(m_glandDock);
         auto* layout = new QVBoxLayout(body);
         layout->setContentsMargins(2, 2, 2, 2);
-        m_sealTotals = new QTableWidget(0, 3, body);
-        m_sealTotals->setObjectName(QStringLiteral("tblGlandSeals"));
-        m_sealTotals->setAccessibleName(QStringLiteral("Итоги по уплотнениям"));
-        m_sealTotals->setHorizontalHeaderLabels(
-            {QStringLiteral("Уплотнение"), QStringLiteral("Наружу, кг/с"), QStringLiteral("В цилиндр, кг/с")});
-        m_headerTotals = new QTableWidget(0, 6, body);
-        m_headerTotals->setObjectName(QStringLiteral("tblGlandHeaders"));
-        m_headerTotals->setAccessibleName(QStringLiteral("Итоги по коллекторам"));
-        m_headerTotals->setHorizontalHeaderLabels({QStringLiteral("Коллектор"), QStringLiteral("p, бар"),
-                                                   QStringLiteral("Подача, кг/с"), QStringLiteral("Приём, кг/с"),
-                                                   QStringLiteral("Подача − приём, кг/с"),
-                                                   QStringLiteral("t приёма, °C")});
-        for (QTableWidget* t : {m_sealTotals, m_headerTotals}) {
+        const auto addTable = [&](const char* name, const QString& accessible) {
+            auto* t = new QTableWidget(0, 0, body);
+            t->setObjectName(QLatin1String(name));
+            t->setAccessibleName(accessible);
             t->setEditTriggers(QAbstractItemView::NoEditTriggers);
             t->verticalHeader()->hide();
             t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
             t->horizontalHeader()->setStretchLastSection(true);
             layout->addWidget(t);
-        }
+            return t;
+        };
+        m_sealTotals = addTable("tblGlandSeals", QStringLiteral("Итоги по уплотнениям"));
+        m_headerTotals = addTable("tblGlandHeaders", QStringLiteral("Итоги по коллекторам"));
+        m_turbineTotals = addTable("tblGlandTurbine", QStringLiteral("Итоги по турбине"));
         m_glandDock->setWidget(body);
-        m_glandDock->setMinimumWidth(480);
+        // The tables scroll: the dock never takes the scheme's room.
+        m_glandDock->setMinimumWidth(160);
         m_main->addDockWidget(Qt::RightDockWidgetArea, m_glandDock);
+        m_main->resizeDocks({m_glandDock}, {std::min(480, std::max(160, m_main->width() / 3))}, Qt::Horizontal);
     }
+    // Each table's first row is its header; no cell of another state stays behind.
     const auto fill = [](QTableWidget* t, const QList<QStringList>& rows) {
-        // No cell of another state stays behind.
         t->clearContents();
-        t->setRowCount(int(rows.size()));
-        for (int r = 0; r < rows.size(); ++r)
+        t->setRowCount(0);
+        t->setColumnCount(rows.isEmpty() ? 1 : int(rows.first().size()));
+        if (!rows.isEmpty()) t->setHorizontalHeaderLabels(rows.first());
+        t->setRowCount(std::max(0, int(rows.size()) - 1));
+        for (int r = 1; r < rows.size(); ++r)
             for (int c = 0; c < rows[r].size(); ++c)
-                t->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+                t->setItem(r - 1, c, new QTableWidgetItem(rows[r][c]));
     };
-    QList<QStringList> seals, headers;
     if (m_lastGland && m_lastGland->converged) {
-        const GlandSolution& s = *m_lastGland;
-        // A balance the solve leaves is below its tolerance: it reads as the zero it stands for.
-        double scale = 0;
-        for (const GlandSealFlows& f : s.seals)
-            scale = std::max({scale, std::fabs(f.outward), std::fabs(f.inward)});
-        const auto flowText = [scale](double v) { return ::flowText(std::fabs(v) <= 1e-9 * scale ? 0.0 : v); };
-        for (const GlandSealFlows& f : s.seals)
-            seals << QStringList{QStringLiteral("%1, %2").arg(groupTitle(f.group), sealTitle(f.seal)),
-                                 flowText(f.outward), flowText(f.inward)};
-        const GlandTotals totals = ::glandTotals(s);
-        seals << QStringList{QStringLiteral("Турбина"), flowText(totals.outward), flowText(totals.inward)};
-        for (const GlandHeaderState& h : s.headers) {
-            QString t;
-            if (h.p && h.hIntake) t = formatGeneral(wspTPH(*h.p * 1e5, *h.hIntake * 1000) - 273.15, 4, decimalSeparator());
-            headers << QStringList{h.name.isEmpty() ? h.id : h.name,
-                                   h.p ? formatGeneral(*h.p, 4, decimalSeparator()) : QString(),
-                                   flowText(h.supply), flowText(h.intake), flowText(h.net()), t};
-        }
-        headers << QStringList{QStringLiteral("Все коллекторы"), QString(), flowText(totals.supply),
-                               flowText(totals.intake), flowText(totals.supply - totals.intake), QString()};
+        const GlandTables t = glandTables(*m_lastGland);
+        fill(m_sealTotals, t.seals);
+        fill(m_headerTotals, t.headers);
+        fill(m_turbineTotals, t.turbine);
     } else {
-        seals << QStringList{QStringLiteral("Система уплотнений не рассчитана")};
+        fill(m_sealTotals, {{QStringLiteral("Уплотнение")}, {QStringLiteral("Система уплотнений не рассчитана")}});
+        fill(m_headerTotals, {});
+        fill(m_turbineTotals, {});
     }
-    fill(m_sealTotals, seals);
-    fill(m_headerTotals, headers);
     m_glandDock->show();
 }

@@ -124,11 +124,11 @@ QString glandSection(const Project& project, const std::optional<GlandSolution>&
     QString html = QStringLiteral("<h2>Система уплотнений</h2>");
     QList<QStringList> headers, connections;
     for (const GlandHeader& h : project.headers)
-        headers << QStringList{h.id, h.name, h.free ? QStringLiteral("свободный") : QStringLiteral("фиксированный"),
+        headers << QStringList{headerTitle(h), h.id, h.free ? QStringLiteral("свободный") : QStringLiteral("фиксированный"),
                                h.p ? number(*h.p) : QString(), h.t ? number(*h.t) : QString(),
                                h.x ? number(*h.x) : QString()};
     if (!headers.isEmpty())
-        html += table({QStringLiteral("Обозначение"), QStringLiteral("Название"), QStringLiteral("Тип"),
+        html += table({QStringLiteral("Коллектор"), QStringLiteral("Обозначение"), QStringLiteral("Тип"),
                        QStringLiteral("p, бар"), QStringLiteral("t, °C"), QStringLiteral("x")},
                       headers);
     for (Group g : kGroups) {
@@ -141,7 +141,7 @@ QString glandSection(const Project& project, const std::optional<GlandSolution>&
                                        QString::number(n + 1),
                                        c.connection == ChamberConnection::Closed
                                            ? QStringLiteral("закрыта")
-                                           : QStringLiteral("коллектор %1").arg(c.header)};
+                                           : QStringLiteral("коллектор «%1»").arg(headerTitleIn(project, c.header))};
         }
     }
     html += QStringLiteral("<h3>Подключение камер</h3>") +
@@ -159,6 +159,7 @@ QString glandSection(const Project& project, const std::optional<GlandSolution>&
     html += QStringLiteral("<h3>Рассчитанные состояния камер</h3>") + table(t.chambers.first(), t.chambers.mid(1));
     html += QStringLiteral("<h3>Коллекторы</h3>") + table(t.headers.first(), t.headers.mid(1));
     html += QStringLiteral("<h3>Уплотнения: пар наружу и в цилиндр</h3>") + table(t.seals.first(), t.seals.mid(1));
+    html += QStringLiteral("<h3>Турбина: пар через её границу</h3>") + table(t.turbine.first(), t.turbine.mid(1));
     return html;
 }
 
@@ -172,19 +173,28 @@ QString casesSection(const Project& project, QTextDocument& doc) {
     // is zero by its balance, so its pressure is given), then the seals.
     QStringList headers{QStringLiteral("Режим"), loadTitle(project.loadUnit)};
     for (const GlandHeader& h : project.headers)
-        headers << (h.free ? QStringLiteral("%1: p, бар") : QStringLiteral("%1: подача − приём, кг/с")).arg(h.id);
+        headers << (h.free ? QStringLiteral("%1: p, бар") : QStringLiteral("%1: подача − приём, кг/с"))
+                       .arg(headerTitle(h));
     QStringList seals{QStringLiteral("Режим")};
     if (!r.cases.empty())
         for (const GlandSealFlows& f : r.cases.front().solution.seals)
             seals << QStringLiteral("%1, %2: наружу, кг/с").arg(groupTitle(f.group), sealTitle(f.seal));
     QList<QStringList> headerRows, sealRows;
-    for (const CaseResult& c : r.cases) {
+    // By load, as the plot runs; cases without a load after them, in the project's order.
+    std::vector<const CaseResult*> byLoad;
+    for (const CaseResult& c : r.cases)
+        byLoad.push_back(&c);
+    std::stable_sort(byLoad.begin(), byLoad.end(), [](const CaseResult* a, const CaseResult* b) {
+        return a->load && (!b->load || *a->load < *b->load);
+    });
+    for (const CaseResult* byLoadCase : byLoad) {
+        const CaseResult& c = *byLoadCase;
         QStringList headerRow{c.name, c.load ? number(*c.load) : QString()}, sealRow{c.name};
         if (c.solution.converged) {
             for (const GlandHeaderState& h : c.solution.headers)
-                headerRow << (!h.free ? formatResult(h.net()) : h.p ? formatResult(*h.p) : QString());
+                headerRow << (!h.free ? glandNumber(h.net()) : h.p ? glandNumber(*h.p) : QString());
             for (const GlandSealFlows& f : c.solution.seals)
-                sealRow << formatResult(f.outward);
+                sealRow << glandNumber(f.outward);
         }
         for (QStringList* row : {&headerRow, &sealRow}) {
             if (!c.solution.converged) *row << QStringLiteral("нет решения");
