@@ -329,14 +329,15 @@ def piped_chambers(project, name, F, B, exact, arrows, marks, write):
         if connection == "typed" or not 0 <= c < F + B:
             continue
         front = c < F
-        # The chamber's column in its grid, as `write` places a chamber's value.
-        cell = (c + 1 if front else c), (1 if front else 1)
+        # The chamber's column: one toward the body from its inner section's in the front grid,
+        # one outward in the back grid.
+        shift = -1 if front else 1
         if connection == "closed":
-            write(cell[0], 0.0, 1, cell[1])
+            write(c, 0.0, 1, shift)
             marks[c] = "none"
             continue
         last = F - 1 if front else F + B - 1
-        balance = 0.0
+        balance, largest = 0.0, 0.0
         for k in (c, c + 1):
             if k > last:
                 continue
@@ -346,12 +347,16 @@ def piped_chambers(project, name, F, B, exact, arrows, marks, write):
                 break
             if arrows[k] == "none":
                 continue
+            largest = max(largest, g)
             inward = arrows[k] == ("right" if front else "left")
             balance += g if (k == c) == inward else -g
         if balance is None:
             continue
-        write(cell[0], abs(balance), 1, cell[1])
-        marks[c] = "down" if balance > 0 else "up"
+        # What two solves leave of a balance, far below the flows, is none.
+        if abs(balance) <= 1e-9 * largest:
+            balance = 0.0
+        write(c, abs(balance), 1, shift)
+        marks[c] = "down" if balance > 0 else "up" if balance < 0 else "none"
 
 
 def compute_group(run, project, name, grid):

@@ -46,18 +46,21 @@ std::optional<double> leavingFlow(const GroupResult& r, int section, int c, bool
     return leaves ? g : -g;
 }
 
-// Chamber c's balance: what its sections take out less what they bring in.
+// Chamber c's balance: what its sections take out less what they bring in. What is left of it far
+// below the flows (a solve's last digits) is none.
 std::optional<double> chamberBalance(const GroupResult& r, int c, bool exact) {
     const int first = c < r.front ? 0 : r.front;
     const int last = c < r.front ? r.front - 1 : r.front + r.back - 1;
-    double balance = 0;
+    double balance = 0, largest = 0;
     for (int section : {c, c + 1}) {
         if (section > last || section < first) continue;
         const auto flow = leavingFlow(r, section, c, exact);
         if (!flow) return std::nullopt;
         balance += *flow;
+        largest = std::max(largest, std::fabs(*flow));
     }
-    return std::isfinite(balance) ? std::optional(balance) : std::nullopt;
+    if (!std::isfinite(balance)) return std::nullopt;
+    return std::fabs(balance) <= 1e-9 * largest ? 0.0 : balance;
 }
 
 // The cell's flow signed by the chamber's balance; where the balance has no value, by its arrow.
@@ -100,7 +103,10 @@ GroupResult groupResult(Group g, const GroupInput& input, const RunOutput& out,
             chamber.fed = chamberBalance(r, c, true);
             if (chamber.fed) {
                 chamber.flow = std::fabs(*chamber.fed);
-                chamber.mark = *chamber.fed > 0 ? ChamberMark::Down : ChamberMark::Up;
+                // Fed: down; drawn off: up; nothing through the pipe: no arrow.
+                chamber.mark = *chamber.fed > 0   ? std::optional(ChamberMark::Down)
+                               : *chamber.fed < 0 ? std::optional(ChamberMark::Up)
+                                                  : std::nullopt;
             }
         } else {
             chamber.fed = signedByBalance(chamber, chamberBalance(r, c, false));

@@ -382,8 +382,8 @@ void Form2::showRun(const TurbineResult& run) {
             const QString field = controlName(r.group, ControlKind::Field, n);
             if (r.chambers[n].mark)
                 markChamber(field, *r.chambers[n].mark);
-            else if (r.chambers[n].closed)
-                clearChamberMark(field);
+            else if (r.chambers[n].flow)
+                clearChamberMark(field); // closed, or nothing through its pipe
         }
         // The group's messages, each seal's under its name, after its results are on the scheme.
         while (message < run.messages.size() && run.messages[message].group == r.group) {
