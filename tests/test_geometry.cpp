@@ -997,6 +997,9 @@ void GeometryTest::undoEveryKindOfEdit() {
     QCOMPARE(LeakageModelChoice, LeakageModel::Critical);
     QVERIFY(same());
 
+    // The menu names the edit as Russian reads it.
+    QVERIFY2(findNamed<QAction>(scheme(), "actUndo")->text().startsWith("Отменить: "),
+             qPrintable(findNamed<QAction>(scheme(), "actUndo")->text()));
     // Back to the start through every edit: nothing left to save.
     while (document->undoStack()->canUndo())
         undo();

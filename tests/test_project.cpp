@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -167,6 +168,7 @@ private slots:
     void typicalLayout_data();
     void typicalLayout();
     void typicalLayoutInThePanel();
+    void schemeWindowMenus();
     void reportPropertiesAndPages();
     void studyPlotReads();
     void casesInTheWindow();
@@ -2195,6 +2197,42 @@ void ProjectTest::typicalLayoutInThePanel() {
     QVERIFY(scheme->document()->project().headers.empty());
     for (Group g : kGroups)
         QCOMPARE(scheme->document()->project().group(g).chambers, opened.group(g).chambers);
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void ProjectTest::schemeWindowMenus() {
+    // The scheme window opens and starts projects as a main working window does, and every menu and
+    // item is reachable by Alt and one letter, no two alike in one bar or menu.
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/two-groups.json")));
+    Form2* scheme = app->form2.get();
+    QCOMPARE(findNamed<QAction>(scheme, "actOpenProject")->shortcut(), QKeySequence(QKeySequence::Open));
+    QCOMPARE(findNamed<QAction>(scheme, "actNewProject")->shortcut(), QKeySequence(QKeySequence::New));
+    QList<QStringList> opened;
+    scheme->setWindowOpener([&](const QStringList& arguments) { opened << arguments; });
+    findNamed<QAction>(scheme, "actNewProject")->trigger();
+    QCOMPARE(opened, QList<QStringList>{QStringList{}});
+    const auto mnemonic = [](const QString& text) {
+        const int at = text.indexOf('&');
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+    };
+    auto* bar = scheme->findChild<QMenuBar*>();
+    QVERIFY(bar);
+    QSet<QChar> menus;
+    for (QAction* menuAction : bar->actions()) {
+        const QChar key = mnemonic(menuAction->text());
+        QVERIFY2(!key.isNull() && !menus.contains(key), qPrintable(menuAction->text()));
+        menus << key;
+        QSet<QChar> items;
+        for (QAction* item : menuAction->menu()->actions()) {
+            if (item->isSeparator() || item->objectName() == "actUndo" || item->objectName() == "actRedo") continue;
+            const QChar k = mnemonic(item->text());
+            QVERIFY2(!k.isNull() && !items.contains(k), qPrintable(item->text()));
+            items << k;
+        }
+    }
     QVERIFY(messages.texts.isEmpty());
 }
 

@@ -329,7 +329,7 @@ void WizardTest::manualOnF1() {
     QTest::keyClick(scheme, Qt::Key_F1);
     auto* fromScheme = scheme->findChild<QDialog*>("Manual");
     QVERIFY(fromScheme && fromScheme->isVisible());
-    QCOMPARE(findNamed<QAction>(scheme, "actManual")->text(), QString("Руководство"));
+    QCOMPARE(findNamed<QAction>(scheme, "actManual")->text(), QString("&Руководство"));
 }
 
 QTEST_MAIN(WizardTest)

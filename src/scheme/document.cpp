@@ -61,7 +61,7 @@ bool Document::setChamberText(Group group, int chamber, const QString& text) {
     typed.header.clear();
     typed.solved.reset();
     const bool wasGland = g.chambers[chamber].connection != ChamberConnection::Typed;
-    push(QStringLiteral("ввод: %1").arg(title), g.chambers[chamber], typed,
+    push(QStringLiteral("ввод в поле «%1»").arg(title), g.chambers[chamber], typed,
          [this, group, chamber, wasGland](const ChamberNode& value, bool notify) {
              m_project.group(group).chambers[chamber] = value;
              if (notify) emit chamberChanged(group, chamber);
@@ -141,7 +141,7 @@ bool Document::setSection(Group group, int section, const TSealGeometry& record,
     if (sectionMatches(group, section, record, stored)) return false;
     if (int(g.stored.size()) <= section) g.stored.resize(section + 1, false);
     const QString title = controlTitle(group, ControlKind::Button, section, g.front);
-    push(QStringLiteral("геометрия: %1").arg(title), SectionValue{g.sections[section], g.stored[section]},
+    push(QStringLiteral("геометрия отсека «%1»").arg(title), SectionValue{g.sections[section], g.stored[section]},
          SectionValue{record, stored}, [this, group, section](const SectionValue& value, bool notify) {
              ProjectGroup& pg = m_project.group(group);
              pg.sections[section] = value.record;
@@ -155,7 +155,7 @@ bool Document::setInlet(Group group, Seal seal, const InletState& state) {
     ProjectGroup& g = m_project.group(group);
     InletState& inlet = seal == Seal::Front ? g.frontInlet : g.backInlet;
     if (inlet == state) return false;
-    push(QStringLiteral("пар перед уплотнением: %1, %2").arg(groupTitle(group), sealTitle(seal)), inlet,
+    push(QStringLiteral("пар перед уплотнением (%1, %2)").arg(groupTitle(group), sealTitle(seal)), inlet,
          state, [this, group, seal](const InletState& value, bool notify) {
              ProjectGroup& pg = m_project.group(group);
              (seal == Seal::Front ? pg.frontInlet : pg.backInlet) = value;

@@ -77,41 +77,58 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* menu = new QMenuBar(this);
-    QMenu* projectMenu = menu->addMenu(QStringLiteral("Проект"));
-    QAction* save = projectMenu->addAction(QStringLiteral("Сохранить проект…"));
+    QMenu* projectMenu = menu->addMenu(QStringLiteral("&Проект"));
+    projectMenu->setObjectName(QStringLiteral("menuProject"));
+    QAction* newProject = projectMenu->addAction(QStringLiteral("&Новый проект"));
+    newProject->setObjectName(QStringLiteral("actNewProject"));
+    newProject->setShortcut(QKeySequence::New);
+    connect(newProject, &QAction::triggered, this, [this] { openInNewWindow({}); });
+    QAction* open = projectMenu->addAction(QStringLiteral("&Открыть проект…"));
+    open->setObjectName(QStringLiteral("actOpenProject"));
+    open->setShortcut(QKeySequence::Open);
+    connect(open, &QAction::triggered, this, [this] { openProjectDialog(); });
+    QAction* save = projectMenu->addAction(QStringLiteral("&Сохранить проект…"));
     save->setObjectName(QStringLiteral("actSaveProject"));
     save->setShortcut(QKeySequence::Save);
     connect(save, &QAction::triggered, this, [this] { saveToProjectFile(); });
-    QAction* saveAs = projectMenu->addAction(QStringLiteral("Сохранить как…"));
+    QAction* saveAs = projectMenu->addAction(QStringLiteral("Сохранить &как…"));
     saveAs->setObjectName(QStringLiteral("actSaveProjectAs"));
     saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     connect(saveAs, &QAction::triggered, this, [this] { saveProjectAs(); });
-    m_recentMenu = projectMenu->addMenu(QStringLiteral("Недавние проекты"));
+    m_recentMenu = projectMenu->addMenu(QStringLiteral("Недавние п&роекты"));
     m_recentMenu->setObjectName(QStringLiteral("menuRecentProjects"));
     connect(m_recentMenu, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
     projectMenu->addSeparator();
-    QAction* properties = projectMenu->addAction(QStringLiteral("Свойства проекта…"));
+    QAction* properties = projectMenu->addAction(QStringLiteral("Сво&йства проекта…"));
     properties->setObjectName(QStringLiteral("actProperties"));
     connect(properties, &QAction::triggered, this, [this] {
         PropertiesDialog dialog(m_document->project().properties, this);
         if (dialog.exec() == QDialog::Accepted) m_document->setProperties(dialog.properties());
     });
-    QAction* exportCsv = projectMenu->addAction(QStringLiteral("Экспорт результатов…"));
+    QAction* exportCsv = projectMenu->addAction(QStringLiteral("&Экспорт результатов…"));
     exportCsv->setObjectName(QStringLiteral("actExportResults"));
     connect(exportCsv, &QAction::triggered, this, [this] { exportResultsDialog(); });
-    QAction* report = projectMenu->addAction(QStringLiteral("Отчёт PDF…"));
+    QAction* report = projectMenu->addAction(QStringLiteral("О&тчёт PDF…"));
     report->setObjectName(QStringLiteral("actReportPdf"));
     connect(report, &QAction::triggered, this, [this] { reportDialog(); });
-    QAction* print = projectMenu->addAction(QStringLiteral("Печать…"));
+    QAction* print = projectMenu->addAction(QStringLiteral("П&ечать…"));
     print->setObjectName(QStringLiteral("actPrint"));
     print->setShortcut(QKeySequence::Print);
     connect(print, &QAction::triggered, this, [this] { printReport(); });
     m_document = new Document(this);
-    QMenu* editMenu = menu->addMenu(QStringLiteral("Правка"));
+    QMenu* editMenu = menu->addMenu(QStringLiteral("Пр&авка"));
+    editMenu->setObjectName(QStringLiteral("menuEdit"));
     QAction* undo = m_document->undoStack()->createUndoAction(this, QStringLiteral("Отменить"));
     undo->setObjectName(QStringLiteral("actUndo"));
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     QAction* redo = m_document->undoStack()->createRedoAction(this, QStringLiteral("Повторить"));
+    // "Отменить: система уплотнений", as Russian reads it, not the stack's "Отменить система уплотнений".
+    for (const auto& [action, verb, changed] :
+         {std::tuple{undo, QStringLiteral("Отменить"), &QUndoStack::undoTextChanged},
+          std::tuple{redo, QStringLiteral("Повторить"), &QUndoStack::redoTextChanged}})
+        connect(m_document->undoStack(), changed, action, [action = action, verb = verb](const QString& text) {
+            action->setText(text.isEmpty() ? verb : QStringLiteral("%1: %2").arg(verb, text));
+        });
     redo->setObjectName(QStringLiteral("actRedo"));
     redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     editMenu->addAction(undo);
@@ -144,25 +161,26 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
         LeakageModelChoice = m_document->project().leakageModel;
         showLeakageModel();
     });
-    QMenu* calculation = menu->addMenu(QStringLiteral("Расчёт"));
+    QMenu* calculation = menu->addMenu(QStringLiteral("&Расчёт"));
+    calculation->setObjectName(QStringLiteral("menuCalculation"));
     // F5 stays the window's key (it goes on to the focused control); the menu only names it.
-    QAction* calculate = calculation->addAction(QStringLiteral("Рассчитать\tF5"));
+    QAction* calculate = calculation->addAction(QStringLiteral("&Рассчитать\tF5"));
     calculate->setObjectName(QStringLiteral("actCalculate"));
     connect(calculate, &QAction::triggered, this, [this] { Calculate(); });
-    QAction* study = calculation->addAction(QStringLiteral("Исследование…"));
+    QAction* study = calculation->addAction(QStringLiteral("&Исследование…"));
     study->setObjectName(QStringLiteral("actStudy"));
     connect(study, &QAction::triggered, this, [this] { openStudy(); });
-    QAction* cases = calculation->addAction(QStringLiteral("Режимы…"));
+    QAction* cases = calculation->addAction(QStringLiteral("Ре&жимы…"));
     cases->setObjectName(QStringLiteral("actCases"));
     connect(cases, &QAction::triggered, this, [this] { openCases(); });
-    QAction* gland = calculation->addAction(QStringLiteral("Система уплотнений…"));
+    QAction* gland = calculation->addAction(QStringLiteral("&Система уплотнений…"));
     gland->setObjectName(QStringLiteral("actGland"));
     connect(gland, &QAction::triggered, this, [this] { openGlandDialog(); });
     // Ctrl+F5, like F5, is the window's key (it goes on to the focused control); the menu names it.
-    QAction* solveGland = calculation->addAction(QStringLiteral("Рассчитать систему уплотнений\tCtrl+F5"));
+    QAction* solveGland = calculation->addAction(QStringLiteral("Рассчитать систему &уплотнений\tCtrl+F5"));
     solveGland->setObjectName(QStringLiteral("actSolveGland"));
     connect(solveGland, &QAction::triggered, this, [this] { solveGlandSystem(); });
-    QMenu* models = calculation->addMenu(QStringLiteral("Модель утечки"));
+    QMenu* models = calculation->addMenu(QStringLiteral("&Модель утечки"));
     auto* modelGroup = new QActionGroup(this);
     const std::pair<LeakageModel, const char*> modelActions[] = {{LeakageModel::Method, "actModelMethod"},
                                                                  {LeakageModel::Critical, "actModelCritical"},
@@ -179,12 +197,13 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
         });
     }
     showLeakageModel();
-    QMenu* help = menu->addMenu(QStringLiteral("Справка"));
-    QAction* manual = help->addAction(QStringLiteral("Руководство"));
+    QMenu* help = menu->addMenu(QStringLiteral("&Справка"));
+    help->setObjectName(QStringLiteral("menuHelp"));
+    QAction* manual = help->addAction(QStringLiteral("&Руководство"));
     manual->setObjectName(QStringLiteral("actManual"));
     manual->setShortcut(QKeySequence(Qt::Key_F1));
     connect(manual, &QAction::triggered, this, [this] { showManual(this); });
-    QAction* about = help->addAction(QStringLiteral("О программе"));
+    QAction* about = help->addAction(QStringLiteral("&О программе"));
     about->setObjectName(QStringLiteral("actAbout"));
     connect(about, &QAction::triggered, this, [this] { showAbout(); });
     layout->setMenuBar(menu);
@@ -205,7 +224,7 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     m_messageList->hide();
     m_picture->overlay = [this](QPainter& painter) { paintGland(painter); };
     QAction* showMessages = m_messageList->toggleViewAction();
-    showMessages->setText(QStringLiteral("Сообщения расчёта"));
+    showMessages->setText(QStringLiteral("Сооб&щения расчёта"));
     showMessages->setObjectName(QStringLiteral("actShowMessages"));
     calculation->addSeparator();
     calculation->addAction(showMessages);
@@ -673,9 +692,32 @@ void Form2::fillRecentMenu() {
     const QStringList recent = recentProjects();
     if (recent.isEmpty()) m_recentMenu->addAction(QStringLiteral("(нет)"))->setEnabled(false);
     for (const QString& path : recent)
-        // The scheme of this window is built: another project opens in a window of its own.
-        connect(m_recentMenu->addAction(path), &QAction::triggered, this,
-                [path] { QProcess::startDetached(QCoreApplication::applicationFilePath(), {path}); });
+        connect(m_recentMenu->addAction(path), &QAction::triggered, this, [this, path] { openInNewWindow({path}); });
+}
+
+void Form2::openProjectDialog() {
+    const QString path = askForFile(QStringLiteral("Открыть проект"),
+                                    QStringLiteral("Проекты sealcalc (*.json);;Все файлы (*)"), QStringLiteral("json"),
+                                    false);
+    if (path.isEmpty()) return;
+    // Said here, not in a window that would only show the error.
+    const ProjectReadResult read = readProjectFile(path);
+    if (!read.project) {
+        ::showMessage(read.error);
+        return;
+    }
+    addRecentProject(path);
+    openInNewWindow({path});
+}
+
+void Form2::openInNewWindow(const QStringList& arguments) {
+    // The scheme of this window is built: another turbine is described or opened in a window of its own.
+    if (m_openInNewWindow) {
+        m_openInNewWindow(arguments);
+        return;
+    }
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments))
+        ::showMessage(QStringLiteral("Не удалось запустить ещё одно окно программы"));
 }
 
 RunResults Form2::lastResults() const {

@@ -57,6 +57,8 @@ public:
     ~Form2() override;
 
     void setChartWindows(QDialog* uy, QDialog* ky);
+    // What starts another window of the program (by default another process with `arguments`).
+    void setWindowOpener(std::function<void(const QStringList&)> opener) { m_openInNewWindow = std::move(opener); }
     // Shows the window maximised, or brings it to the front.
     void showScheme();
     bool isBuilt() const { return m_built; }
@@ -181,6 +183,9 @@ private:
     void showDocumentInlet(Group group);
     // Chambers the gland system solves look different from typed ones.
     void updateChamberLooks();
+    // "Открыть проект…" and "Новый проект": another project in a window of its own.
+    void openProjectDialog();
+    void openInNewWindow(const QStringList& arguments);
     // What chamber's field shows for the document's chamber (a solved state rounded).
     QString shownText(Group group, int chamber) const;
     void showGlandTotals();
@@ -215,6 +220,7 @@ private:
     InletPanel* m_inlet = nullptr;
     bool m_built = false;
     bool m_f5Announced = false;
+    std::function<void(const QStringList&)> m_openInNewWindow;
     bool m_solveRestored = false; // the undo stack is undoing or redoing a solve
     QString m_projectPath;
     Document* m_document = nullptr;
