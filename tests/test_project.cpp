@@ -2193,6 +2193,24 @@ void ProjectTest::typicalLayoutInThePanel() {
     QCOMPARE(now.headers, expected.headers);
     for (Group g : kGroups)
         QCOMPARE(now.group(g).chambers, expected.group(g).chambers);
+    // A chamber's menu on the scheme sets its connection too, headers by name: one edit.
+    {
+        QMenu menu;
+        scheme->addConnectionMenu(menu, Group::CND, 0);
+        auto* connection = menu.findChild<QMenu*>("menuChamberConnection");
+        QVERIFY(connection);
+        QStringList titles;
+        for (QAction* a : connection->actions())
+            titles << a->text();
+        QCOMPARE(titles, (QStringList{"&задана (состояние из поля)", "за&крыта (без трубы)", "коллектор «Отсос»",
+                                      "коллектор «Уплотняющий пар»"}));
+        QVERIFY(connection->actions()[1]->isChecked()); // ЦНД chamber 1 is closed by the layout
+        connection->actions()[3]->trigger();
+    }
+    QCOMPARE(scheme->document()->project().group(Group::CND).chambers[0].connection, ChamberConnection::Header);
+    QCOMPARE(scheme->document()->project().group(Group::CND).chambers[0].header, QString("seal"));
+    findNamed<QAction>(scheme, "actUndo")->trigger();
+    QCOMPARE(scheme->document()->project().group(Group::CND).chambers[0].connection, ChamberConnection::Closed);
     findNamed<QAction>(scheme, "actUndo")->trigger();
     QVERIFY(scheme->document()->project().headers.empty());
     for (Group g : kGroups)

@@ -110,6 +110,10 @@ public:
     // undo), then computes as F5. Without a solution nothing changes and the messages say why;
     // a project without a gland system is computed as F5 computes it.
     void solveGlandSystem();
+    // A chamber's connection in the gland system set from the scheme (its field's menu): one edit.
+    bool setChamberConnection(Group group, int chamber, ChamberConnection connection, const QString& header);
+    // The field's menu part that sets it: "задана", "закрыта", then each header by name.
+    void addConnectionMenu(QMenu& menu, Group group, int chamber);
     // The last solve of the gland system, while it still describes the document.
     const std::optional<GlandSolution>& lastGland() const { return m_lastGland; }
     QDockWidget* glandTotals() const { return m_glandDock; }

@@ -12,7 +12,9 @@
 #include "scheme/result_grids.h"
 #include "steam/wsp.h"
 
+#include <QActionGroup>
 #include <QApplication>
+#include <QMenu>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -37,6 +39,46 @@ bool Form2::openGlandDialog() {
     GlandDialog dialog(m_document->project(), this);
     if (dialog.exec() != QDialog::Accepted) return false;
     return m_document->setGland(dialog.headers(), dialog.chambers());
+}
+
+void Form2::addConnectionMenu(QMenu& menu, Group group, int chamber) {
+    const Project& project = m_document->project();
+    const ProjectGroup& g = project.group(group);
+    if (chamber < 0 || chamber >= int(g.chambers.size())) return;
+    menu.addSeparator();
+    QMenu* connection = menu.addMenu(QStringLiteral("&Подключение камеры"));
+    connection->setObjectName(QStringLiteral("menuChamberConnection"));
+    auto* choices = new QActionGroup(connection);
+    const ChamberNode& now = g.chambers[chamber];
+    const auto add = [&](const QString& title, ChamberConnection kind, const QString& header) {
+        QAction* a = connection->addAction(title);
+        a->setCheckable(true);
+        a->setChecked(now.connection == kind && now.header == header);
+        a->setData(header);
+        choices->addAction(a);
+        connect(a, &QAction::triggered, this,
+                [this, group, chamber, kind, header] { setChamberConnection(group, chamber, kind, header); });
+    };
+    add(QStringLiteral("&задана (состояние из поля)"), ChamberConnection::Typed, QString());
+    add(QStringLiteral("за&крыта (без трубы)"), ChamberConnection::Closed, QString());
+    for (const GlandHeader& h : project.headers)
+        add(QStringLiteral("коллектор «%1»").arg(headerTitle(h)), ChamberConnection::Header, h.id);
+}
+
+bool Form2::setChamberConnection(Group group, int chamber, ChamberConnection connection, const QString& header) {
+    commitEdits();
+    const Project& project = m_document->project();
+    std::array<std::vector<ChamberNode>, 3> chambers;
+    for (Group g : kGroups)
+        chambers[int(g)] = project.group(g).chambers;
+    std::vector<ChamberNode>& mine = chambers[int(group)];
+    if (chamber < 0 || chamber >= int(mine.size())) return false;
+    ChamberNode& c = mine[chamber];
+    if (c.connection == connection && c.header == header) return false;
+    c.connection = connection;
+    c.header = header;
+    c.solved.reset(); // a state solved for another connection is not this one's
+    return m_document->setGland(project.headers, chambers);
 }
 
 void Form2::solveGlandSystem() {

@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -142,6 +143,14 @@ void Form2::buildRow(int position, int Xc) {
             commitEdits();
             // A field too narrow for its text shows where the text starts, the pressure.
             if (!e->hasFocus()) e->setCursorPosition(0);
+        });
+        // Its menu also sets how the gland system pipes the chamber.
+        e->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(e, &QLineEdit::customContextMenuRequested, this, [this, e, group, n](const QPoint& at) {
+            QMenu* menu = e->createStandardContextMenu();
+            addConnectionMenu(*menu, group, n);
+            menu->exec(e->mapToGlobal(at));
+            delete menu;
         });
         e->show();
     };
