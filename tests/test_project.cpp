@@ -2516,6 +2516,10 @@ void ProjectTest::casesInTheWindow() {
     for (int c = 0; c < table->columnCount(); ++c)
         if (table->horizontalHeaderItem(c)->text() == "Коллектор уплотняющего пара: p") sealP = c;
     QVERIFY(sealP > 1);
+    // A blank cell shows, in grey, the project's value it inherits (the header's 1,03 bar).
+    QCOMPARE(table->item(0, sealP)->text(), QString());
+    QCOMPARE(table->item(0, sealP)->data(Qt::UserRole + 1).toString(), QString("1,03"));
+    QVERIFY(table->item(0, sealP)->toolTip().contains("как в проекте: 1,03"));
     table->item(0, sealP)->setText("1,05");
     QCOMPARE(int(scheme->document()->project().cases[0].headers.size()), 1);
     std::vector<GlandHeader> headers = scheme->document()->project().headers;

@@ -1,4 +1,5 @@
-// Drives the real windows under an X server and saves screenshots of them:
+// Drives the real windows under an X server and saves screenshots of them (the gland system's
+// too: gland.png, gland-panel.png, gland-typical.png, cases.png):
 //   sealcalc_screenshot OUTPUT_DIR
 // The wizard describes a sample turbine (ЦНД single-flow 3+2 chambers, ЦСД double-flow 2, ЦВД
 // loop-flow 2+2); inlet states, geometry and chamber states are typed into the real controls,
@@ -149,6 +150,7 @@ int main(int argc, char* argv[]) {
         if (!saved) return 1;
     }
     }
+    {
     // The gland system of the example, in a fresh program: solved (Ctrl+F5), the headers on the
     // scheme, the totals beside it.
     Application windows;
@@ -166,5 +168,26 @@ int main(int argc, char* argv[]) {
     settle();
     if (!grab(cases, out.filePath("cases.png"))) return 1;
     cases->close();
+    }
+    // A gland system from scratch, as the manual walks through it: a turbine without one, the
+    // panel after "Типовая схема", then OK and Ctrl+F5.
+    Application fresh;
+    if (!fresh.form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/two-groups.json"))) return 1;
+    settle();
+    Form2* plain = fresh.form2.get();
+    named<QCheckBox>(plain->messageList(), "MessagesListOnly")->setChecked(true);
+    bool panelSaved = false;
+    QTimer::singleShot(500, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        click(named(dialog, "btTypicalLayout"));
+        panelSaved = grab(dialog, out.filePath("gland-panel.png"));
+        dialog->accept();
+    });
+    plain->openGlandDialog();
+    if (!panelSaved) return 1;
+    QTest::keyClick(plain, Qt::Key_F5, Qt::ControlModifier);
+    settle();
+    if (!grab(plain, out.filePath("gland-typical.png"))) return 1;
     return 0;
 }

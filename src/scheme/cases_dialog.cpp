@@ -18,12 +18,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QSvgGenerator>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -50,6 +52,38 @@ void markCell(QTableWidgetItem* item) {
     const bool bad = !text.isEmpty() && !cellNumber(text);
     item->setForeground(bad ? QBrush(Qt::red) : QBrush());
     item->setToolTip(bad ? QStringLiteral("«%1» — не число").arg(text) : QString());
+}
+
+// The project's value a blank case cell inherits, kept on the cell and painted in grey.
+constexpr int kInheritedRole = Qt::UserRole + 1;
+
+class InheritedDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString inherited = index.data(kInheritedRole).toString();
+        if (inherited.isEmpty() || !index.data().toString().trimmed().isEmpty()) return;
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Disabled, QPalette::Text));
+        QFont font = option.font;
+        font.setItalic(true);
+        painter->setFont(font);
+        painter->drawText(option.rect.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, inherited);
+        painter->restore();
+    }
+};
+
+// What a column's blank cell means: the project's inlet or header value.
+std::optional<double> projectValue(const Project& project, const CasesDialog::Column& col) {
+    if (col.kind == CasesDialog::Column::Inlet) {
+        const ProjectGroup& g = project.group(col.group);
+        const InletState& s = col.seal == Seal::Front ? g.frontInlet : g.backInlet;
+        return col.value == 0 ? std::optional(s.p) : col.value == 1 ? s.t : s.x;
+    }
+    for (const GlandHeader& h : project.headers)
+        if (h.id == col.header) return col.value == 0 ? h.p : col.value == 1 ? h.t : h.x;
+    return std::nullopt;
 }
 
 // Titles wrap in the header; each is whole in its tooltip.
@@ -136,6 +170,7 @@ CasesDialog::CasesDialog(std::function<Project()> project, QWidget* parent)
     m_cases->setObjectName(QStringLiteral("tblCases"));
     m_cases->setAccessibleName(QStringLiteral("Таблица режимов"));
     m_cases->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_cases->setItemDelegate(new InheritedDelegate(m_cases));
     m_cases->installEventFilter(this);
     hint->setBuddy(m_cases);
     m_loadUnit = new QLineEdit(this);
@@ -290,7 +325,12 @@ void CasesDialog::fillTable(const Project& project) {
                 for (HeaderOverride& h : c.headers)
                     if (h.id == col.header) v = valueOf(h.state, col.value);
             }
-            m_cases->setItem(r, k + 2, new QTableWidgetItem(cellText(v)));
+            auto* item = new QTableWidgetItem(cellText(v));
+            if (const auto inherited = projectValue(project, col)) {
+                item->setData(kInheritedRole, cellText(*inherited));
+                if (!v) item->setToolTip(QStringLiteral("Пусто — как в проекте: %1").arg(cellText(*inherited)));
+            }
+            m_cases->setItem(r, k + 2, item);
         }
     }
     m_shown = {project.cases, project.loadUnit, m_columns};

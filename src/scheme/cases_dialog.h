@@ -48,7 +48,8 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+public:
+    // A column of case values: an inlet's or a fixed header's p, t or x.
     struct Column {
         enum Kind { Inlet, Header } kind;
         Group group;
@@ -57,6 +58,8 @@ private:
         int value; // 0 p, 1 t, 2 x
         bool operator==(const Column&) const = default;
     };
+
+private:
     struct Shown {
         std::vector<LoadCase> cases;
         QString unit;

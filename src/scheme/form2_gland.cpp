@@ -183,10 +183,22 @@ QPoint Form2::chamberPipePoint(Group group, int chamber) const {
 void Form2::paintGland(QPainter& painter) const {
     if (!m_built) return;
     const Project& project = m_document->project();
-    if (project.headers.empty()) return;
+    if (!hasGlandSystem(project)) return;
+    painter.save();
+    // Each chamber's number under its field, as the panel, the tables and the studies count them.
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(8);
+    painter.setFont(small);
+    painter.setPen(QColor(0x40, 0x40, 0x40));
+    for (Group g : presentGroups(Turbine.get()))
+        for (int n = 0; n < int(project.group(g).chambers.size()); ++n)
+            if (const QLineEdit* field = chamberField(controlName(g, ControlKind::Field, n))) {
+                const QRect r = field->geometry();
+                painter.drawText(QRect(r.left() - 5, r.bottom() + 1, r.width() + 10, 9), Qt::AlignCenter,
+                                 QString::number(n + 1));
+            }
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(9);
-    painter.save();
     painter.setFont(font);
     const QFontMetrics metrics(font);
     const int headers = int(project.headers.size());
@@ -201,14 +213,17 @@ void Form2::paintGland(QPainter& painter) const {
                     members.push_back(n);
             if (members.empty()) continue;
             const QColor colour = kHeaderColours[k % std::size(kHeaderColours)];
-            painter.setPen(QPen(colour, 1));
+            // Pipes drawn bold, each ending in a dot on its chamber: seen at a glance.
+            painter.setPen(QPen(colour, 2));
+            painter.setBrush(colour);
             const int top = chamberPipePoint(g, members.front()).y();
-            const int y = top - 4 - 6 * slot;
+            const int y = top - 4 - 7 * slot;
             int x1 = INT_MAX, x2 = INT_MIN;
             double supply = 0, intake = 0;
             for (int n : members) {
                 const QPoint pipe = chamberPipePoint(g, n);
                 painter.drawLine(pipe.x(), y, pipe.x(), top - 1);
+                painter.drawEllipse(QPoint(pipe.x(), top), 2, 2);
                 x1 = std::min(x1, pipe.x() - 12);
                 x2 = std::max(x2, pipe.x() + 12);
                 if (m_lastGland && m_lastGland->converged)
@@ -216,6 +231,7 @@ void Form2::paintGland(QPainter& painter) const {
                         if (c.group == g && c.chamber == n) (c.fromHeader > 0 ? supply : intake) += std::fabs(c.fromHeader);
             }
             painter.drawLine(x1, y, x2, y);
+            painter.setPen(QPen(colour, 1));
             QString label = headerTitle(h);
             if (m_lastGland && m_lastGland->converged)
                 label += QStringLiteral(": подача %1, приём %2 кг/с").arg(flowText(supply), flowText(intake));
@@ -227,6 +243,7 @@ void Form2::paintGland(QPainter& painter) const {
             const int leftEnd = std::min(x1 - 6, above ? above->x() - 4 : INT_MAX);
             const int yText = top - 6 - (metrics.height() + 1) * slot;
             const QRect box(std::max(0, leftEnd - width), yText - metrics.height() / 2, width, metrics.height());
+            painter.fillRect(box.adjusted(-1, 0, 1, 0), Qt::white); // readable over whatever it crosses
             painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, label);
             painter.drawLine(box.right() + 2, yText, x1, y);
             ++slot;
