@@ -1937,6 +1937,15 @@ void ProjectTest::glandSolveInTheWindow() {
                                 "Уплотнения: пар наружу и в цилиндр", "Коллектор уплотняющего пара",
                                 "Турбина: пар через её границу", "(свободный)"})
         QVERIFY2(report.contains(QString::fromUtf8(heading)), heading);
+    // The scheme is text and lines, not a picture: its heading, its cells and the chambers' states
+    // (p over t) stand on one page.
+    const QStringList pages = report.split('\f');
+    const auto schemePage = std::find_if(pages.begin(), pages.end(), [](const QString& page) {
+        return page.contains(QRegularExpression("(^|\\n)Схема\\n"));
+    });
+    QVERIFY(schemePage != pages.end());
+    for (const char* shown : {"Z,шт.", "G,кг/c", "13,01", "420,1 °C", "Отсос к охладителю уплотнений: подача"})
+        QVERIFY2(schemePage->contains(QString::fromUtf8(shown)), shown);
     // People's numbers: 4 significant digits, no round-trip tails, no 1e-13 for a zero.
     const QString glandPart = report.section("Рассчитанные состояния камер", 1);
     QVERIFY(glandPart.contains("13,01"));

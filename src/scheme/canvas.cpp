@@ -46,6 +46,21 @@ void Canvas::record(Op op) {
     }
 }
 
+QRect Canvas::drawnRect() const {
+    int left = m_image.width(), top = m_image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < m_image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
+        for (int x = 0; x < m_image.width(); ++x)
+            if ((line[x] & 0xffffff) != 0xffffff) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 void Canvas::replay(QPainter& painter) const {
     painter.save();
     painter.fillRect(QRect(QPoint(0, 0), m_image.size()), Qt::white);

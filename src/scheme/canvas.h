@@ -21,6 +21,8 @@ public:
     void resize(int width, int height); // white, keeping nothing
     QImage& image() { return m_image; }
     const QImage& image() const { return m_image; }
+    // The smallest rectangle holding every pixel that is not white.
+    QRect drawnRect() const;
 
     void moveTo(int x, int y) { penPos = QPoint(x, y); }
     void lineTo(int x, int y);

@@ -752,22 +752,85 @@ void Form2::exportResultsDialog() {
 
 ReportInput Form2::reportInput() {
     return {m_projectPath.isEmpty() ? QString() : QFileInfo(m_projectPath).fileName(), documentProject(),
-            reportPicture(), lastResults(), m_lastGland};
+            reportScheme(), lastResults(), m_lastGland};
 }
 
-QImage Form2::reportPicture() const {
-    // The canvas holds the drawing only; each group's name stands where its body's button does.
-    QImage image = m_canvas.image().copy();
-    QPainter painter(&image);
+ReportScheme Form2::reportScheme() const {
+    // What the controls cover as well as the drawing.
+    QRect drawn = m_canvas.drawnRect();
+    for (const QLineEdit* field : m_chamberFields)
+        if (field) drawn |= field->geometry();
+    for (const auto* grids : {&FrontGrids, &BackGrids})
+        for (const QTableWidget* grid : *grids)
+            if (grid && grid->parentWidget() == m_picture) drawn |= grid->geometry();
+    if (drawn.isEmpty()) return {};
+    // The headers' labels stack above the first row.
+    const int labels = 12 * int(m_document->project().headers.size());
+    return {drawn.adjusted(-8, -8 - labels, 8, 8), [this](QPainter& painter) { paintReportScheme(painter); }};
+}
+
+void Form2::paintReportScheme(QPainter& painter) const {
+    painter.save();
+    m_canvas.replay(painter);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(12);
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(Qt::black);
+    // The canvas holds the drawing only: each group's name stands where its body's button does.
     for (Group g : presentGroups(Turbine.get()))
         if (const auto* body = m_picture->findChild<QPushButton*>(controlName(g, ControlKind::Button)))
             painter.drawText(body->geometry(), Qt::AlignCenter, groupTitle(g));
     paintGland(painter);
+    // What the controls show, as text the page keeps: each chamber's state, p over t (or x), and
+    // every cell of the result grids.
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(8);
+    painter.setFont(small);
+    painter.setBrush(Qt::NoBrush);
+    const QPen frame(QColor(0x90, 0x90, 0x90), 0.5);
+    for (Group g : presentGroups(Turbine.get())) {
+        const ProjectGroup& group = m_document->project().group(g);
+        for (int n = 0; n < int(group.chambers.size()); ++n) {
+            const QLineEdit* field = chamberField(controlName(g, ControlKind::Field, n));
+            if (!field) continue;
+            const QStringList parts = shownText(g, n).split(QLatin1Char(';'));
+            const auto given = [&](int k) {
+                return parts.size() > k && !parts[k].trimmed().isEmpty() && parts[k].trimmed() != QLatin1String("0");
+            };
+            const QString second = given(1)   ? parts[1].trimmed() + QStringLiteral(" °C")
+                                   : given(2) ? QStringLiteral("x ") + parts[2].trimmed()
+                                              : QString();
+            painter.setPen(frame);
+            painter.drawRect(field->geometry());
+            painter.setPen(Qt::black);
+            painter.drawText(field->geometry().adjusted(-4, 0, 4, 0), Qt::AlignCenter,
+                             parts.value(0).trimmed() + QLatin1Char('\n') + second);
+        }
+    }
+    for (const auto* grids : {&FrontGrids, &BackGrids})
+        for (const QTableWidget* grid : *grids) {
+            if (!grid || grid->parentWidget() != m_picture) continue;
+            const QPoint origin = grid->geometry().topLeft() + grid->viewport()->geometry().topLeft();
+            for (int row = 0; row < grid->rowCount(); ++row)
+                for (int column = 0; column < grid->columnCount(); ++column) {
+                    const QRect cell(origin + QPoint(grid->columnViewportPosition(column), grid->rowViewportPosition(row)),
+                                     QSize(grid->columnWidth(column), grid->rowHeight(row)));
+                    painter.setPen(frame);
+                    painter.drawRect(cell);
+                    painter.setPen(Qt::black);
+                    if (const QTableWidgetItem* item = grid->item(row, column))
+                        painter.drawText(cell.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, item->text());
+                }
+        }
+    painter.restore();
+}
+
+QImage Form2::reportPicture() const {
+    QImage image(m_canvas.image().size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintReportScheme(painter);
     return image;
 }
 

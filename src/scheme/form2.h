@@ -99,7 +99,12 @@ public:
     bool exportResults(const QString& path);
     bool writeReport(const QString& path);
     // The scheme as the report shows it: the drawing with each group's name on its body.
+    // The scheme for the report, as vectors and text: the drawing, the group names, the gland
+    // system, the chambers' states and the grids' cells; its bounding rectangle is what is drawn.
+    ReportScheme reportScheme() const;
+    // The same on an image of the canvas's size.
     QImage reportPicture() const;
+    void paintReportScheme(QPainter& painter) const;
     // "Расчёт → Исследование…": the study window of this scheme, shown.
     StudyDialog* openStudy();
     // "Расчёт → Режимы…": the load cases of this scheme, shown.

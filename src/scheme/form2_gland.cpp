@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -277,7 +279,10 @@ void Form2::showGlandTotals() {
         // The tables scroll: the dock never takes the scheme's room.
         m_glandDock->setMinimumWidth(160);
         m_main->addDockWidget(Qt::RightDockWidgetArea, m_glandDock);
-        m_main->resizeDocks({m_glandDock}, {std::min(480, std::max(160, m_main->width() / 3))}, Qt::Horizontal);
+        // What the scheme leaves of the window, within reason: the scheme stays whole where it fits.
+        const int scheme = m_picture->childrenRect().right() + 24;
+        const int room = m_main->width() - scheme - m_scroll->verticalScrollBar()->sizeHint().width();
+        m_main->resizeDocks({m_glandDock}, {std::clamp(room, 160, 480)}, Qt::Horizontal);
     }
     // Each table's first row is its header; no cell of another state stays behind.
     const auto fill = [](QTableWidget* t, const QList<QStringList>& rows) {

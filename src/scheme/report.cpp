@@ -23,6 +23,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <cmath>
+#include <QTextObjectInterface>
 #include <QUrl>
 
 namespace {
@@ -216,6 +217,67 @@ QString casesSection(const Project& project, QTextDocument& doc) {
     return html + QStringLiteral("<p><img src=\"sealcalc:cases\"></p>");
 }
 
+// Where the scheme goes, until the document has it.
+const QString kSchemePlace = QStringLiteral("[sealcalc:scheme]");
+constexpr int kSchemeObject = QTextFormat::UserObject + 1;
+
+// The scheme in the text as vectors: as wide as the page allows, turned a quarter where the page's
+// height gives it a third more room (a wide turbine), so that its states and flows stay readable.
+class SchemeObject : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    SchemeObject(const ReportScheme& scheme, QObject* parent) : QObject(parent), m_scheme(scheme) {}
+    QSizeF intrinsicSize(QTextDocument* doc, int, const QTextFormat&) override {
+        const Fit f = fit(doc);
+        const QSizeF size = m_scheme.bounds.size();
+        return (f.turned ? size.transposed() : size) * f.scale;
+    }
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int, const QTextFormat&) override {
+        const Fit f = fit(doc);
+        const QRect box = m_scheme.bounds;
+        painter->save();
+        painter->setClipRect(rect);
+        painter->translate(rect.topLeft());
+        if (f.turned) {
+            // As landscape figures stand in a portrait report: the scheme's top toward the left edge.
+            painter->translate(0, rect.height());
+            painter->rotate(-90);
+        }
+        painter->scale(f.scale, f.scale);
+        painter->translate(-box.topLeft());
+        m_scheme.paint(*painter);
+        painter->restore();
+    }
+
+private:
+    struct Fit {
+        qreal scale;
+        bool turned;
+    };
+    Fit fit(const QTextDocument* doc) const {
+        const QSizeF size = m_scheme.bounds.size();
+        const qreal margin = 2 * doc->documentMargin();
+        const QSizeF page = doc->pageSize().isValid() && doc->pageSize().width() > 0
+                                // Room left for the heading above it on the same page.
+                                ? QSizeF(doc->pageSize().width() - margin, doc->pageSize().height() - margin - 90)
+                                : QSizeF(kReportImageWidth, kReportImageWidth * 1.4);
+        const qreal flat = std::min({1.0, page.width() / size.width(), page.height() / size.height()});
+        const qreal turned = std::min({1.0, page.width() / size.height(), page.height() / size.width()});
+        return turned > flat * 4 / 3 ? Fit{turned, true} : Fit{flat, false};
+    }
+    ReportScheme m_scheme;
+};
+
+void placeScheme(QTextDocument& doc, const ReportScheme& picture) {
+    QTextCursor at = doc.find(kSchemePlace);
+    if (at.isNull()) return;
+    doc.documentLayout()->registerHandler(kSchemeObject, new SchemeObject(picture, &doc));
+    QTextCharFormat object;
+    object.setObjectType(kSchemeObject);
+    at.insertText(QString(QChar::ObjectReplacementCharacter), object);
+}
+
 QString results(const RunResults& results) {
     QString html = QStringLiteral("<h2>Результаты расчёта</h2>");
     const bool critical = results.model != LeakageModel::Method; // a model that chokes
@@ -250,15 +312,7 @@ QString results(const RunResults& results) {
 
 std::unique_ptr<QTextDocument> buildReport(const ReportInput& input, const QSet<int>& newPageHeadings) {
     auto doc = std::make_unique<QTextDocument>();
-    // The drawn part of the picture, made to fit the page's width.
-    QRect drawn;
-    for (int y = 0; y < input.scheme.height(); ++y)
-        for (int x = 0; x < input.scheme.width(); ++x)
-            if (input.scheme.pixel(x, y) != qRgb(255, 255, 255)) drawn |= QRect(x, y, 1, 1);
-    QImage scheme = drawn.isEmpty() ? QImage() : input.scheme.copy(drawn.adjusted(-8, -8, 8, 8));
-    if (scheme.width() > kReportImageWidth)
-        scheme = scheme.scaledToWidth(kReportImageWidth, Qt::SmoothTransformation);
-    doc->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("sealcalc:scheme")), scheme);
+    const bool scheme = !input.scheme.bounds.isEmpty() && input.scheme.paint;
     QString html = QStringLiteral(
         "<html><body style=\"font-family: 'Liberation Sans', 'DejaVu Sans'; font-size: 8pt\">");
     html += QStringLiteral("<h1>Расчёт утечек через концевые уплотнения</h1>");
@@ -276,7 +330,7 @@ std::unique_ptr<QTextDocument> buildReport(const ReportInput& input, const QSet<
             heading += QStringLiteral("%1: %2<br>").arg(label, escaped(value).replace(QLatin1Char('\n'), QStringLiteral("<br>")));
     if (!heading.isEmpty()) html += QStringLiteral("<p>") + heading + QStringLiteral("</p>");
     html += inputs(input.project);
-    if (!scheme.isNull()) html += QStringLiteral("<h2>Схема</h2><p><img src=\"sealcalc:scheme\"></p>");
+    if (scheme) html += QStringLiteral("<h2>Схема</h2><p>%1</p>").arg(kSchemePlace);
     html += results(input.results);
     html += glandSection(input.project, input.gland);
     html += casesSection(input.project, *doc);
@@ -300,6 +354,7 @@ std::unique_ptr<QTextDocument> buildReport(const ReportInput& input, const QSet<
         html = marked + html.mid(from);
     }
     doc->setHtml(html);
+    if (scheme) placeScheme(*doc, input.scheme);
     // A table that goes on over a page break repeats its header row there.
     for (QTextFrame* frame : doc->rootFrame()->childFrames())
         if (auto* table = qobject_cast<QTextTable*>(frame)) {
@@ -322,7 +377,14 @@ QSet<int> headingsAtFoot(QTextDocument& doc) {
         if (block.blockFormat().headingLevel() == 0) continue;
         const QRectF box = doc.documentLayout()->blockBoundingRect(block);
         const qreal onPage = std::fmod(box.top(), page);
-        if (onPage + box.height() + kRoom > page && onPage >= 1) found.insert(index);
+        // What it heads starts on a later page (a picture too tall for what is left of this one).
+        bool alone = false;
+        const QTextBlock next = block.next();
+        if (next.isValid() && next.layout() && next.layout()->lineCount() > 0) {
+            const qreal nextTop = doc.documentLayout()->blockBoundingRect(next).top() + next.layout()->lineAt(0).y();
+            alone = std::floor(nextTop / page) > std::floor(box.top() / page);
+        }
+        if ((onPage + box.height() + kRoom > page || alone) && onPage >= 1) found.insert(index);
         ++index;
     }
     return found;
@@ -378,3 +440,5 @@ void paintReport(QPagedPaintDevice& device, const ReportInput& input) {
                          QStringLiteral("стр. %1 из %2").arg(p + 1).arg(pages));
     }
 }
+
+#include "report.moc"

@@ -5,18 +5,27 @@
 #include "project/project_file.h"
 #include "project/results.h"
 
-#include <QImage>
+#include <QRect>
+#include <functional>
 #include <QSet>
 #include <QString>
 #include <memory>
 
 class QPagedPaintDevice;
+class QPainter;
 class QTextDocument;
+
+// The scheme as drawn, with its states and cells, painted by `paint` in its own pixels; `bounds`
+// is what it covers.
+struct ReportScheme {
+    QRect bounds;
+    std::function<void(QPainter&)> paint;
+};
 
 struct ReportInput {
     QString projectName; // the file, or empty for a project not yet saved
     Project project;     // the inputs as they are stored
-    QImage scheme;       // the picture as drawn
+    ReportScheme scheme;
     RunResults results;  // of the last run
     std::optional<GlandSolution> gland; // the last solve of the gland system, while it holds
 };
