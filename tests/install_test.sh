@@ -30,7 +30,7 @@ LC_ALL=ru_RU.UTF-8 "$bin/sealcalc-batch" --format csv --output "$dest/out.csv" "
 desktop-file-validate "$share/applications/org.sealcalc.sealcalc.desktop"
 appstreamcli validate --no-net "$share/metainfo/org.sealcalc.sealcalc.metainfo.xml" >/dev/null
 for f in icons/hicolor/scalable/apps/org.sealcalc.sealcalc.svg mime/packages/org.sealcalc.sealcalc.xml \
-    doc/sealcalc/LICENSE doc/sealcalc/manual.html man/man1/sealcalc.1 man/man1/sealcalc-batch.1; do
+    doc/sealcalc/LICENSE doc/sealcalc/manual.html doc/sealcalc/gland-panel.png doc/sealcalc/gland-typical.png man/man1/sealcalc.1 man/man1/sealcalc-batch.1; do
     [ -s "$share/$f" ] || { echo "missing: $f" >&2; exit 1; }
 done
 
@@ -39,6 +39,12 @@ for page in sealcalc sealcalc-batch; do
     text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$share/man/man1/$page.1" 2>"$dest/man.err")
     grep -q "ИМЯ" <<<"$text" && grep -q "$page" <<<"$text" || { echo "man -l $page.1 shows nothing" >&2; exit 1; }
     [ ! -s "$dest/man.err" ] || { cat "$dest/man.err" >&2; exit 1; }
+    # The program's page names the gland system's key and the load cases, not F5 alone.
+    if [ "$page" = sealcalc ]; then
+        for want in "Ctrl+F5" "СИСТЕМА УПЛОТНЕНИЙ" "Типовая схема" "РЕЖИМЫ"; do
+            grep -q "$want" <<<"$text" || { echo "man sealcalc says nothing of $want" >&2; exit 1; }
+        done
+    fi
 done
 
 (cd "$build" && cpack -G DEB -B "$dest/package" >/dev/null)

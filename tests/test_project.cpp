@@ -2088,6 +2088,16 @@ void ProjectTest::glandPanelByKeyboard() {
         QVERIFY(asked);
         QVERIFY(dialog->isVisible());
         QCOMPARE(table->item(1, 4)->data(Qt::UserRole).toString(), QString("h1"));
+        // Water is no sealing steam: 50 °C at the new header's 1 bar is refused with the saturation
+        // temperature there (99,61 °C, IAPWS-IF97), and the panel stays open.
+        auto* okButton = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
+        headers->item(0, 4)->setText("50");
+        okButton->click();
+        QVERIFY(dialog->isVisible());
+        const QString refused = dialog->findChild<QLabel*>("lblGlandError")->text();
+        QVERIFY2(refused.contains("t = 50 °C не выше температуры насыщения") && refused.contains("99,61 °C"),
+                 qPrintable(refused));
+        headers->item(0, 4)->setText(QString());
         auto* ok = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
         ok->setFocus();
         QTest::keyClick(ok, Qt::Key_Space);

@@ -317,8 +317,13 @@ void WizardTest::manualOnF1() {
     const QString text = findNamed<QTextBrowser>(fromWizard, "ManualBrowser")->toPlainText();
     for (const char* part :
          {"Порядок работы", "p;t;x", "по методике", "с учётом критического режима", "с плавным запиранием",
-          "sealcalc-batch", "--vary", "\"format\": \"sealcalc-project\""})
+          "sealcalc-batch", "--vary", "\"format\": \"sealcalc-project\"", "Типовая схема",
+          "камера 1 — ближайшая к корпусу", "Свойства проекта"})
         QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+    // The gland walk-through's pictures are there to show.
+    auto* browser = findNamed<QTextBrowser>(fromWizard, "ManualBrowser");
+    for (const char* picture : {"gland-panel.png", "gland-typical.png"})
+        QVERIFY2(!browser->loadResource(QTextDocument::ImageResource, QUrl(QLatin1String(picture))).isNull(), picture);
     fromWizard->close();
     click(w("RadioButton1"));
     click(w("btForward"));

@@ -234,15 +234,20 @@ void Form2::paintGland(QPainter& painter) const {
             }
             painter.drawLine(x1, y, x2, y);
             painter.setPen(QPen(colour, 1));
-            QString label = headerTitle(h);
-            if (m_lastGland && m_lastGland->converged)
-                label += QStringLiteral(": подача %1, приём %2 кг/с").arg(flowText(supply), flowText(intake));
-            const int width = metrics.horizontalAdvance(label);
             // Labels stack up to the left of the row, clear of the result grids of the row above,
-            // each tied to its line by a short leader.
+            // each tied to its line by a short leader. Where there is no room for the flows (the
+            // totals give them), the name alone, shortened if need be.
             const int position = groupPosition(Turbine.get(), g);
             const QTableWidget* above = position >= 2 && position - 2 < int(FrontGrids.size()) ? FrontGrids[position - 2] : nullptr;
             const int leftEnd = std::min(x1 - 6, above ? above->x() - 4 : INT_MAX);
+            QString label = headerTitle(h);
+            if (m_lastGland && m_lastGland->converged) {
+                const QString withFlows =
+                    label + QStringLiteral(": подача %1, приём %2 кг/с").arg(flowText(supply), flowText(intake));
+                if (metrics.horizontalAdvance(withFlows) <= leftEnd) label = withFlows;
+            }
+            label = metrics.elidedText(label, Qt::ElideRight, std::max(leftEnd, 24));
+            const int width = metrics.horizontalAdvance(label);
             const int yText = top - 6 - (metrics.height() + 1) * slot;
             const QRect box(std::max(0, leftEnd - width), yText - metrics.height() / 2, width, metrics.height());
             painter.fillRect(box.adjusted(-1, 0, 1, 0), Qt::white); // readable over whatever it crosses

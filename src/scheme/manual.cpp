@@ -23,6 +23,8 @@ QDialog* showManual(QWidget* parent) {
         browser->setObjectName(QStringLiteral("ManualBrowser"));
         browser->setAccessibleName(QStringLiteral("Руководство"));
         browser->setOpenExternalLinks(false);
+        // Its pictures stand beside it.
+        browser->setSearchPaths({QStringLiteral(":/manual")});
         QFile file(QStringLiteral(":/manual/manual.html"));
         if (file.open(QIODevice::ReadOnly)) browser->setHtml(QString::fromUtf8(file.readAll()));
         auto* layout = new QVBoxLayout(dialog);
