@@ -41,8 +41,9 @@ for page in sealcalc sealcalc-batch; do
     [ ! -s "$dest/man.err" ] || { cat "$dest/man.err" >&2; exit 1; }
     # The program's page names the gland system's key and the load cases, not F5 alone.
     if [ "$page" = sealcalc ]; then
-        for want in "Ctrl+F5" "СИСТЕМА УПЛОТНЕНИЙ" "Типовая схема" "РЕЖИМЫ"; do
-            grep -q "$want" <<<"$text" || { echo "man sealcalc says nothing of $want" >&2; exit 1; }
+        words=$(tr -s ' \n' '  ' <<<"$text") # lines joined: a name may break across them
+        for want in "Ctrl+F5" "СИСТЕМА УПЛОТНЕНИЙ" "«Типовая схема»" "РЕЖИМЫ"; do
+            grep -qF "$want" <<<"$words" || { echo "man sealcalc says nothing of $want" >&2; exit 1; }
         done
     fi
 done

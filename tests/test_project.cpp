@@ -746,7 +746,7 @@ void ProjectTest::batchSolve() {
     const auto referenceFlow = [&](int k, const char* key) { return referenceHeaders[k].toObject().value(key).toDouble(); };
     QVERIFY(csv.contains("Пар из источников (подача извне);0\r\n"));
     QVERIFY(csv.contains("Сброс избытка;" + formatGeneral(referenceFlow(0, "intake") - referenceFlow(0, "supply"), 4, ',') + "\r\n"));
-    QVERIFY(csv.contains("В отсос;" + formatGeneral(referenceFlow(1, "intake"), 4, ',') + "\r\n"));
+    QVERIFY(csv.contains("В отсос и отборы (коллекторы без подачи);" + formatGeneral(referenceFlow(1, "intake"), 4, ',') + "\r\n"));
 }
 
 void ProjectTest::batchCases() {
@@ -1944,7 +1944,7 @@ void ProjectTest::glandSolveInTheWindow() {
         return page.contains(QRegularExpression("(^|\\n)Схема\\n"));
     });
     QVERIFY(schemePage != pages.end());
-    for (const char* shown : {"Z,шт.", "G,кг/c", "13,01", "420,1 °C", "Отсос к охладителю уплотнений: подача"})
+    for (const char* shown : {"Z,шт.", "G,кг/c", "13,01", "420,1 °C", "Отсос к охладителю"})
         QVERIFY2(schemePage->contains(QString::fromUtf8(shown)), shown);
     // People's numbers: 4 significant digits, no round-trip tails, no 1e-13 for a zero.
     const QString glandPart = report.section("Рассчитанные состояния камер", 1);

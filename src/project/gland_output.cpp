@@ -149,7 +149,7 @@ GlandTables glandTables(const GlandSolution& s) {
     t.turbine << QStringList{QStringLiteral("Через границу турбины"), QStringLiteral("кг/с")};
     t.turbine << QStringList{QStringLiteral("Пар из источников (подача извне)"), flow(sums.fromSources)};
     t.turbine << QStringList{QStringLiteral("Сброс избытка"), flow(sums.spilled)};
-    t.turbine << QStringList{QStringLiteral("В отсос"), flow(sums.toSuction)};
+    t.turbine << QStringList{QStringLiteral("В отсос и отборы (коллекторы без подачи)"), flow(sums.toSuction)};
     return t;
 }
 

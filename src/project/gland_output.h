@@ -34,7 +34,7 @@ QString connectionName(ChamberConnection connection, const QString& header);
 
 // What crosses the turbine's boundary, kg/s. A fixed header with a supply state draws what it
 // feeds beyond what it takes in from its source, or spills the surplus; a fixed header without
-// one (the suction) takes what its chambers send. A free header only passes steam between
+// one (the suction, an extraction) takes what its chambers send. A free header only passes steam between
 // chambers, so it counts in neither.
 struct GlandTotals {
     double outward = 0, inward = 0; // over every seal
