@@ -133,13 +133,15 @@ void BM_study_solved(benchmark::State& state) {
     }
 }
 
-// 100 load cases of that turbine, from 30 % to 100 %: the inlet pressures scaled with the load.
-void BM_cases_100(benchmark::State& state) {
+// N load cases of that turbine, from 30 % to 100 %: the inlet pressures scaled with the load. The
+// time per case must not grow with N (the cases are never copied with each case).
+void BM_cases(benchmark::State& state) {
     Project project = glandTurbine();
-    for (int i = 0; i < 100; ++i) {
+    const int count = int(state.range(0));
+    for (int i = 0; i < count; ++i) {
         LoadCase c;
         c.name = QString::number(i);
-        c.load = 30 + 0.7 * i;
+        c.load = 30 + 70.0 * i / count;
         for (Group g : kGroups)
             for (Seal seal : {Seal::Front, Seal::Back})
                 c.inlets.push_back({g, seal, {30 * *c.load / 100, std::nullopt, std::nullopt}});
@@ -208,7 +210,7 @@ BENCHMARK(BM_F5_window)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_gland_solve)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_gland_solve_and_F5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_study_solved)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_cases_100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_cases)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

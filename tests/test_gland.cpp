@@ -187,6 +187,14 @@ void GlandTest::noSolution_data() {
         QTest::newRow("critical jump") << p
                                        << QStringList{"ЦВД, переднее уплотнение, камера 1", "с плавным запиранием"};
     }
+    {
+        // Wet steam (x = 0,5 at 0,05 bar, h ≈ 1350 kJ/kg) drawn into a header below the triple point
+        // (0,00611 bar): no steam there has so low an enthalpy, so the state cannot be written.
+        Project p = frontSeal({0.05, std::nullopt, 0.5}, {onHeader("vacuum"), onHeader("vacuum")}, {section(4), section(4)});
+        p.headers.push_back({"vacuum", "Вакуум", false, 0.005, {}, {}});
+        QTest::newRow("below the triple point")
+            << p << QStringList{"ЦВД, переднее уплотнение, камера 1", "0,005 бар", "нет свойств IAPWS-IF97"};
+    }
     QTest::newRow("typed text not a number")
         << frontSeal(hp, {closed(), typed("1;abc;0")}, {section(6), section(6)})
         << QStringList{"камера 2", "Ошибка ввода данных", "«1;abc;0»"};

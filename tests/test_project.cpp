@@ -169,6 +169,7 @@ private slots:
     void typicalLayout();
     void typicalLayoutInThePanel();
     void schemeWindowMenus();
+    void unsolvedStudyStepsAndEarlyOutput();
     void reportPropertiesAndPages();
     void studyPlotReads();
     void casesInTheWindow();
@@ -2271,6 +2272,34 @@ void ProjectTest::schemeWindowMenus() {
         }
     }
     QVERIFY(messages.texts.isEmpty());
+}
+
+void ProjectTest::unsolvedStudyStepsAndEarlyOutput() {
+    // The sealing header at −1, 0 and 1 bar: the first two have no solution, so no values (null in
+    // JSON, empty in CSV) and exit 3 with the reasons; 1 bar solves.
+    const QString example = QStringLiteral(SEALCALC_EXAMPLES_DIR "/gland-system.json");
+    QProcess batch;
+    batch.start(QStringLiteral(SEALCALC_BATCH),
+                {"--vary", "header.seal.p=-1:1:3", "--solve", "--format", "json", example});
+    QVERIFY(batch.waitForFinished(60000));
+    QCOMPARE(batch.exitCode(), 3);
+    QVERIFY(QString::fromUtf8(batch.readAllStandardError()).contains("шаг -1"));
+    const QJsonArray steps = QJsonDocument::fromJson(batch.readAllStandardOutput()).object().value("steps").toArray();
+    QCOMPARE(steps.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QJsonArray values = steps[i].toObject().value("values").toArray();
+        QVERIFY(!values.isEmpty());
+        const bool allNull = std::all_of(values.begin(), values.end(), [](const QJsonValue& v) { return v.isNull(); });
+        const bool anyNull = std::any_of(values.begin(), values.end(), [](const QJsonValue& v) { return v.isNull(); });
+        QVERIFY2(i < 2 ? allNull : !anyNull, qPrintable(QString::number(i)));
+    }
+    // Where the output cannot go is said before anything is computed: exit 2, no waiting.
+    QByteArray err;
+    QCOMPARE(batchExit({"--cases", "--output", "/nonexistent-sealcalc-folder/cases.csv",
+                        SEALCALC_EXAMPLES_DIR "/load-cases.json"},
+                       &err),
+             2);
+    QVERIFY2(QString::fromUtf8(err).contains("нет папки"), err.constData());
 }
 
 void ProjectTest::reportPropertiesAndPages() {

@@ -944,6 +944,30 @@ bool Network::checkSolution() {
             fail(&n, QStringLiteral("%1: необходимо задать t или x — из камеры идёт пар, а в неё не входит")
                          .arg(chamberName(n)));
     }
+    // Every state the solve writes must read back: below the triple point no steam state has so
+    // low an enthalpy as a wet mix may bring.
+    const auto number = [](double v) { return formatGeneral(v, 4, decimalSeparator()); };
+    const auto hasProperties = [](double p, double h) {
+        return std::isfinite(wspTPH(p * kPa, h)) && std::isfinite(wspVPH(p * kPa, h));
+    };
+    for (const Node& n : m_nodes) {
+        if (n.chamber < 0 || !std::isfinite(n.h) || (n.kind == Kind::OnHeader && n.header < 0)) continue;
+        const bool written = n.kind != Kind::Fixed || (!std::isfinite(n.hGiven) && n.outflow > 0);
+        if (!written || hasProperties(n.p, n.h)) continue;
+        ok = false;
+        fail(&n, QStringLiteral("%1: у пара при %2 бар и h = %3 кДж/кг нет свойств IAPWS-IF97 (давление ниже "
+                                "тройной точки воды, 0,00611 бар, или состояние вне области расчёта)")
+                     .arg(chamberName(n), number(n.p), number(n.h / 1000)));
+    }
+    for (const Header& h : m_headers) {
+        if (h.members.empty() || !(h.intake > tolerance)) continue;
+        const double p = m_nodes[h.members.front()].p;
+        if (hasProperties(p, h.intakeH / h.intake)) continue;
+        ok = false;
+        failHeader(h, QStringLiteral("у принятого пара при %1 бар нет свойств IAPWS-IF97 (давление ниже тройной "
+                                     "точки воды, 0,00611 бар, или состояние вне области расчёта)")
+                          .arg(number(p)));
+    }
     for (const Edge& e : m_edges)
         if (e.failed) {
             ok = false;

@@ -1,6 +1,7 @@
 // sealcalc-batch [--model method|critical|smooth] [--format json|csv] [--output FILE]
 // [--vary WHAT=FROM:TO:STEPS] [--solve] [--cases] PROJECT.json: computes a project as F5 in the window would,
 // with --solve the gland system solved first.
+#include "calc/number_text.h"
 #include "project/batch.h"
 #include "project/file_io.h"
 #include "project/cases.h"
@@ -8,6 +9,7 @@
 #include "project/study.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -28,11 +30,13 @@ const char* const kDescription =
     "and 1 .. 2B (back), as the window shows them, with the decimal separator of the locale\n"
     "(LC_ALL, LC_NUMERIC, LANG); a section stored in the project shows its fin count in Z.\n"
     "sectionArrows[n] is the flow mark of section n (\"none\" for the white box of equal\n"
-    "pressures), chamberArrows[n] the mark over chamber n. Under the critical and the smooth leakage\n"
+    "pressures), chamberArrows[n] the mark over chamber n (\"none\" for a closed chamber of a gland\n"
+    "system, or one its pipe passes nothing through). Under the critical and the smooth leakage\n"
     "models each seal also lists the numbers of its choked sections in \"choked\".\n"
     "\n"
     "Exit status: 0 after a run (messages are results, not failures); 3 when --solve finds the gland\n"
-    "system has no solution (the messages say why, on standard error too); 2 when the file cannot be\n"
+    "system has no solution, for the project, a case or a study step (the messages say why, on\n"
+    "standard error too; such a step's values are empty, null in JSON); 2 when the file cannot be\n"
     "read, is not a regular file or not a valid project, the options are wrong, or the results\n"
     "cannot be written, with one line on standard error. --output writes only a regular file (or\n"
     "through a link to one), never the project itself.";
@@ -127,6 +131,19 @@ int main(int argc, char* argv[]) {
         else
             return fail(QStringLiteral("--model takes method, critical or smooth"));
     }
+    // Where the results go is checked before anything is computed: a long run must not end in
+    // "cannot write".
+    if (parser.isSet(output)) {
+        const QString out = parser.value(output);
+        const auto refuse = [&](const QString& why) {
+            return fail(QStringLiteral("не удалось записать файл «%1»: %2").arg(out, why));
+        };
+        if (sameFile(files.first(), out)) return refuse(QStringLiteral("это сам файл проекта; выберите другое имя"));
+        if (const auto why = notAWritableTarget(out)) return refuse(*why);
+        const QFileInfo folder(QFileInfo(out).absolutePath());
+        if (!folder.isDir()) return refuse(QStringLiteral("нет папки «%1»").arg(folder.filePath()));
+        if (!folder.isWritable()) return refuse(QStringLiteral("нет прав на запись в папку «%1»").arg(folder.filePath()));
+    }
     const QString formatName = parser.value(format);
     if (formatName != QLatin1String("json") && formatName != QLatin1String("csv"))
         return fail(QStringLiteral("--format takes json or csv"));
@@ -139,6 +156,13 @@ int main(int argc, char* argv[]) {
         if (!study) return fail(QStringLiteral("--vary: ") + error);
         if (parser.isSet(solve)) study->solve = true;
         const StudyResult result = runStudy(*read.project, *study);
+        // As with --cases: a step without a solution is no result.
+        if (!result.unsolved.empty()) {
+            status = 3;
+            for (int i : result.unsolved)
+                std::fprintf(stderr, "sealcalc-batch: шаг %s: %s\n", qPrintable(formatEditor(result.values[i])),
+                             qPrintable(result.firstMessages[i]));
+        }
         // A study is a table first: CSV unless JSON is asked for.
         text = parser.isSet(format) && !csv ? QJsonDocument(studyJson(result)).toJson(QJsonDocument::Indented)
                                             : studyCsv(result);
@@ -174,10 +198,6 @@ int main(int argc, char* argv[]) {
                    : QJsonDocument(computeProject(*read.project)).toJson(QJsonDocument::Indented);
     }
     if (parser.isSet(output)) {
-        if (sameFile(files.first(), parser.value(output)))
-            return fail(
-                QStringLiteral("не удалось записать файл «%1»: это сам файл проекта; выберите другое имя")
-                    .arg(parser.value(output)));
         if (const auto failure = writeFileAtomically(parser.value(output), text))
             return fail(
                 QStringLiteral("не удалось записать файл «%1»: %2").arg(parser.value(output), *failure));

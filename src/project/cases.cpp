@@ -51,6 +51,10 @@ CasesResult runCases(const Project& project, const std::function<bool(int, int)>
     CasesResult result;
     const int total = int(project.cases.size());
     std::vector<CaseResult> cases(total);
+    // Each case copies the turbine, never the list of cases: the cost stays linear in their number.
+    Project turbine = project;
+    turbine.cases.clear();
+    turbine.cases.shrink_to_fit();
     int done = 0;
     while (done < total) {
         if (progress && !progress(done, total)) {
@@ -62,7 +66,7 @@ CasesResult runCases(const Project& project, const std::function<bool(int, int)>
         std::iota(indices.begin(), indices.end(), done);
         QtConcurrent::blockingMap(indices, [&](int i) {
             const LoadCase& c = project.cases[i];
-            cases[i] = {c.name, c.load, solveGland(projectForCase(project, c))};
+            cases[i] = {c.name, c.load, solveGland(projectForCase(turbine, c))};
         });
         done = end;
     }

@@ -251,6 +251,7 @@ struct StepResult {
     std::vector<double> row;
     int messages = 0;
     QString firstMessage;
+    bool unsolved = false; // a solved step whose gland system has no solution
 };
 
 double shownOrNaN(const SectionResult& s) {
@@ -281,6 +282,11 @@ StepResult runSolvedStep(const Project& project, const StudyPlan& plan, double v
         appendRow(r, result.row);
     for (const GlandHeaderState& h : solution.headers)
         result.row.push_back(solution.converged ? h.net() : kNaN);
+    // No solution, no values: the typed states' flows would draw a curve through it.
+    if (!solution.converged) {
+        std::fill(result.row.begin(), result.row.end(), kNaN);
+        result.unsolved = true;
+    }
     for (const GlandMessage& m : solution.messages) {
         if (result.firstMessage.isEmpty()) result.firstMessage = m.text;
         ++result.messages;
@@ -397,6 +403,7 @@ StudyResult runStudy(const Project& project, const StudyPlan& plan,
         result.points.push_back(std::move(steps[i].row));
         result.messageCounts.push_back(steps[i].messages);
         result.firstMessages << steps[i].firstMessage;
+        if (steps[i].unsolved) result.unsolved.push_back(int(i));
     }
     if (progress) progress(done, plan.steps);
     return result;
@@ -427,7 +434,7 @@ QJsonObject studyJson(const StudyResult& result) {
     for (size_t i = 0; i < result.values.size(); ++i) {
         QJsonArray values;
         for (double v : result.points[i])
-            values.append(cellOf(v));
+            values.append(std::isnan(v) ? QJsonValue() : QJsonValue(cellOf(v)));
         steps.append(QJsonObject{{"value", result.values[i]},
                                  {"values", values},
                                  {"messages", result.messageCounts[i]},

@@ -69,6 +69,7 @@ struct StudyResult {
     std::vector<std::vector<double>> points; // [step][series], NaN where a cell held no number
     std::vector<int> messageCounts;
     QStringList firstMessages; // of each step, or empty
+    std::vector<int> unsolved; // solved steps whose gland system has no solution (their values NaN)
 };
 
 // Steps in order, computed by the same typed run as F5, on several threads when there are many;

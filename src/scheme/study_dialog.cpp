@@ -335,28 +335,35 @@ void StudyDialog::showChart() {
         const QPen pen = curvePen(kind, shades[key]++);
         item->setIcon(0, penIcon(pen));
         if (item->checkState(0) != Qt::Checked) continue;
-        auto* line = new QLineSeries;
-        line->setName(r.series[s]);
-        line->setPen(pen);
-        line->setPointsVisible(r.values.size() <= 60);
+        // A step without a value (no solution, no leakage) breaks the curve: nothing is drawn across it.
+        const QString name = r.series[s];
+        QLineSeries* line = nullptr;
         for (size_t i = 0; i < r.values.size(); ++i) {
             const double v = r.points[i][s];
-            if (std::isnan(v) || (kind.leakage && v == -1)) continue; // -1: the cell's "no value"
+            if (std::isnan(v) || (kind.leakage && v == -1)) { // -1: the cell's "no value"
+                line = nullptr;
+                continue;
+            }
+            if (!line) {
+                line = new QLineSeries;
+                line->setName(name);
+                line->setPen(pen);
+                line->setPointsVisible(r.values.size() <= 60);
+                chart->addSeries(line);
+                line->attachAxis(x);
+                line->attachAxis(y);
+                connect(line, &QLineSeries::hovered, this,
+                        [name, axis = r.plan.axisTitle()](const QPointF& p, bool on) {
+                            if (on)
+                                QToolTip::showText(QCursor::pos(),
+                                                   QStringLiteral("%1\n%2: %3\n%4 кг/с")
+                                                       .arg(name, axis, formatEditor(p.x()), formatResult(p.y())));
+                        });
+            }
             line->append(r.values[i], v);
             lo = std::min(lo, v);
             hi = std::max(hi, v);
         }
-        chart->addSeries(line);
-        line->attachAxis(x);
-        line->attachAxis(y);
-        const QString name = r.series[s];
-        connect(line, &QLineSeries::hovered, this,
-                [name, axis = r.plan.axisTitle()](const QPointF& p, bool on) {
-                    if (on)
-                        QToolTip::showText(QCursor::pos(),
-                                           QStringLiteral("%1\n%2: %3\n%4 кг/с")
-                                               .arg(name, axis, formatEditor(p.x()), formatResult(p.y())));
-                });
     }
     if (!r.values.empty()) {
         const double a = std::min(r.values.front(), r.values.back()), b = std::max(r.values.front(), r.values.back());
