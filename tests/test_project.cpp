@@ -363,7 +363,7 @@ void ProjectTest::brokenFiles_data() {
     QTest::newRow("version 2") << QByteArray(R"({"format": "sealcalc-project", "version": 2, "groups": {}})")
                                << "\"version\": 1";
     const QByteArray head = R"({"format": "sealcalc-project", "version": 1, )";
-    QTest::newRow("no groups") << head + R"("x": 1})"
+    QTest::newRow("no groups") << head + R"("singleCylinder": false})"
                                << "\"groups\" должно быть объектом";
     QTest::newRow("unknown group") << head +
                                           R"("groups": {"CXX": {"flow": "single", "front": 2, "back": 2}}})"
@@ -493,6 +493,33 @@ void ProjectTest::brokenFiles_data() {
     QTest::newRow("gland: just superheated and wet steam are taken")
         << cvd + R"(, {"id": "hot", "p": 1.03, "t": 100.5, "x": 0}, {"id": "wet", "p": 1.03, "x": 0.95}]}})"
         << QString();
+    // Every key known, every value possible; line and column counted by hand (line 1 ends after the
+    // groups in `one`).
+    const QByteArray one = head + "\"groups\": {\"CVD\": {\"flow\": \"single\", \"front\": 1, \"back\": 1}},\n";
+    QTest::newRow("strict: a header's key misspelt")
+        << cvd + R"(, {"id": "s2", "presure": 1}]}})" << "в строке 4, столбце 58: коллектор 3: неизвестный ключ \"presure\"";
+    QTest::newRow("strict: an inlet's key misspelt")
+        << one + R"("inlets": {"CVD": {"front": {"pp": 5}}}})"
+        << "в строке 2, столбце 30: \"inlets\" группы \"CVD\", \"front\": неизвестный ключ \"pp\"";
+    QTest::newRow("strict: a section's key misspelt")
+        << one + R"("sections": {"CVD": [{"shaftDiamete": 400}]}})"
+        << "в строке 2, столбце 23: \"sections\" группы \"CVD\": запись 0: неизвестный ключ \"shaftDiamete\"";
+    QTest::newRow("strict: a top-level key misspelt") << one + R"("loadUnt": "МВт"})"
+                                                      << "в строке 2, столбце 1: проект: неизвестный ключ \"loadUnt\"";
+    QTest::newRow("strict: a group's key misspelt")
+        << head + R"("groups": {"CVD": {"flow": "single", "fron": 1, "back": 1}}})"
+        << "в строке 1, столбце 83: группа \"CVD\": неизвестный ключ \"fron\"";
+    QTest::newRow("strict: a header at 0 bar") << cvd + R"(, {"id": "s2", "p": 0}]}})"
+                                               << "в строке 4, столбце 58: давление коллектора \"s2\" должно быть больше нуля";
+    QTest::newRow("strict: a connection that is no text") << cvd + R"(],
+  "connections": {"CVD": {"4": 5}}}})" << "в строке 5, столбце 27: подключение камеры 4 группы CVD должно быть строкой";
+    QTest::newRow("strict: a clearance no shaft has")
+        << one + R"("sections": {"CVD": [{"clearance": 9.2e19}]}})"
+        << "в строке 2, столбце 23: \"sections\" группы \"CVD\": запись 0: зазор 9,2E19 мм больше любого возможного";
+    QTest::newRow("strict: a control character in the load unit") << one + R"("loadUnit": "МВт\u0007"})"
+                                                                  << "\"loadUnit\" должно быть строкой";
+    QTest::newRow("strict: a line break in the load unit") << one + R"("loadUnit": "%\n"})"
+                                                           << "без управляющих символов";
     QTest::newRow("gland: unknown key") << cvd + R"(], "pipes": 1}})"
                                         << "в \"gland\" неизвестный ключ \"pipes\"";
     QTest::newRow("gland: a full system is taken") << cvd + R"(],
@@ -517,6 +544,12 @@ void ProjectTest::brokenFiles_data() {
     QTest::newRow("cases: a case that makes the sealing steam water")
         << withCases + R"({"name": "50 %", "headers": {"seal": {"t": 90}}}]})"
         << "в строке 6, столбце 32: режим «50 %», коллектор \"seal\": t = 90 °C не выше температуры насыщения";
+    QTest::newRow("cases: an inlet pressure beyond any steam table")
+        << withCases + R"({"name": "a", "inlets": {"CVD": {"front": {"p": 1e308}}}}]})"
+        << "в строке 6, столбце 46: режим «a», CVD, front: давление должно быть больше нуля и не больше 1000 бар";
+    QTest::newRow("cases: a header pressure below zero")
+        << withCases + R"({"name": "a", "headers": {"seal": {"p": -1}}}]})"
+        << "в строке 6, столбце 38: режим «a», коллектор seal: давление должно быть больше нуля";
     QTest::newRow("cases: load as text") << withCases + R"({"name": "50 %", "load": "50"}]})"
                                          << "в строке 6, столбце 20: режим «50 %»: \"load\" должно быть числом";
     QTest::newRow("cases: no name") << withCases + R"({"load": 50}]})" << "у режима 1 нет названия";
@@ -817,7 +850,8 @@ void ProjectTest::batchCases() {
     // 3, and the others are still computed.
     project["cases"] = QJsonArray{QJsonObject{{"name", "как в проекте"}},
                                   QJsonObject{{"name", "без отсоса"}, {"load", 10},
-                                              {"headers", QJsonObject{{"suction", QJsonObject{{"p", -1}}}}}}};
+                                              // the suction above the sealing steam: it would feed
+                                              {"headers", QJsonObject{{"suction", QJsonObject{{"p", 1.5}}}}}}};
     const QString edited = writeFile(dir, "cases.json", QJsonDocument(project).toJson());
     QProcess batch;
     batch.start(QStringLiteral(SEALCALC_BATCH), {"--cases", "--format", "json", edited});

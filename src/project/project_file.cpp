@@ -2,6 +2,7 @@
 
 #include "calc/geometry_rules.h"
 #include "calc/gland.h"
+#include "calc/number_text.h"
 
 #include "project/cases.h"
 #include "project/file_io.h"
@@ -191,6 +192,27 @@ int offsetOfKey(const QByteArray& text, const QStringList& path) {
 }
 
 
+// A key the format does not know is refused: a misspelt one would silently leave its default.
+void refuseUnknownKeys(const QJsonValue& value, const QStringList& at, std::initializer_list<const char*> known,
+                       const QString& where) {
+    if (!value.isObject()) return; // said by its reader
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (std::any_of(known.begin(), known.end(), [&](const char* k) { return it.key() == QLatin1String(k); }))
+            continue;
+        QStringList names;
+        for (const char* k : known)
+            names << QLatin1String(k);
+        failAt(at + QStringList{it.key()}, QStringLiteral("%1: неизвестный ключ %2 (нужны %3)")
+                                               .arg(where, quoted(it.key()), names.join(QStringLiteral(", "))));
+    }
+}
+
+// The highest pressure the property formulation covers, bar.
+constexpr double kHighestPressure = 1000;
+// A radial clearance no shaft end has, mm.
+constexpr double kLargestClearance = 100;
+
 // "gland": {"headers": [{"id", "name", "p", "t", "x", "free"}, ...], "connections": {"CVD": {"3":
 // "closed", "2": "link"}, ...}}, chambers numbered from 1 over the group as the studies number them.
 void readGland(const QJsonValue& value, Project& p) {
@@ -209,6 +231,7 @@ void readGland(const QJsonValue& value, Project& p) {
         const QStringList here = at + QStringList{"headers", QString::number(i)};
         if (!list[i].isObject()) failAt(here, QStringLiteral("коллектор %1 должен быть объектом").arg(i + 1));
         const QJsonObject o = list[i].toObject();
+        refuseUnknownKeys(o, here, {"id", "name", "free", "p", "t", "x"}, QStringLiteral("коллектор %1").arg(i + 1));
         GlandHeader h;
         h.id = o.value("id").toString();
         if (!isHeaderId(h.id))
@@ -242,6 +265,11 @@ void readGland(const QJsonValue& value, Project& p) {
             failAt(here + QStringList{"id"},
                    QStringLiteral("у коллектора %1 нет давления \"p\" (или он должен быть \"free\": true)")
                        .arg(quoted(h.id)));
+        if (!h.free && h.p && !(*h.p > 0 && *h.p <= kHighestPressure))
+            failAt(here + QStringList{"p"},
+                   QStringLiteral("давление коллектора %1 должно быть больше нуля и не больше %2 бар")
+                       .arg(quoted(h.id))
+                       .arg(kHighestPressure));
         if (const auto fault = headerSteamFault(h.free ? std::nullopt : h.p, h.t, h.x))
             failAt(here + QStringList{h.x ? "x" : "t"}, QStringLiteral("коллектор %1: %2").arg(quoted(h.id), *fault));
         p.headers.push_back(h);
@@ -269,6 +297,10 @@ void readGland(const QJsonValue& value, Project& p) {
                 failAt(key, QStringLiteral("у группы %1 нет камеры %2 (камеры от 1 до %3)")
                                 .arg(it.key(), quoted(c.key()))
                                 .arg(group.chambers.size()));
+            if (!c.value().isString())
+                failAt(key, QStringLiteral("подключение камеры %1 группы %2 должно быть строкой (\"typed\", "
+                                           "\"closed\" или обозначение коллектора)")
+                                .arg(c.key(), it.key()));
             const QString target = c.value().toString();
             ChamberNode& node = group.chambers[n - 1];
             if (target == QLatin1String("typed")) {
@@ -303,6 +335,9 @@ StateOverride readOverride(const QJsonValue& value, const QStringList& at, const
         if (!it.value().isDouble() || !std::isfinite(it.value().toDouble()))
             failAt(at + QStringList{it.key()}, QStringLiteral("%1: \"%2\" должно быть числом").arg(what, it.key()));
         *target = it.value().toDouble();
+        if (target == &s.p && !(*s.p > 0 && *s.p <= kHighestPressure))
+            failAt(at + QStringList{it.key()},
+                   QStringLiteral("%1: давление должно быть больше нуля и не больше %2 бар").arg(what).arg(kHighestPressure));
     }
     return s;
 }
@@ -398,6 +433,45 @@ Project readProject(const QJsonObject& root) {
         fail(QStringLiteral("нет ключа \"format\" со значением \"%1\"").arg(kFormat));
     if (!root.value("version").isDouble() || root.value("version").toDouble() != 1)
         fail(QStringLiteral("поддерживается только \"version\": 1"));
+    refuseUnknownKeys(root,
+                      {},
+                      {"format", "version", "singleCylinder", "leakageModel", "study", "properties", "groups", "inlets",
+                       "chambers", "sections", "gland", "cases", "loadUnit"},
+                      QStringLiteral("проект"));
+    refuseUnknownKeys(root.value("study"), {QStringLiteral("study")}, {"what", "from", "to", "steps"},
+                      QStringLiteral("\"study\""));
+    // What each group's parts may hold (their groups are checked where they are read).
+    const QJsonObject groupLayouts = root.value("groups").toObject();
+    for (auto it = groupLayouts.begin(); it != groupLayouts.end(); ++it)
+        refuseUnknownKeys(it.value(), {QStringLiteral("groups"), it.key()}, {"flow", "cylinders", "front", "back", "end"},
+                          QStringLiteral("группа %1").arg(quoted(it.key())));
+    const QJsonObject inletGroups = root.value("inlets").toObject();
+    for (auto g = inletGroups.begin(); g != inletGroups.end(); ++g) {
+        const QStringList at{QStringLiteral("inlets"), g.key()};
+        refuseUnknownKeys(g.value(), at, {"front", "back"}, QStringLiteral("\"inlets\" группы %1").arg(quoted(g.key())));
+        for (const char* seal : {"front", "back"})
+            refuseUnknownKeys(g.value().toObject().value(QLatin1String(seal)), at + QStringList{QLatin1String(seal)},
+                              {"p", "t", "x"},
+                              QStringLiteral("\"inlets\" группы %1, \"%2\"").arg(quoted(g.key()), QLatin1String(seal)));
+    }
+    const QJsonObject sectionGroups = root.value("sections").toObject();
+    for (auto g = sectionGroups.begin(); g != sectionGroups.end(); ++g) {
+        const QJsonArray records = g.value().toArray();
+        for (int n = 0; n < records.size(); ++n) {
+            const QStringList at{QStringLiteral("sections"), g.key(), QString::number(n)};
+            const QString where = QStringLiteral("\"sections\" группы %1: запись %2").arg(quoted(g.key())).arg(n);
+            refuseUnknownKeys(records[n], at,
+                              {"stepped", kGeometryKeys[0], kGeometryKeys[1], kGeometryKeys[2], kGeometryKeys[3],
+                               kGeometryKeys[4], kGeometryKeys[5], kGeometryKeys[6]},
+                              where);
+            const QJsonValue clearance = records[n].toObject().value(QLatin1String(kGeometryKeys[0]));
+            if (clearance.isDouble() && std::fabs(clearance.toDouble()) > kLargestClearance)
+                failAt(at + QStringList{QLatin1String(kGeometryKeys[0])},
+                       QStringLiteral("%1: зазор %2 мм больше любого возможного (не больше %3 мм)")
+                           .arg(where, formatGeneral(clearance.toDouble(), 6, decimalSeparator()))
+                           .arg(kLargestClearance));
+        }
+    }
     Project p;
     if (root.contains("singleCylinder")) {
         if (!root.value("singleCylinder").isBool())
@@ -505,9 +579,12 @@ Project readProject(const QJsonObject& root) {
     if (root.contains("cases")) readCases(root.value("cases"), p);
     if (root.contains("loadUnit")) {
         const QJsonValue unit = root.value("loadUnit");
-        if (!unit.isString() || unit.toString().size() > 16)
+        const auto control = [](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; };
+        const QString unitText = unit.toString();
+        if (!unit.isString() || unitText.size() > 16 || std::any_of(unitText.begin(), unitText.end(), control))
             failAt({QStringLiteral("loadUnit")},
-                   QStringLiteral("\"loadUnit\" должно быть строкой не длиннее 16 знаков (например \"%\" или \"МВт\")"));
+                   QStringLiteral("\"loadUnit\" должно быть строкой не длиннее 16 знаков без управляющих символов "
+                                  "(например \"%\" или \"МВт\")"));
         p.loadUnit = unit.toString().trimmed();
     }
     return p;
