@@ -846,6 +846,75 @@ void ProjectTest::batchCases() {
         QCOMPARE(again[0].toObject().value("load"), points[0].toObject().value("load"));
     }
 
+    {
+        // The 50 % case said to be at 30 % too: the sealing header's net changes sign between two
+        // cases at one load, so there is no definite point, and the file says so on opening.
+        QJsonArray twice = project.value("cases").toArray();
+        QJsonObject fifty = twice[1].toObject();
+        QCOMPARE(fifty.value("name").toString(), QString("50 %"));
+        fifty["load"] = 30;
+        twice[1] = fifty;
+        QJsonObject same = project;
+        same["cases"] = twice;
+        const QByteArray text = QJsonDocument(same).toJson();
+        const ProjectReadResult read = parseProject(text);
+        QVERIFY(read.project);
+        QVERIFY2(read.warnings.join('\n').contains("Режимы «30 %» и «50 %» заданы при одной нагрузке 30"),
+                 qPrintable(read.warnings.join('\n')));
+        const QString file = writeFile(dir, "same-load.json", text);
+        QProcess batch;
+        batch.start(QStringLiteral(SEALCALC_BATCH), {"--cases", "--format", "json", file});
+        QVERIFY(batch.waitForFinished(60000));
+        QCOMPARE(batch.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(batch.readAllStandardError()).contains("предупреждение: Режимы «30 %» и «50 %»"));
+        const QJsonObject point =
+            QJsonDocument::fromJson(batch.readAllStandardOutput()).object().value("selfSealing").toArray()[0].toObject();
+        QVERIFY(point.value("load").isNull());
+        QCOMPARE(point.value("sameLoad").toDouble(), 30.0);
+    }
+
+    {
+        // A case that gives every value a case may carry (an inlet's p, t and x, a header's p, t and
+        // x) is the project with those values written in by hand, solved alone.
+        QJsonObject every = project;
+        every["cases"] = QJsonArray{QJsonObject{
+            {"name", "всё"},
+            {"load", 60},
+            {"inlets", QJsonObject{{"CVD", QJsonObject{{"front", QJsonObject{{"p", 45}, {"t", 430}, {"x", 0}}}}},
+                                   {"CND", QJsonObject{{"front", QJsonObject{{"p", 0.1}, {"t", 0}, {"x", 0.92}}}}}}},
+            {"headers", QJsonObject{{"seal", QJsonObject{{"p", 1.05}, {"t", 170}, {"x", 0}}}}}}};
+        QJsonObject byHand = project;
+        byHand.remove("cases");
+        QJsonObject inlets = byHand.value("inlets").toObject();
+        QJsonObject cvd = inlets.value("CVD").toObject(), cnd = inlets.value("CND").toObject();
+        cvd["front"] = QJsonObject{{"p", 45}, {"t", 430}, {"x", 0}};
+        cnd["front"] = QJsonObject{{"p", 0.1}, {"t", 0}, {"x", 0.92}};
+        inlets["CVD"] = cvd;
+        inlets["CND"] = cnd;
+        byHand["inlets"] = inlets;
+        QJsonObject gland = byHand.value("gland").toObject();
+        QJsonArray headers = gland.value("headers").toArray();
+        QJsonObject seal = headers[0].toObject();
+        QCOMPARE(seal.value("id").toString(), QString("seal"));
+        seal["p"] = 1.05;
+        seal["t"] = 170;
+        seal["x"] = 0;
+        headers[0] = seal;
+        gland["headers"] = headers;
+        byHand["gland"] = gland;
+        const QJsonObject asCase = runBatch({"--cases", "--format", "json",
+                                             writeFile(dir, "every.json", QJsonDocument(every).toJson())})
+                                       .value("cases")
+                                       .toArray()[0]
+                                       .toObject();
+        const QJsonObject alone =
+            runBatch({"--solve", writeFile(dir, "by-hand.json", QJsonDocument(byHand).toJson())}).value("gland").toObject();
+        QVERIFY(asCase.value("converged").toBool());
+        QCOMPARE(asCase.value("headers"), alone.value("headers"));
+        QCOMPARE(asCase.value("chambers"), alone.value("chambers"));
+        QCOMPARE(asCase.value("seals"), alone.value("seals"));
+    }
+
     // A case that changes nothing is the single solve; a case without a solution says so, exits
     // 3, and the others are still computed.
     project["cases"] = QJsonArray{QJsonObject{{"name", "как в проекте"}},

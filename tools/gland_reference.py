@@ -372,20 +372,26 @@ def solve_cases(project):
     for k, header in enumerate(project["gland"]["headers"]):
         if header.get("free") or not (header.get("t") or header.get("x")):
             continue
-        load = None
-        # Neighbours by load, whatever order the cases are listed in.
+        load = same = None
+        # Neighbours by load, whatever order the cases are listed in; a change of sign between two
+        # cases at one load places no point.
         loaded = sorted((c for c in cases if c["load"] is not None), key=lambda c: c["load"])
         for a, b in zip(loaded, loaded[1:]):
-            if load is not None or not (a["converged"] and b["converged"]):
+            if load is not None or same is not None or not (a["converged"] and b["converged"]):
                 continue
             na, nb = a["headers"][k]["net"], b["headers"][k]["net"]
             if na == 0:
                 load = a["load"]
             elif nb == 0:
                 load = b["load"]
+            elif (na < 0) != (nb < 0) and a["load"] == b["load"]:
+                same = a["load"]
             elif (na < 0) != (nb < 0):
                 load = a["load"] + (b["load"] - a["load"]) * (0 - na) / (nb - na)
-        points.append({"header": header["id"], "load": load})
+        point = {"header": header["id"], "load": load}
+        if same is not None:
+            point["sameLoad"] = same
+        points.append(point)
     return {"cases": cases, "selfSealing": points}
 
 

@@ -120,6 +120,9 @@ int main(int argc, char* argv[]) {
         return fail(QStringLiteral("expected one project file; see sealcalc-batch --help"));
     ProjectReadResult read = readProjectFile(files.first());
     if (!read.project) return fail(read.error);
+    // What opens but cannot be read as meant is said, and the run goes on.
+    for (const QString& warning : read.warnings)
+        std::fprintf(stderr, "sealcalc-batch: предупреждение: %s\n", qPrintable(warning));
     if (parser.isSet(model)) {
         const QString name = parser.value(model);
         if (name == QLatin1String("method"))

@@ -92,7 +92,7 @@ std::vector<SelfSealing> selfSealingPoints(const Project& project, const std::ve
         if (h.free || !(h.t || h.x)) continue;
         SelfSealing point{h.id, headerTitle(h), std::nullopt};
         const auto net = [&](const CaseResult& c) { return c.solution.headers[k].net(); };
-        for (std::size_t i = 0; i + 1 < byLoad.size() && !point.load; ++i) {
+        for (std::size_t i = 0; i + 1 < byLoad.size() && !point.load && !point.sameLoad; ++i) {
             const CaseResult &a = *byLoad[i], &b = *byLoad[i + 1];
             if (!a.solution.converged || !b.solution.converged) continue;
             const double na = net(a), nb = net(b);
@@ -100,6 +100,8 @@ std::vector<SelfSealing> selfSealingPoints(const Project& project, const std::ve
                 point.load = *a.load;
             else if (nb == 0)
                 point.load = *b.load;
+            else if ((na < 0) != (nb < 0) && *a.load == *b.load)
+                point.sameLoad = *a.load; // two answers at one load: no point between them
             else if ((na < 0) != (nb < 0))
                 point.load = *a.load + (*b.load - *a.load) * (0 - na) / (nb - na);
         }
@@ -121,9 +123,25 @@ QJsonObject casesJson(const CasesResult& r) {
         if (gland.contains("messages")) o["messages"] = gland.value("messages");
         cases.append(o);
     }
-    for (const SelfSealing& s : r.selfSealing)
-        selfSealing.append(QJsonObject{{"header", s.header}, {"load", s.load ? QJsonValue(*s.load) : QJsonValue()}});
+    for (const SelfSealing& s : r.selfSealing) {
+        QJsonObject point{{"header", s.header}, {"load", s.load ? QJsonValue(*s.load) : QJsonValue()}};
+        if (s.sameLoad) point["sameLoad"] = *s.sameLoad;
+        selfSealing.append(point);
+    }
     return QJsonObject{{"cases", cases}, {"selfSealing", selfSealing}};
+}
+
+QStringList caseWarnings(const Project& project) {
+    QStringList warnings;
+    for (std::size_t i = 0; i < project.cases.size(); ++i)
+        for (std::size_t j = i + 1; j < project.cases.size(); ++j) {
+            const LoadCase &a = project.cases[i], &b = project.cases[j];
+            if (a.load && b.load && *a.load == *b.load)
+                warnings << QStringLiteral("Режимы «%1» и «%2» заданы при одной нагрузке %3: точка самоуплотнения "
+                                           "между ними не определяется")
+                                .arg(a.name, b.name, loadText(*a.load, project.loadUnit));
+        }
+    return warnings;
 }
 
 QString loadTitle(const QString& unit) {
@@ -137,6 +155,10 @@ QString loadText(double load, const QString& unit) {
 }
 
 QString selfSealingText(const SelfSealing& s, const QString& unit) {
+    if (s.sameLoad)
+        return QStringLiteral("«%1»: знак подачи − приёма меняется между режимами при одной нагрузке %2 — точка "
+                              "самоуплотнения не определена")
+            .arg(s.title, loadText(*s.sameLoad, unit));
     if (!s.load) return QStringLiteral("«%1»: в диапазоне режимов самоуплотнения нет").arg(s.title);
     return QStringLiteral("«%1»: самоуплотнение при %2 (линейная интерполяция между соседними режимами)")
         .arg(s.title, loadText(*s.load, unit));
@@ -179,6 +201,9 @@ QByteArray casesCsv(const CasesResult& r) {
     text += QStringLiteral("\r\n") + csvLine({QStringLiteral("Самоуплотнение (линейная интерполяция между режимами)")});
     text += csvLine({QStringLiteral("Коллектор"), loadTitle(r.loadUnit)});
     for (const SelfSealing& p : r.selfSealing)
-        text += csvLine({p.title, p.load ? number(*p.load) : QStringLiteral("в диапазоне режимов нет")});
+        text += csvLine({p.title, p.load       ? number(*p.load)
+                                  : p.sameLoad ? QStringLiteral("не определена: режимы при одной нагрузке %1")
+                                                     .arg(number(*p.sameLoad))
+                                               : QStringLiteral("в диапазоне режимов нет")});
     return text.toUtf8();
 }

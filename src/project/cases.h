@@ -24,7 +24,13 @@ struct SelfSealing {
     QString header;            // a fixed header with a supply state (its id)
     QString title;             // what people read for it
     std::optional<double> load; // where its net crosses zero, interpolated linearly; nothing if it does not
+    // Where it crosses between two cases at one load: no definite point.
+    std::optional<double> sameLoad = std::nullopt;
 };
+
+// What opens but cannot be read as meant: cases at one load ("Режимы «a» и «b» заданы при одной
+// нагрузке …"), between which no self-sealing point can be placed.
+QStringList caseWarnings(const Project& project);
 
 struct CasesResult {
     std::vector<CaseResult> cases; // in the project's order

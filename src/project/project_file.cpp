@@ -726,7 +726,7 @@ ProjectReadResult parseProject(const QByteArray& json) {
     } reading(json);
     try {
         const Project project = readProject(doc.object());
-        return {project, QString(), geometryWarnings(project)};
+        return {project, QString(), geometryWarnings(project) + caseWarnings(project)};
     } catch (const Invalid& e) {
         return {std::nullopt, e.what};
     }

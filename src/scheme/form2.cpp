@@ -916,6 +916,8 @@ void Form2::showProject(const Project& project, const QString& path) {
                                    QString(), int(g), -1, n);
             }
     }
+    for (const QString& warning : caseWarnings(project))
+        m_messageList->add(QStringLiteral("Открытие проекта"), warning);
     if (m_messageList->count() > 0) m_messageList->show();
     updateChamberLooks();
     m_picture->update();
