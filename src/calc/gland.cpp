@@ -119,7 +119,7 @@ private:
     void failHeader(const Header& h, const QString& text) {
         fail(nullptr, QStringLiteral("Коллектор «%1»: %2").arg(headerName(h), text), h.def->id);
     }
-    static QString headerName(const Header& h) { return h.def->name.isEmpty() ? h.def->id : h.def->name; }
+    static QString headerName(const Header& h) { return headerTitle(*h.def); }
     static QString chamberName(const Node& n) {
         return QStringLiteral("%1, камера %2").arg(where(n)).arg(n.chamber + 1);
     }
@@ -829,7 +829,7 @@ void Network::solve() {
         } else {
             fail(nullptr, QStringLiteral("Система уплотнений: решение не найдено за %1 итераций (небаланс %2 кг/с)")
                               .arg(m_iterations)
-                              .arg(formatGeneral(largestImbalance(), 4, decimalSeparator())));
+                              .arg(formatReading(largestImbalance())));
         }
     }
 }
@@ -946,7 +946,6 @@ bool Network::checkSolution() {
     }
     // Every state the solve writes must read back: below the triple point no steam state has so
     // low an enthalpy as a wet mix may bring.
-    const auto number = [](double v) { return formatGeneral(v, 4, decimalSeparator()); };
     const auto hasProperties = [](double p, double h) {
         return std::isfinite(wspTPH(p * kPa, h)) && std::isfinite(wspVPH(p * kPa, h));
     };
@@ -957,7 +956,7 @@ bool Network::checkSolution() {
         ok = false;
         fail(&n, QStringLiteral("%1: у пара при %2 бар и h = %3 кДж/кг нет свойств IAPWS-IF97 (давление ниже "
                                 "тройной точки воды, 0,00611 бар, или состояние вне области расчёта)")
-                     .arg(chamberName(n), number(n.p), number(n.h / 1000)));
+                     .arg(chamberName(n), formatReading(n.p), formatReading(n.h / 1000)));
     }
     for (const Header& h : m_headers) {
         if (h.members.empty() || !(h.intake > tolerance)) continue;
@@ -966,7 +965,7 @@ bool Network::checkSolution() {
         ok = false;
         failHeader(h, QStringLiteral("у принятого пара при %1 бар нет свойств IAPWS-IF97 (давление ниже тройной "
                                      "точки воды, 0,00611 бар, или состояние вне области расчёта)")
-                          .arg(number(p)));
+                          .arg(formatReading(p)));
     }
     for (const Edge& e : m_edges)
         if (e.failed) {
@@ -982,7 +981,6 @@ bool Network::checkSolution() {
 // Why a header without a supply state must feed: its pressure is above that of a neighbour of one
 // of its chambers, which draws steam from it (the neighbour taking the most is named).
 QString Network::feedWithoutState(const Header& h) const {
-    const auto number = [](double v) { return formatGeneral(v, 4, decimalSeparator()); };
     const Node* lower = nullptr;
     double most = 0;
     for (int member : h.members)
@@ -998,14 +996,13 @@ QString Network::feedWithoutState(const Header& h) const {
     const double p = h.members.empty() ? 0 : m_nodes[h.members.front()].p;
     const QString missing = QStringLiteral("состояние подаваемого пара (t или x) не задано");
     if (!lower)
-        return QStringLiteral("должен подавать в камеры %1 кг/с пара, но %2").arg(number(h.supply), missing);
+        return QStringLiteral("должен подавать в камеры %1 кг/с пара, но %2").arg(formatReading(h.supply), missing);
     const QString neighbour = lower->chamber < 0 ? QStringLiteral("%1, пар перед уплотнением").arg(where(*lower))
                                                  : chamberName(*lower);
-    QString text = QStringLiteral("давление коллектора (%1 бар) выше, чем рядом с его камерой (%2: %3 бар), и пар "
+    return QStringLiteral("давление коллектора (%1 бар) выше, чем рядом с его камерой (%2: %3 бар), и пар "
                                   "из коллектора идёт туда: %4 кг/с, но %5. Понизьте давление коллектора или "
                                   "задайте t или x его пара")
-                       .arg(number(p), neighbour, number(lower->p), number(h.supply), missing);
-    return text;
+        .arg(formatReading(p), neighbour, formatReading(lower->p), formatReading(h.supply), missing);
 }
 
 GlandSolution Network::result() const {
@@ -1071,18 +1068,17 @@ bool hasGlandSystem(const Project& project) {
 
 std::optional<QString> headerSteamFault(std::optional<double> p, std::optional<double> t, std::optional<double> x) {
     if (!t && !x) return std::nullopt;
-    const auto number = [](double v) { return formatGeneral(v, 4, decimalSeparator()); };
     if (x && (*x < 0 || *x > 1)) return QStringLiteral("степень сухости x должна быть от 0 до 1");
     if (x && *x > 0) return std::nullopt;
     if (!p || !(*p > 0)) return std::nullopt;
     const double ts = wspTSP(*p * kPa) - kKelvin;
     if (!std::isfinite(ts)) return std::nullopt; // above the critical pressure: no water to mistake it for
     if (t && *t > ts) return std::nullopt;
-    const QString at = QStringLiteral("температура насыщения при %1 бар — %2 °C").arg(number(*p), number(ts));
+    const QString at = QStringLiteral("температура насыщения при %1 бар — %2 °C").arg(formatReading(*p), formatReading(ts));
     if (!t) return QStringLiteral("x = 0 без t — это вода, а не пар (%1); задайте t выше неё или x больше 0").arg(at);
     return QStringLiteral("t = %1 °C не выше температуры насыщения: это вода, а не пар (%2); задайте t выше неё "
                           "или x больше 0")
-        .arg(number(*t), at);
+        .arg(formatReading(*t), at);
 }
 
 GlandSolution solveGland(const Project& project) {

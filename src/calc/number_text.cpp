@@ -295,6 +295,9 @@ double resultAsShown(double value) {
 QString formatResult(double value) {
     return formatGeneral(value, 3, decimalSeparator());
 }
+QString formatReading(double value) {
+    return formatGeneral(value, 4, decimalSeparator());
+}
 QString formatEditor(double value) {
     return formatGeneral(value, 15, decimalSeparator());
 }

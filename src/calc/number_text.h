@@ -27,6 +27,8 @@ QString formatResult(double value);
 // The number a result cell showing `value` reads back as (textToFloat of formatResult), without
 // the text: -1 for a value that is not finite.
 double resultAsShown(double value);
+// 4 digits with the locale's separator, as people read the gland system's and the cases' numbers.
+QString formatReading(double value);
 // 15 digits, as the editors show numbers.
 QString formatEditor(double value);
 // The fewest digits that read back as `value` exactly (as JSON prints it), with `separator`.

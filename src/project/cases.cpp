@@ -195,7 +195,7 @@ QByteArray casesCsv(const CasesResult& r) {
             row << (s.converged ? t.seals[k][2] : QString()) << (s.converged ? t.seals[k][3] : QString());
         for (const GlandChamberState& ch : s.chambers)
             if (ch.connection != ChamberConnection::Typed)
-                row << (s.converged && ch.p ? glandNumber(*ch.p) : QString());
+                row << (s.converged && ch.p ? formatReading(*ch.p) : QString());
         text += csvLine(row);
     }
     text += QStringLiteral("\r\n") + csvLine({QStringLiteral("Самоуплотнение (линейная интерполяция между режимами)")});

@@ -93,7 +93,7 @@ double flowScale(const GlandSolution& s) {
 }
 
 QString reading(std::optional<double> v) {
-    return v && std::isfinite(*v) ? glandNumber(*v) : QString();
+    return v && std::isfinite(*v) ? formatReading(*v) : QString();
 }
 
 QString headerTitleOf(const GlandSolution& s, const QString& id) {
@@ -103,13 +103,9 @@ QString headerTitleOf(const GlandSolution& s, const QString& id) {
 }
 } // namespace
 
-QString glandNumber(double value) {
-    return formatGeneral(value, 4, decimalSeparator());
-}
-
 GlandTables glandTables(const GlandSolution& s) {
     const double scale = flowScale(s);
-    const auto flow = [scale](double v) { return glandNumber(std::fabs(v) <= 1e-9 * scale ? 0.0 : v); };
+    const auto flow = [scale](double v) { return formatReading(std::fabs(v) <= 1e-9 * scale ? 0.0 : v); };
     GlandTables t;
     t.chambers << QStringList{QStringLiteral("Группа"), QStringLiteral("Уплотнение"), QStringLiteral("Камера"),
                               QStringLiteral("Подключение"), QStringLiteral("p, бар"), QStringLiteral("h, кДж/кг"),

@@ -23,9 +23,6 @@ struct GlandTables {
 };
 GlandTables glandTables(const GlandSolution& solution);
 
-// A number of the gland tables as people read it.
-QString glandNumber(double value);
-
 // The tables and the messages, for a CSV file: fields as csvLine joins them.
 QString glandCsv(const GlandSolution& solution);
 

@@ -375,7 +375,7 @@ StudyResult runStudy(const Project& project, const StudyPlan& plan,
     result.series = seriesNames(groups, result.kinds);
     if (plan.solve)
         for (const GlandHeader& h : project.headers) {
-            result.series << QStringLiteral("Коллектор «%1»: подача − приём, кг/с").arg(h.name.isEmpty() ? h.id : h.name);
+            result.series << QStringLiteral("Коллектор «%1»: подача − приём, кг/с").arg(headerTitle(h));
             result.kinds.push_back({});
         }
     std::vector<StepResult> steps(std::max(plan.steps, 0));

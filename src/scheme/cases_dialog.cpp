@@ -484,7 +484,7 @@ void CasesDialog::showResult() {
             row << formatResult(f.outward) << formatResult(f.inward);
         for (const GlandChamberState& ch : c.solution.chambers)
             if (ch.connection != ChamberConnection::Typed)
-                row << (ch.p ? formatGeneral(*ch.p, 4, decimalSeparator()) : QString());
+                row << (ch.p ? formatReading(*ch.p) : QString());
         if (!c.solution.converged) {
             row = QStringList{c.name, row[1]};
             row << QStringLiteral("нет решения: ") +

@@ -247,8 +247,7 @@ void GlandDialog::refreshChoices() {
         const QTableWidgetItem* id = m_headerTable->item(r, Id);
         const QTableWidgetItem* name = m_headerTable->item(r, Name);
         if (!id) continue;
-        const QString title = name && !name->text().trimmed().isEmpty() ? name->text().trimmed() : id->text();
-        m_choices.push_back({title, id->text()});
+        m_choices.push_back({headerTitle(id->text(), name ? name->text().trimmed() : QString()), id->text()});
     }
     // Every connection reads as the list names it.
     for (int r = 0; r < m_connectionTable->rowCount(); ++r) {

@@ -193,9 +193,9 @@ QString casesSection(const Project& project, QTextDocument& doc) {
         QStringList headerRow{c.name, c.load ? number(*c.load) : QString()}, sealRow{c.name};
         if (c.solution.converged) {
             for (const GlandHeaderState& h : c.solution.headers)
-                headerRow << (!h.free ? glandNumber(h.net()) : h.p ? glandNumber(*h.p) : QString());
+                headerRow << (!h.free ? formatReading(h.net()) : h.p ? formatReading(*h.p) : QString());
             for (const GlandSealFlows& f : c.solution.seals)
-                sealRow << glandNumber(f.outward);
+                sealRow << formatReading(f.outward);
         }
         for (QStringList* row : {&headerRow, &sealRow}) {
             if (!c.solution.converged) *row << QStringLiteral("нет решения");
