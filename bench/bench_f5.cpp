@@ -11,6 +11,7 @@
 #include "project/cases.h"
 #include "project/study.h"
 #include "scheme/form2.h"
+#include "network/gland_solve.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,6 +1,7 @@
-// The layers' include rules: steam < model < calc < routines < project < windows (geometry <
-// scheme < wizard). A layer includes only its own headers and those of the layers below it; steam
-// uses no Qt at all, model, calc and routines only QtCore, project QtCore and QtConcurrent.
+// The layers' include rules: steam < model < calc < network < routines < project < windows
+// (geometry < scheme < wizard). A layer includes only its own headers and those of the layers
+// below it; steam uses no Qt at all, model, calc, network and routines only QtCore, project QtCore
+// and QtConcurrent. Eigen's linear algebra belongs to the network alone.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +9,7 @@
 #include <QtTest>
 
 namespace {
-const QStringList kLayers{"steam", "model", "calc", "routines", "project", "geometry", "scheme", "wizard"};
+const QStringList kLayers{"steam", "model", "calc", "network", "routines", "project", "geometry", "scheme", "wizard"};
 
 struct Include {
     QString file;
@@ -63,6 +64,7 @@ static QStringList faultsOf(const QString& layer, const QList<Include>& includes
             if (inc.header.contains('/') && other > level) faults << where + " (a higher layer)";
             continue;
         }
+        if (inc.header.startsWith("Eigen/") && layer != "network") faults << where + " (Eigen outside the network)";
         if (!inc.header.startsWith('Q')) continue; // the standard library
         if (level <= kLayers.indexOf("steam"))
             faults << where + " (no Qt here)";
@@ -91,6 +93,11 @@ void ArchitectureTest::calcKnowsNoControlsOrGrids() {
         QVERIFY2(!faultsOf("calc", {{"seal_run.cpp", 1, QString::fromLatin1(header), true}}).isEmpty(),
                  header);
     QVERIFY(faultsOf("project", {{"batch.cpp", 1, "routines/grid_layout.h", true}}).isEmpty());
+    // The network sits between the calculation and the projects, and keeps Eigen to itself.
+    QVERIFY(!faultsOf("calc", {{"gland.cpp", 1, "network/gland_solve.h", true}}).isEmpty());
+    QVERIFY(!faultsOf("network", {{"solve.cpp", 1, "project/cases.h", true}}).isEmpty());
+    QVERIFY(faultsOf("network", {{"solve.cpp", 1, "calc/leakage.h", true}}).isEmpty());
+    QVERIFY(!faultsOf("calc", {{"gland.cpp", 1, "Eigen/SparseLU", false}}).isEmpty());
 }
 
 void ArchitectureTest::ruleCatchesAWidgetInCalc() {

@@ -4,6 +4,7 @@
 // in test_reference (tools/gland_reference.py).
 #include "calc/chamber_state.h"
 #include "calc/gland.h"
+#include "network/gland_solve.h"
 #include "calc/number_text.h"
 #include "calc/turbine_run.h"
 #include "project/results.h"

@@ -4,6 +4,7 @@
 #include "geometry/geometry_panel.h"
 #include "geometry/inlet_panel.h"
 #include "geometry/string_grid.h"
+#include "network/gland_solve.h"
 #include "project/batch.h"
 #include "project/gland_layout.h"
 #include "project/file_io.h"

@@ -1,9 +1,6 @@
 #pragma once
-// The gland steam system as a network: every seal section joins two nodes (the steam in front of
-// the seal, or chambers); a chamber's state is typed, solved (closed: no pipe), or its header's.
-// The solve finds the pressures and enthalpies that balance every closed chamber and free header,
-// with each section passing the flow of the project's leakage model from its higher-pressure node
-// to its lower one. It reads nothing shared and touches no window.
+// The gland steam system's answer and its rules: a chamber's state is typed, solved (closed: no
+// pipe), or its header's. The solve itself is the network layer's (network/gland_solve.h).
 #include "model/project.h"
 
 #include <QString>
@@ -62,8 +59,6 @@ struct GlandSolution {
 
 // Whether the project describes a gland system at all: a header or a chamber that is not typed.
 bool hasGlandSystem(const Project& project);
-
-GlandSolution solveGland(const Project& project);
 
 // Why a fixed header's given state is not steam it could feed, or nothing. Steam is wet with x in
 // (0, 1], or, with no dryness, superheated: t above the saturation temperature at p. A header with

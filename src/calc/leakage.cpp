@@ -30,25 +30,34 @@ SectionFlow sectionFlow(LeakageModel model, double KY, double MuY, double ShaftD
                         double UpstreamVolume, double UpstreamPressure, double DownstreamPressure,
                         double FinCount) {
     // Written as "not greater" so that a NaN is refused too.
-    if (!(UpstreamVolume > 0) || !(FinCount > 0) || !(UpstreamPressure > 0)) return {-1, false};
+    if (!(UpstreamVolume > 0) || !(FinCount > 0) || !(UpstreamPressure > 0)) return {};
     using ext = long double;
     const ext a = std::sqrt(ext(UpstreamPressure) / ext(UpstreamVolume));
-    const ext b = ext(KY) * ext(MuY) * 3.1416L * ext(ShaftDiameter) * ext(Clearance) * 1e-6L;
+    const ext b = ext(KY) * ext(MuY) * kSealPi * ext(ShaftDiameter) * ext(Clearance) * 1e-6L;
     const ext r = ext(DownstreamPressure) / ext(UpstreamPressure);
+    const ext Z = ext(FinCount);
     bool choked = false;
-    ext c;
+    ext c, dc = 0; // the flow per unit of a·b, and its slope against r
     if (model == LeakageModel::Smooth) {
         const ext star = smoothChokingRatio(FinCount);
         choked = r < star;
         const ext e = choked ? star : r;
-        c = std::sqrt((1 - e * e) / (ext(FinCount) - std::log(e)));
+        const ext d = Z - std::log(e);
+        c = std::sqrt((1 - e * e) / d);
+        if (!choked) dc = (-2 * e * d + (1 - e * e) / e) / (d * d) / (2 * c);
     } else {
         choked = model == LeakageModel::Critical && r < ext(criticalPressureRatio(FinCount));
-        c = choked ? std::sqrt(1 / (ext(FinCount) + 1.5L)) : std::sqrt((1 - r * r) / ext(FinCount));
+        c = choked ? std::sqrt(1 / (Z + 1.5L)) : std::sqrt((1 - r * r) / Z);
+        if (!choked) dc = -r / (Z * c);
     }
     const double g = static_cast<double>(a * b * c);
-    if (!std::isfinite(g)) return {-1, false};
-    return {g, choked};
+    if (!std::isfinite(g)) return {};
+    SectionFlow flow{g, choked};
+    const ext p1 = UpstreamPressure;
+    flow.dgdp1 = static_cast<double>(ext(g) / (2 * p1) - a * b * dc * r / p1);
+    flow.dgdp2 = static_cast<double>(a * b * dc / p1);
+    flow.dgdv1 = static_cast<double>(-ext(g) / (2 * ext(UpstreamVolume)));
+    return flow;
 }
 
 double SectionLeakage(double KY, double MuY, double ShaftDiameter, double Clearance, double UpstreamVolume,

@@ -7,14 +7,21 @@
 double SectionLeakage(double KY, double MuY, double ShaftDiameter, double Clearance, double UpstreamVolume,
                       double UpstreamPressure, double DownstreamPressure, double FinCount);
 
+// The method's value of π in the passage ky µy π d δ; every flow of the program uses it.
+inline constexpr long double kSealPi = 3.1416L;
+
+// A section's flow and its slopes, where the flow has a value. The slopes are those of g with
+// the other two of (p1, v1, p2) held: kg/s per Pa and per m³/kg. Where the pressures are equal the
+// slope against them is infinite (the flow rises as the square root of the difference).
 struct SectionFlow {
-    double g;    // kg/s, or -1
-    bool choked; // the critical regime held (only ever under LeakageModel::Critical)
+    double g = -1;       // kg/s, or -1
+    bool choked = false; // the choked regime held (never under LeakageModel::Method)
+    double dgdp1 = 0, dgdp2 = 0, dgdv1 = 0;
 };
 
-// The same under either model. Under the critical model a section whose pressure ratio
-// p2/p1 is below 0.85 / sqrt(Z + 1.5) passes the critical flow sqrt(p1 / ((Z + 1.5) v1)) per
-// unit of ky µy π d δ instead.
+// The one flow law of a seal section, under any model. Under the critical model a section whose
+// pressure ratio p2/p1 is below 0.85 / sqrt(Z + 1.5) passes the critical flow
+// sqrt(p1 / ((Z + 1.5) v1)) per unit of ky µy π d δ instead.
 SectionFlow sectionFlow(LeakageModel model, double KY, double MuY, double ShaftDiameter, double Clearance,
                         double UpstreamVolume, double UpstreamPressure, double DownstreamPressure,
                         double FinCount);

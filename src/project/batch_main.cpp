@@ -7,6 +7,7 @@
 #include "project/cases.h"
 #include "project/gland_output.h"
 #include "project/study.h"
+#include "network/gland_solve.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

@@ -3,6 +3,7 @@
 #include "calc/number_text.h"
 #include "project/gland_output.h"
 #include "project/results.h"
+#include "network/gland_solve.h"
 
 #include <QJsonArray>
 #include <QtConcurrent/QtConcurrentMap>

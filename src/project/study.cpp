@@ -6,6 +6,7 @@
 #include "calc/turbine_run.h"
 #include "project/results.h"
 #include "routines/control_names.h"
+#include "network/gland_solve.h"
 
 #include <QJsonArray>
 #include <QtConcurrent/QtConcurrentMap>

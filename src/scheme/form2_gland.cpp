@@ -11,6 +11,7 @@
 #include "scheme/message_list.h"
 #include "scheme/result_grids.h"
 #include "steam/wsp.h"
+#include "network/gland_solve.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -4,6 +4,7 @@
 #include "calc/gland.h"
 #include "calc/turbine_run.h"
 #include "project/project_file.h"
+#include "network/gland_solve.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,0 +1,222 @@
+// The network of a project: its nodes, elements and headers, and the unknowns they leave.
+#include "network/network.h"
+
+#include "calc/chamber_state.h"
+#include "steam/wsp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace network {
+
+namespace {
+constexpr double kKelvin = 273.15;
+
+QString where(const Node& n) {
+    return QStringLiteral("%1, %2").arg(groupTitle(n.group), sealTitle(n.seal));
+}
+
+// h of a typed "p, t, x" with t = 0 meaning the saturation temperature; NaN outside the range.
+double typedEnthalpy(double p, double t, double x) {
+    const double T = t != 0 ? t : wspTSP(p * kPa) - kKelvin;
+    return wspHPTX(p * kPa, T + kKelvin, x);
+}
+} // namespace
+
+void Network::fail(const Node* node, const QString& text, const QString& header) {
+    GlandMessage m;
+    if (node) {
+        m.group = node->group;
+        m.seal = node->seal;
+        m.chamber = node->chamber;
+    }
+    m.header = header;
+    m.text = text;
+    m_messages.push_back(m);
+}
+
+void Network::failHeader(const Header& h, const QString& text) {
+    fail(nullptr, QStringLiteral("Коллектор «%1»: %2").arg(headerTitle(*h.def), text), h.def->id);
+}
+
+QString Network::chamberName(const Node& n) {
+    return QStringLiteral("%1, камера %2").arg(where(n)).arg(n.chamber + 1);
+}
+
+bool Network::addChamber(Node& n, const ChamberNode& chamber) {
+    if (chamber.connection == ChamberConnection::Closed) {
+        n.kind = NodeKind::Closed;
+        n.unknown = int(m_unknownNodes.size());
+        m_unknownNodes.push_back(int(m_nodes.size()));
+        m_unknownHeader.push_back(-1);
+        return true;
+    }
+    if (chamber.connection == ChamberConnection::Header) {
+        n.kind = NodeKind::OnHeader;
+        const auto it = std::find_if(m_headers.begin(), m_headers.end(),
+                                     [&](const Header& h) { return h.def->id == chamber.header; });
+        if (it == m_headers.end()) {
+            fail(&n, QStringLiteral("%1: подключена к коллектору «%2», которого нет в проекте")
+                         .arg(chamberName(n), chamber.header));
+            return false;
+        }
+        n.header = int(it - m_headers.begin());
+        it->members.push_back(int(m_nodes.size()));
+        return true;
+    }
+    const ChamberReading reading = readChamberText(chamber.text);
+    if (reading.empty) {
+        fail(&n, QStringLiteral("%1: состояние не задано").arg(chamberName(n)));
+        return false;
+    }
+    if (!reading.values[0] || !reading.values[1] || !reading.values[2]) {
+        fail(&n, QStringLiteral("%1: %2, «%3»").arg(chamberName(n), kInputError, chamber.text));
+        return false;
+    }
+    const double p = *reading.values[0], t = *reading.values[1], x = *reading.values[2];
+    n.pFixed = p;
+    if (t == 0 && x == 0) return true;
+    n.hGiven = typedEnthalpy(p, t, x);
+    if (std::isfinite(n.hGiven)) return true;
+    fail(&n, QStringLiteral("%1: состояние «%2» вне области расчёта").arg(chamberName(n), chamber.text));
+    return false;
+}
+
+bool Network::addSeal(Group g, Seal seal, int first, int count, const InletState& inlet) {
+    const ProjectGroup& group = m_project.group(g);
+    Node in;
+    in.group = g;
+    in.seal = seal;
+    in.pFixed = inlet.p;
+    if (inlet.t || inlet.x) {
+        in.hGiven = typedEnthalpy(inlet.p, inlet.t.value_or(0), inlet.x.value_or(0));
+        if (!std::isfinite(in.hGiven)) {
+            fail(&in, QStringLiteral("%1: состояние пара перед уплотнением вне области расчёта").arg(where(in)));
+            return false;
+        }
+    }
+    int previous = int(m_nodes.size());
+    m_nodes.push_back(in);
+    bool ok = true;
+    for (int c = first; c < first + count; ++c) {
+        Node n;
+        n.group = g;
+        n.seal = seal;
+        n.chamber = c;
+        ok = addChamber(n, group.chambers[c]) && ok;
+        const int self = int(m_nodes.size());
+        m_nodes.push_back(n);
+        Element e;
+        e.kind = ElementKind::Section;
+        e.inner = previous;
+        e.outer = self;
+        e.geometry = c < int(group.sections.size()) ? group.sections[c] : TSealGeometry{};
+        e.conducts = conducts(e);
+        e.group = g;
+        e.seal = seal;
+        e.section = c;
+        m_nodes[previous].elements.push_back(int(m_elements.size()));
+        m_nodes[self].elements.push_back(int(m_elements.size()));
+        m_elements.push_back(e);
+        previous = self;
+    }
+    return ok;
+}
+
+bool Network::checkHeaders() {
+    bool ok = true;
+    for (Header& h : m_headers) {
+        if (h.members.empty()) continue;
+        if (h.def->free) {
+            h.unknown = unknowns();
+            m_unknownNodes.push_back(h.members.front());
+            m_unknownHeader.push_back(int(&h - m_headers.data()));
+            continue;
+        }
+        if (!h.def->p || !(*h.def->p > 0)) {
+            // Nothing of its steam can be said at such a pressure.
+            failHeader(h, QStringLiteral("давление должно быть больше нуля"));
+            ok = false;
+        } else if (const auto fault = headerSteamFault(h.def->p, h.def->t, h.def->x)) {
+            failHeader(h, *fault);
+            ok = false;
+        } else if ((h.def->t || h.def->x) && !std::isfinite(h.hSupply)) {
+            failHeader(h, QStringLiteral("состояние подаваемого пара вне области расчёта"));
+            ok = false;
+        }
+    }
+    for (Node& n : m_nodes)
+        if (n.kind == NodeKind::OnHeader && n.header >= 0) n.unknown = m_headers[n.header].unknown;
+    return ok;
+}
+
+bool Network::build() {
+    for (const GlandHeader& def : m_project.headers) {
+        Header header;
+        header.def = &def;
+        if (def.t || def.x) header.hSupply = typedEnthalpy(def.p.value_or(0), def.t.value_or(0), def.x.value_or(0));
+        m_headers.push_back(header);
+    }
+    bool ok = true;
+    for (Group g : kGroups) {
+        const ProjectGroup& group = m_project.group(g);
+        if (!group.present) continue;
+        const int F = std::max(group.front, 0), B = std::max(group.back, 0);
+        if (int(group.chambers.size()) < F + B) {
+            Node n;
+            n.group = g;
+            fail(&n, QStringLiteral("%1: в проекте меньше камер, чем в схеме").arg(groupTitle(g)));
+            return false;
+        }
+        ok = addSeal(g, Seal::Front, 0, F, group.frontInlet) && ok;
+        ok = addSeal(g, Seal::Back, F, B, group.backInlet) && ok;
+    }
+    ok = checkHeaders() && ok;
+    return ok && checkConnected();
+}
+
+// Every closed chamber and free header must reach a given pressure through elements that pass
+// steam, or its pressure is anything at all.
+bool Network::checkConnected() {
+    const int count = unknowns();
+    std::vector<int> parent(count);
+    std::iota(parent.begin(), parent.end(), 0);
+    const auto root = [&](int u) {
+        while (parent[u] != u)
+            u = parent[u] = parent[parent[u]];
+        return u;
+    };
+    std::vector<bool> anchored(count, false);
+    for (const Element& e : m_elements) {
+        const int a = m_nodes[e.inner].unknown, b = m_nodes[e.outer].unknown;
+        if (e.conducts && a >= 0 && b >= 0) parent[root(a)] = root(b);
+    }
+    for (const Element& e : m_elements) {
+        const int a = m_nodes[e.inner].unknown, b = m_nodes[e.outer].unknown;
+        if (!e.conducts) continue;
+        if (a >= 0 && b < 0) anchored[root(a)] = true;
+        if (b >= 0 && a < 0) anchored[root(b)] = true;
+    }
+    std::vector<bool> told(count, false);
+    bool ok = true;
+    for (int u = 0; u < count; ++u) {
+        const int r = root(u);
+        if (anchored[r]) continue;
+        ok = false;
+        if (m_unknownHeader[u] < 0) {
+            const Node& n = m_nodes[m_unknownNodes[u]];
+            fail(&n, QStringLiteral("%1: камера закрыта, но ни через один отсек с гребнями не связана с заданным "
+                                    "давлением; задайте её состояние или подключите к коллектору")
+                         .arg(chamberName(n)));
+        } else if (!told[r]) {
+            failHeader(m_headers[m_unknownHeader[u]],
+                       QStringLiteral("свободный коллектор ни через один отсек с гребнями не связан с заданным "
+                                      "давлением; задайте его давление"));
+        }
+        told[r] = true;
+    }
+    return ok;
+}
+
+} // namespace network

@@ -1,0 +1,48 @@
+#pragma once
+// The elements of the gland network. Each kind gives the flow from its upstream node to its
+// downstream one and the flow's slopes against both pressures and the upstream volume; the
+// dispatcher picks the kind, and the assembly needs nothing else of it.
+#include "model/project.h"
+
+namespace network {
+
+// The steam a node sends on: its specific volume at (p, h) and the volume's slopes, m³/kg per Pa
+// at fixed h and per J/kg at fixed p.
+struct SteamAt {
+    double v = 0;
+    double dvdp = 0, dvdh = 0;
+};
+// The slopes by central differences of the property library, which settles each state far more
+// finely than the step: about 1e-8 relative, which is what "exact" means for them here.
+SteamAt steamAt(double pPa, double h);
+SteamAt steamWithSlopes(double pPa, double h, double v);
+
+enum class ElementKind { Section };
+
+struct Element {
+    ElementKind kind = ElementKind::Section;
+    int inner = -1, outer = -1; // nodes; the flow is counted positive from inner to outer
+    Group group = Group::CND;
+    Seal seal = Seal::Front;
+    int section = 0;       // over the group, from 0
+    TSealGeometry geometry; // a section's
+    bool conducts = false; // passes any flow at all
+    // The evaluation's values: the flow from the node upstream and its slopes (per Pa, per m³/kg).
+    double g = 0; // kg/s from inner to outer
+    bool fromInner = true;
+    double dgdp1 = 0, dgdp2 = 0, dgdv1 = 0;
+    bool failed = false;
+};
+
+struct ElementFlow {
+    double g = 0; // kg/s, ≥ 0, from the upstream node
+    double dgdp1 = 0, dgdp2 = 0, dgdv1 = 0;
+    bool failed = false; // the law gives no value here
+};
+
+// Whether the element passes any flow (a section needs fins and a passage).
+bool conducts(const Element& e);
+// The flow from the node at (p1 Pa, v1) down to the node at p2 Pa.
+ElementFlow elementFlow(const Element& e, LeakageModel model, double p1, double v1, double p2);
+
+} // namespace network

@@ -1,0 +1,281 @@
+// One evaluation of the network at given pressures: the enthalpy mixing, one pass over the nodes
+// from the highest pressure down, the element flows, the residuals and their Jacobian.
+#include "network/network.h"
+
+#include "steam/wsp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace network {
+
+namespace {
+// Pressures closer than this (relative) are equal: the flow between them, which falls as the
+// square root of the difference, is below what doubles resolve.
+constexpr double kTieBand = 1e-12;
+
+bool tied(double a, double b) {
+    return std::fabs(a - b) <= kTieBand * std::max(a, b);
+}
+} // namespace
+
+double Network::pressureOf(const Node& n, const std::vector<double>& x) const {
+    if (n.unknown >= 0) return std::exp(x[n.unknown]);
+    if (n.kind == NodeKind::OnHeader) return *m_headers[n.header].def->p;
+    return n.pFixed;
+}
+
+void Network::resetFlows(const std::vector<double>& x) {
+    ++m_evaluations;
+    for (Node& n : m_nodes) {
+        n.p = pressureOf(n, x);
+        n.inflow = n.inflowH = n.outflow = 0;
+        n.h = n.hSent = n.vSent = kNaN;
+        n.needsState = false;
+    }
+    for (Element& e : m_elements) {
+        e.g = e.dgdp1 = e.dgdp2 = e.dgdv1 = 0;
+        e.fromInner = true;
+        e.failed = false;
+    }
+}
+
+// Sends the node's steam through every element to a lower-pressure neighbour, its enthalpy being
+// settled (or, where it has none, the last one it had: what it sends then is reported).
+void Network::flowOut(int self) {
+    Node& n = m_nodes[self];
+    n.outflow = 0;
+    n.needsState = false;
+    for (int ei : n.elements) {
+        Element& e = m_elements[ei];
+        const bool inner = e.inner == self;
+        Node& other = m_nodes[inner ? e.outer : e.inner];
+        if (!e.conducts || !(n.p > other.p) || other.p > n.p * (1 - kTieBand)) continue;
+        if (!std::isfinite(n.h)) n.needsState = true;
+        const double h = std::isfinite(n.h) ? n.h : n.hLast;
+        if (h != n.hSent) {
+            n.hSent = h;
+            n.vSent = wspVPH(n.p * kPa, h);
+        }
+        ElementFlow f = elementFlow(e, m_model, n.p * kPa, n.vSent, other.p * kPa);
+        e.failed = f.failed;
+        e.fromInner = inner;
+        e.g = inner ? f.g : -f.g;
+        e.dgdp1 = f.dgdp1;
+        e.dgdp2 = f.dgdp2;
+        e.dgdv1 = f.dgdv1;
+        n.outflow += f.g;
+        other.inflow += f.g;
+        other.inflowH += f.g * h;
+    }
+}
+
+// Takes back what the node sent, before it sends again at another enthalpy.
+void Network::unsend(int self) {
+    const Node& n = m_nodes[self];
+    for (int ei : n.elements) {
+        const Element& e = m_elements[ei];
+        const bool inner = e.inner == self;
+        Node& other = m_nodes[inner ? e.outer : e.inner];
+        const double g = inner ? e.g : -e.g;
+        if (g > 0 && other.p < n.p) {
+            other.inflow -= g;
+            other.inflowH -= g * n.hSent;
+        }
+    }
+}
+
+// Members that take no steam from the header first: their own mixes make the intake.
+void Network::takeFromMembers(Header& header, std::vector<double>& fed) {
+    for (std::size_t i = 0; i < header.members.size(); ++i) {
+        const int self = header.members[i];
+        Node& n = m_nodes[self];
+        n.h = n.inflow > 0 ? n.inflowH / n.inflow : kNaN;
+        if (!std::isfinite(n.h)) n.h = std::isfinite(header.hSupply) ? header.hSupply : n.hLast;
+        flowOut(self);
+        n.needsState = false;
+        fed[i] = n.outflow - n.inflow;
+        if (fed[i] <= 0) {
+            header.intake -= fed[i];
+            header.intakeH -= fed[i] * n.h;
+        }
+    }
+}
+
+// A member the header feeds: its mix depends on what flows on, which depends weakly on the mix;
+// a few passes settle it.
+void Network::feedMember(Header& header, int self, double& fed) {
+    Node& n = m_nodes[self];
+    for (int pass = 0; pass < 20; ++pass) {
+        const double before = n.h;
+        n.h = (n.inflowH + fed * header.hFed) / (n.inflow + fed);
+        unsend(self);
+        flowOut(self);
+        fed = std::max(n.outflow - n.inflow, 0.0);
+        if (std::fabs(n.h - before) <= 1e-13 * std::fabs(n.h)) break;
+    }
+    header.supply += fed;
+}
+
+void Network::processHeader(Header& header) {
+    header.supply = header.intake = header.intakeH = 0;
+    std::vector<double> fed(header.members.size(), 0.0);
+    takeFromMembers(header, fed);
+    double hFed = header.hSupply;
+    if (header.def->free || !std::isfinite(hFed)) {
+        if (header.intake > 0)
+            hFed = header.intakeH / header.intake;
+        else if (!std::isfinite(hFed))
+            hFed = m_nodes[header.members.front()].h;
+    }
+    header.hFed = hFed;
+    for (std::size_t i = 0; i < header.members.size(); ++i)
+        if (fed[i] > 0) feedMember(header, header.members[i], fed[i]);
+}
+
+void Network::settleEnthalpy(int self) {
+    Node& n = m_nodes[self];
+    if (std::isfinite(n.hGiven))
+        n.h = n.hGiven;
+    else if (n.inflow > 0)
+        n.h = n.inflowH / n.inflow;
+}
+
+// A closed chamber nothing enters holds the steam of a neighbour it reaches, the inner first.
+void Network::fillDeadEnds() {
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+            Node& n = m_nodes[i];
+            if (n.kind != NodeKind::Closed || std::isfinite(n.h)) continue;
+            for (int ei : n.elements) {
+                const Element& e = m_elements[ei];
+                const Node& other = m_nodes[e.inner == int(i) ? e.outer : e.inner];
+                if (e.conducts && std::isfinite(other.h)) {
+                    n.h = other.h;
+                    moved = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void Network::evaluate(const std::vector<double>& x) {
+    resetFlows(x);
+    m_order.resize(m_nodes.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return m_nodes[a].p > m_nodes[b].p; });
+    std::vector<bool> headerDone(m_headers.size(), false);
+    for (int i : m_order) {
+        const Node& n = m_nodes[i];
+        if (n.kind == NodeKind::OnHeader) {
+            if (!headerDone[n.header]) processHeader(m_headers[n.header]);
+            headerDone[n.header] = true;
+            continue;
+        }
+        settleEnthalpy(i);
+        flowOut(i);
+    }
+    fillDeadEnds();
+    for (Node& n : m_nodes)
+        if (std::isfinite(n.h)) n.hLast = n.h;
+}
+
+std::vector<double> Network::sentEnthalpies() const {
+    std::vector<double> h(m_nodes.size());
+    for (std::size_t i = 0; i < m_nodes.size(); ++i)
+        h[i] = std::isfinite(m_nodes[i].h) ? m_nodes[i].h : m_nodes[i].hLast;
+    return h;
+}
+
+void Network::evaluateAtEnthalpies(const std::vector<double>& x) {
+    const std::vector<double> h = sentEnthalpies();
+    resetFlows(x);
+    for (std::size_t i = 0; i < m_nodes.size(); ++i)
+        m_nodes[i].h = h[i];
+    for (std::size_t i = 0; i < m_nodes.size(); ++i)
+        flowOut(int(i));
+}
+
+double Network::residual(int u) const {
+    const int header = m_unknownHeader[u];
+    if (header < 0) {
+        const Node& n = m_nodes[m_unknownNodes[u]];
+        return n.inflow - n.outflow;
+    }
+    double sum = 0;
+    for (int m : m_headers[header].members)
+        sum += m_nodes[m].inflow - m_nodes[m].outflow;
+    return sum;
+}
+
+std::vector<double> Network::residuals() const {
+    std::vector<double> r(m_unknownNodes.size());
+    for (int u = 0; u < unknowns(); ++u)
+        r[u] = residual(u);
+    return r;
+}
+
+double Network::largestFlow() const {
+    double g = 0;
+    for (const Element& e : m_elements)
+        g = std::max(g, std::fabs(e.g));
+    return g;
+}
+
+double Network::largestImbalance() const {
+    double worst = 0;
+    for (int u = 0; u < unknowns(); ++u)
+        worst = std::max(worst, std::fabs(residual(u)));
+    return worst;
+}
+
+namespace {
+struct Slopes {
+    double up, down; // of the flow from inner to outer, against ln p of the upstream and downstream node
+};
+} // namespace
+
+Eigen::SparseMatrix<double> Network::jacobian() {
+    std::vector<Eigen::Triplet<double>> entries;
+    entries.reserve(m_elements.size() * 4);
+    const auto add = [&](const Node& row, const Node& column, double value) {
+        if (row.unknown >= 0 && column.unknown >= 0) entries.emplace_back(row.unknown, column.unknown, value);
+    };
+    for (Element& e : m_elements) {
+        if (!e.conducts) continue;
+        Node& inner = m_nodes[e.inner];
+        Node& outer = m_nodes[e.outer];
+        if (e.g == 0 && inner.p > 0 && outer.p > 0 && tied(inner.p, outer.p)) {
+            // Equal pressures pass nothing, but the flow rises steeply either way: the slope is the
+            // one just outside the tie (an approximation: at the tie itself it is infinite).
+            inner.hSent = inner.hLast;
+            inner.vSent = wspVPH(inner.p * kPa, inner.hLast);
+            const ElementFlow f = elementFlow(e, m_model, inner.p * kPa, inner.vSent, inner.p * (1 - kTieBand) * kPa);
+            if (f.failed) continue;
+            e.fromInner = true;
+            e.dgdp1 = f.dgdp1;
+            e.dgdp2 = f.dgdp2;
+            e.dgdv1 = f.dgdv1;
+        } else if (e.g == 0) {
+            continue;
+        }
+        Node& up = e.fromInner ? inner : outer;
+        Node& down = e.fromInner ? outer : inner;
+        const SteamAt steam = steamWithSlopes(up.p * kPa, up.hSent, up.vSent);
+        const double sign = e.fromInner ? 1 : -1;
+        const Slopes s{sign * up.p * kPa * (e.dgdp1 + e.dgdv1 * steam.dvdp), sign * down.p * kPa * e.dgdp2};
+        // The outer node gains the flow, the inner loses it.
+        add(outer, up, s.up);
+        add(outer, down, s.down);
+        add(inner, up, -s.up);
+        add(inner, down, -s.down);
+    }
+    Eigen::SparseMatrix<double> J(unknowns(), unknowns());
+    J.setFromTriplets(entries.begin(), entries.end());
+    return J;
+}
+
+} // namespace network

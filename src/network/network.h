@@ -1,0 +1,131 @@
+#pragma once
+// The gland steam system as a network program: nodes (the steam in front of a seal, chambers),
+// elements between pairs of nodes, and headers. A node's pressure is given or one of the
+// unknowns; its enthalpy is given or the mix of what flows into it. Each element gives its flow
+// and the flow's slopes; one assembly builds the Jacobian from them, whatever nodes they join.
+//
+// The chambers on a header share its pressure (the header's unknown, when it is free); each keeps
+// its own mix of what enters it and what the header feeds it.
+#include "calc/gland.h"
+#include "network/elements.h"
+
+#include <Eigen/SparseCore>
+#include <limits>
+#include <vector>
+
+namespace network {
+
+inline constexpr double kPa = 100000.0;
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+enum class NodeKind { Fixed, Closed, OnHeader };
+
+struct Node {
+    Group group = Group::CND;
+    Seal seal = Seal::Front;
+    int chamber = -1; // -1: the steam in front of the seal
+    NodeKind kind = NodeKind::Fixed;
+    int header = -1;  // OnHeader: index into the headers
+    int unknown = -1; // index of its pressure among the unknowns
+    double pFixed = 0;    // bar
+    double hGiven = kNaN; // J/kg where the typed state gives it
+    std::vector<int> elements;
+    // The evaluation's values.
+    double p = 0, h = kNaN, hLast = kNaN;
+    double hSent = kNaN, vSent = kNaN; // the state it sends steam at (J/kg, m³/kg)
+    double inflow = 0, inflowH = 0, outflow = 0;
+    bool needsState = false; // sends steam on with no state of its own and none entering
+};
+
+struct Header {
+    const GlandHeader* def = nullptr;
+    std::vector<int> members;
+    int unknown = -1;
+    double hSupply = kNaN; // J/kg of the steam it feeds (fixed header with a state)
+    // The evaluation's values.
+    double supply = 0, intake = 0, intakeH = 0, hFed = kNaN;
+};
+
+class Network {
+public:
+    explicit Network(const Project& project) : m_project(project), m_model(project.leakageModel) {}
+
+    // build.cpp
+    bool build();
+    int unknowns() const { return int(m_unknownNodes.size()); }
+
+    // evaluate.cpp
+    // Flows and mixes at the unknowns x (ln p, bar), each node's enthalpy from what enters it.
+    void evaluate(const std::vector<double>& x);
+    // The same with every enthalpy held at the last evaluation's: what the Jacobian describes.
+    void evaluateAtEnthalpies(const std::vector<double>& x);
+    std::vector<double> sentEnthalpies() const;
+    double residual(int u) const; // kg/s into the unknown's node (or header) less what leaves
+    std::vector<double> residuals() const;
+    // d residual / d ln p, assembled from the last evaluation's element slopes.
+    Eigen::SparseMatrix<double> jacobian();
+
+    // solve.cpp
+    void initialGuess(const GlandSolution* start);
+    void solve();
+    GlandSolution result() const;
+    const std::vector<double>& unknownValues() const { return m_x; }
+
+private:
+    friend struct Builder;
+    void fail(const Node* node, const QString& text, const QString& header = {});
+    void failHeader(const Header& h, const QString& text);
+    static QString chamberName(const Node& n);
+
+    // build.cpp
+    bool addSeal(Group g, Seal seal, int first, int count, const InletState& inlet);
+    bool addChamber(Node& n, const ChamberNode& chamber);
+    bool checkHeaders();
+    bool checkConnected();
+
+    // evaluate.cpp
+    double pressureOf(const Node& n, const std::vector<double>& x) const;
+    void resetFlows(const std::vector<double>& x);
+    void settleEnthalpy(int self);
+    void flowOut(int self);
+    void unsend(int self);
+    void processHeader(Header& header);
+    void takeFromMembers(Header& header, std::vector<double>& fed);
+    void feedMember(Header& header, int member, double& fed);
+    void fillDeadEnds();
+    double largestFlow() const;
+    double largestImbalance() const;
+
+    // solve.cpp
+    void startAlongSeals();
+    void startEnthalpies(const GlandSolution* start);
+    bool newtonStep(std::vector<double>& x);
+    bool lineSearch(std::vector<double>& x, const Eigen::VectorXd& dx);
+    void sweep(std::vector<double>& x);
+    void settleOne(std::vector<double>& x, int u, double lo, double hi);
+    void snapTies();
+    double localBalance(int self, double p) const;
+    bool checkJumps();
+    bool checkSolution();
+    bool checkFeeds(double tolerance);
+    bool checkProperties(double tolerance);
+    QString feedWithoutState(const Header& h) const;
+    void reportFailure();
+
+    const Project& m_project;
+    LeakageModel m_model;
+    std::vector<Node> m_nodes;
+    std::vector<Element> m_elements;
+    std::vector<Header> m_headers;
+    std::vector<int> m_unknownNodes; // a node of each unknown (for a free header, its first member)
+    std::vector<int> m_unknownHeader; // the header of each unknown, or -1 for a closed chamber
+    std::vector<double> m_x;          // ln p (bar) of the unknowns
+    std::vector<int> m_order;
+    std::vector<GlandMessage> m_messages;
+    std::vector<const Node*> m_jumps; // where a balance changes sign across the critical jump
+    int m_iterations = 0;
+    int m_evaluations = 0;
+    bool m_converged = false;
+};
+
+} // namespace network
