@@ -105,6 +105,23 @@ void BM_gland_solve(benchmark::State& state) {
     }
 }
 
+// A warm solve: the same turbine with every inlet pressure 1 % lower, started from the solution
+// of the turbine as it stands (a neighbouring load case or study step).
+void BM_gland_solve_warm(benchmark::State& state) {
+    const Project project = glandTurbine();
+    const GlandSolution start = solveGland(project);
+    Project neighbour = project;
+    for (Group g : kGroups) {
+        neighbour.group(g).frontInlet.p *= 0.99;
+        neighbour.group(g).backInlet.p *= 0.99;
+    }
+    for (auto _ : state) {
+        const GlandSolution s = solveGland(neighbour, &start);
+        if (!s.converged) state.SkipWithError("the solve found no solution");
+        benchmark::DoNotOptimize(s.chambers.data());
+    }
+}
+
 // What --solve and Ctrl+F5 do: the solve, its states written in, and F5 over them.
 void BM_gland_solve_and_F5(benchmark::State& state) {
     const Project project = glandTurbine();
@@ -209,6 +226,7 @@ BENCHMARK(BM_F5_headless)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_F5_typed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_F5_window)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_gland_solve)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_gland_solve_warm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_gland_solve_and_F5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_study_solved)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_cases)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();

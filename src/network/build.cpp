@@ -176,6 +176,25 @@ bool Network::build() {
     return ok && checkConnected();
 }
 
+void Network::renumber(const std::vector<int>& order) {
+    std::vector<int> nodes(order.size()), headers(order.size());
+    std::vector<double> x(m_x.size());
+    for (std::size_t u = 0; u < order.size(); ++u) {
+        nodes[order[u]] = m_unknownNodes[u];
+        headers[order[u]] = m_unknownHeader[u];
+        if (u < m_x.size()) x[order[u]] = m_x[u];
+    }
+    for (Node& n : m_nodes)
+        if (n.unknown >= 0) n.unknown = order[n.unknown];
+    for (Header& h : m_headers)
+        if (h.unknown >= 0) h.unknown = order[h.unknown];
+    m_unknownNodes = std::move(nodes);
+    m_unknownHeader = std::move(headers);
+    m_x = std::move(x);
+    m_slots.clear();
+    m_analysed = false;
+}
+
 // Every closed chamber and free header must reach a given pressure through elements that pass
 // steam, or its pressure is anything at all.
 bool Network::checkConnected() {

@@ -1,36 +1,18 @@
 #include "network/elements.h"
 
 #include "calc/leakage.h"
-#include "steam/wsp.h"
 
 #include <cmath>
 
 namespace network {
 
 namespace {
-constexpr double kSlopeStep = 1e-6; // relative
-
 ElementFlow sectionFlowOf(const TSealGeometry& r, LeakageModel model, double p1, double v1, double p2) {
     const SectionFlow s = sectionFlow(model, r.KY, r.MuY, r.ShaftDiameter, r.Clearance, v1, p1, p2, r.FinCount);
     if (s.g < 0 || !std::isfinite(s.g)) return {0, 0, 0, 0, true};
     return {s.g, s.dgdp1, s.dgdp2, s.dgdv1, false};
 }
 } // namespace
-
-SteamAt steamAt(double pPa, double h) {
-    return {wspVPH(pPa, h), 0, 0};
-}
-
-SteamAt steamWithSlopes(double pPa, double h, double v) {
-    SteamAt s{v, 0, 0};
-    const double dp = pPa * kSlopeStep, dh = std::fabs(h) * kSlopeStep + 1e-3;
-    s.dvdp = (wspVPH(pPa + dp, h) - wspVPH(pPa - dp, h)) / (2 * dp);
-    s.dvdh = (wspVPH(pPa, h + dh) - wspVPH(pPa, h - dh)) / (2 * dh);
-    // Across a phase boundary one side has no value: the state's own side alone.
-    if (!std::isfinite(s.dvdp)) s.dvdp = -v / pPa;
-    if (!std::isfinite(s.dvdh)) s.dvdh = 0;
-    return s;
-}
 
 bool conducts(const Element& e) {
     switch (e.kind) {

@@ -6,17 +6,6 @@
 
 namespace network {
 
-// The steam a node sends on: its specific volume at (p, h) and the volume's slopes, m³/kg per Pa
-// at fixed h and per J/kg at fixed p.
-struct SteamAt {
-    double v = 0;
-    double dvdp = 0, dvdh = 0;
-};
-// The slopes by central differences of the property library, which settles each state far more
-// finely than the step: about 1e-8 relative, which is what "exact" means for them here.
-SteamAt steamAt(double pPa, double h);
-SteamAt steamWithSlopes(double pPa, double h, double v);
-
 enum class ElementKind { Section };
 
 struct Element {

@@ -18,6 +18,14 @@ constexpr double kTieBand = 1e-12;
 bool tied(double a, double b) {
     return std::fabs(a - b) <= kTieBand * std::max(a, b);
 }
+
+// The state a node sends its steam at, with the volume's slope the Jacobian needs.
+void send(Node& n, double h) {
+    const WspVolume v = wspVolumePH(n.p * kPa, h);
+    n.hSent = h;
+    n.vSent = v.v;
+    n.dvdpSent = v.dvdp;
+}
 } // namespace
 
 double Network::pressureOf(const Node& n, const std::vector<double>& x) const {
@@ -31,7 +39,7 @@ void Network::resetFlows(const std::vector<double>& x) {
     for (Node& n : m_nodes) {
         n.p = pressureOf(n, x);
         n.inflow = n.inflowH = n.outflow = 0;
-        n.h = n.hSent = n.vSent = kNaN;
+        n.h = n.hSent = n.vSent = n.dvdpSent = kNaN;
         n.needsState = false;
     }
     for (Element& e : m_elements) {
@@ -54,10 +62,7 @@ void Network::flowOut(int self) {
         if (!e.conducts || !(n.p > other.p) || other.p > n.p * (1 - kTieBand)) continue;
         if (!std::isfinite(n.h)) n.needsState = true;
         const double h = std::isfinite(n.h) ? n.h : n.hLast;
-        if (h != n.hSent) {
-            n.hSent = h;
-            n.vSent = wspVPH(n.p * kPa, h);
-        }
+        if (h != n.hSent) send(n, h);
         ElementFlow f = elementFlow(e, m_model, n.p * kPa, n.vSent, other.p * kPa);
         e.failed = f.failed;
         e.fromInner = inner;
@@ -185,8 +190,11 @@ void Network::evaluate(const std::vector<double>& x) {
 
 std::vector<double> Network::sentEnthalpies() const {
     std::vector<double> h(m_nodes.size());
-    for (std::size_t i = 0; i < m_nodes.size(); ++i)
-        h[i] = std::isfinite(m_nodes[i].h) ? m_nodes[i].h : m_nodes[i].hLast;
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        const Node& n = m_nodes[i];
+        // What it sent at, where it sent: a dead end sends at its last state before it is filled.
+        h[i] = std::isfinite(n.hSent) ? n.hSent : std::isfinite(n.h) ? n.h : n.hLast;
+    }
     return h;
 }
 
@@ -232,50 +240,75 @@ double Network::largestImbalance() const {
     return worst;
 }
 
-namespace {
-struct Slopes {
-    double up, down; // of the flow from inner to outer, against ln p of the upstream and downstream node
-};
-} // namespace
-
-Eigen::SparseMatrix<double> Network::jacobian() {
+void Network::buildPattern() {
     std::vector<Eigen::Triplet<double>> entries;
-    entries.reserve(m_elements.size() * 4);
-    const auto add = [&](const Node& row, const Node& column, double value) {
-        if (row.unknown >= 0 && column.unknown >= 0) entries.emplace_back(row.unknown, column.unknown, value);
-    };
-    for (Element& e : m_elements) {
-        if (!e.conducts) continue;
-        Node& inner = m_nodes[e.inner];
-        Node& outer = m_nodes[e.outer];
-        if (e.g == 0 && inner.p > 0 && outer.p > 0 && tied(inner.p, outer.p)) {
-            // Equal pressures pass nothing, but the flow rises steeply either way: the slope is the
-            // one just outside the tie (an approximation: at the tie itself it is infinite).
-            inner.hSent = inner.hLast;
-            inner.vSent = wspVPH(inner.p * kPa, inner.hLast);
-            const ElementFlow f = elementFlow(e, m_model, inner.p * kPa, inner.vSent, inner.p * (1 - kTieBand) * kPa);
-            if (f.failed) continue;
-            e.fromInner = true;
-            e.dgdp1 = f.dgdp1;
-            e.dgdp2 = f.dgdp2;
-            e.dgdv1 = f.dgdv1;
-        } else if (e.g == 0) {
-            continue;
-        }
-        Node& up = e.fromInner ? inner : outer;
-        Node& down = e.fromInner ? outer : inner;
-        const SteamAt steam = steamWithSlopes(up.p * kPa, up.hSent, up.vSent);
-        const double sign = e.fromInner ? 1 : -1;
-        const Slopes s{sign * up.p * kPa * (e.dgdp1 + e.dgdv1 * steam.dvdp), sign * down.p * kPa * e.dgdp2};
-        // The outer node gains the flow, the inner loses it.
-        add(outer, up, s.up);
-        add(outer, down, s.down);
-        add(inner, up, -s.up);
-        add(inner, down, -s.down);
+    for (const Element& e : m_elements) {
+        const int a = m_nodes[e.inner].unknown, b = m_nodes[e.outer].unknown;
+        for (int row : {a, b})
+            for (int column : {a, b})
+                if (e.conducts && row >= 0 && column >= 0) entries.emplace_back(row, column, 0.0);
     }
-    Eigen::SparseMatrix<double> J(unknowns(), unknowns());
-    J.setFromTriplets(entries.begin(), entries.end());
-    return J;
+    for (int u = 0; u < unknowns(); ++u)
+        entries.emplace_back(u, u, 0.0);
+    m_jacobian.resize(unknowns(), unknowns());
+    m_jacobian.setFromTriplets(entries.begin(), entries.end());
+    m_jacobian.makeCompressed();
+    const auto slot = [&](int row, int column) {
+        if (row < 0 || column < 0) return -1;
+        const int* rows = m_jacobian.innerIndexPtr();
+        const int* first = rows + m_jacobian.outerIndexPtr()[column];
+        const int* last = rows + m_jacobian.outerIndexPtr()[column + 1];
+        return int(std::lower_bound(first, last, row) - rows);
+    };
+    m_slots.clear();
+    for (const Element& e : m_elements) {
+        const int a = m_nodes[e.inner].unknown, b = m_nodes[e.outer].unknown;
+        m_slots.push_back({slot(b, a), slot(b, b), slot(a, a), slot(a, b)});
+    }
+}
+
+// The slopes of the element's flow from inner to outer against ln p of either node.
+void Network::elementSlopes(Element& e, double& dInner, double& dOuter) {
+    dInner = dOuter = 0;
+    if (!e.conducts) return;
+    Node& inner = m_nodes[e.inner];
+    Node& outer = m_nodes[e.outer];
+    if (e.g == 0 && inner.p > 0 && outer.p > 0 && tied(inner.p, outer.p)) {
+        // Equal pressures pass nothing, but the flow rises steeply either way: the slope is the
+        // one just outside the tie (an approximation: at the tie itself it is infinite).
+        if (inner.hSent != inner.hLast) send(inner, inner.hLast);
+        const ElementFlow f = elementFlow(e, m_model, inner.p * kPa, inner.vSent, inner.p * (1 - kTieBand) * kPa);
+        if (f.failed) return;
+        e.fromInner = true;
+        e.dgdp1 = f.dgdp1;
+        e.dgdp2 = f.dgdp2;
+        e.dgdv1 = f.dgdv1;
+    } else if (e.g == 0) {
+        return;
+    }
+    const Node& up = e.fromInner ? inner : outer;
+    const Node& down = e.fromInner ? outer : inner;
+    const double sign = e.fromInner ? 1 : -1;
+    const double dUp = sign * up.p * kPa * (e.dgdp1 + e.dgdv1 * up.dvdpSent);
+    const double dDown = sign * down.p * kPa * e.dgdp2;
+    dInner = e.fromInner ? dUp : dDown;
+    dOuter = e.fromInner ? dDown : dUp;
+}
+
+const Eigen::SparseMatrix<double>& Network::jacobian() {
+    if (m_slots.size() != m_elements.size()) buildPattern();
+    double* values = m_jacobian.valuePtr();
+    std::fill(values, values + m_jacobian.nonZeros(), 0.0);
+    for (std::size_t k = 0; k < m_elements.size(); ++k) {
+        double dInner, dOuter;
+        elementSlopes(m_elements[k], dInner, dOuter);
+        const std::array<int, 4>& at = m_slots[k];
+        // The outer node gains the flow, the inner loses it.
+        const double add[4] = {dInner, dOuter, -dInner, -dOuter};
+        for (int i = 0; i < 4; ++i)
+            if (at[i] >= 0) values[at[i]] += add[i];
+    }
+    return m_jacobian;
 }
 
 } // namespace network

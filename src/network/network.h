@@ -10,6 +10,8 @@
 #include "network/elements.h"
 
 #include <Eigen/SparseCore>
+#include <Eigen/SparseLU>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -33,6 +35,7 @@ struct Node {
     // The evaluation's values.
     double p = 0, h = kNaN, hLast = kNaN;
     double hSent = kNaN, vSent = kNaN; // the state it sends steam at (J/kg, m³/kg)
+    double dvdpSent = kNaN;            // and that volume's slope against p at fixed h, per Pa
     double inflow = 0, inflowH = 0, outflow = 0;
     bool needsState = false; // sends steam on with no state of its own and none entering
 };
@@ -53,6 +56,11 @@ public:
     // build.cpp
     bool build();
     int unknowns() const { return int(m_unknownNodes.size()); }
+    const std::vector<Node>& nodes() const { return m_nodes; }
+    const std::vector<Element>& elements() const { return m_elements; }
+    // Numbers the unknowns anew (unknown u becomes order[u]): nothing of the solve depends on
+    // the numbering, which is what this lets a test show.
+    void renumber(const std::vector<int>& order);
 
     // evaluate.cpp
     // Flows and mixes at the unknowns x (ln p, bar), each node's enthalpy from what enters it.
@@ -63,7 +71,7 @@ public:
     double residual(int u) const; // kg/s into the unknown's node (or header) less what leaves
     std::vector<double> residuals() const;
     // d residual / d ln p, assembled from the last evaluation's element slopes.
-    Eigen::SparseMatrix<double> jacobian();
+    const Eigen::SparseMatrix<double>& jacobian();
 
     // solve.cpp
     void initialGuess(const GlandSolution* start);
@@ -93,6 +101,8 @@ private:
     void takeFromMembers(Header& header, std::vector<double>& fed);
     void feedMember(Header& header, int member, double& fed);
     void fillDeadEnds();
+    void buildPattern();
+    void elementSlopes(Element& e, double& dInner, double& dOuter);
     double largestFlow() const;
     double largestImbalance() const;
 
@@ -121,6 +131,12 @@ private:
     std::vector<int> m_unknownHeader; // the header of each unknown, or -1 for a closed chamber
     std::vector<double> m_x;          // ln p (bar) of the unknowns
     std::vector<int> m_order;
+    // Every entry an element may ever give is in the matrix, zero or not, so that one ordering of
+    // the LU serves the whole solve; each element knows where its four entries are.
+    Eigen::SparseMatrix<double> m_jacobian;
+    std::vector<std::array<int, 4>> m_slots; // (outer, inner), (outer, outer), (inner, inner), (inner, outer)
+    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> m_lu;
+    bool m_analysed = false;
     std::vector<GlandMessage> m_messages;
     std::vector<const Node*> m_jumps; // where a balance changes sign across the critical jump
     int m_iterations = 0;

@@ -8,7 +8,6 @@
 #include "calc/number_text.h"
 #include "steam/wsp.h"
 
-#include <Eigen/SparseLU>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -148,15 +147,18 @@ void Network::startEnthalpies(const GlandSolution* start) {
 
 // One damped Newton step on ln p.
 bool Network::newtonStep(std::vector<double>& x) {
-    const Eigen::SparseMatrix<double> J = jacobian();
+    const Eigen::SparseMatrix<double>& J = jacobian();
     Eigen::VectorXd f(unknowns());
     for (int u = 0; u < unknowns(); ++u)
         f[u] = -residual(u);
-    Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
-    lu.compute(J);
-    if (lu.info() != Eigen::Success) return false;
-    const Eigen::VectorXd dx = lu.solve(f);
-    if (lu.info() != Eigen::Success || !dx.allFinite()) return false;
+    if (!m_analysed) {
+        m_lu.analyzePattern(J);
+        m_analysed = true;
+    }
+    m_lu.factorize(J);
+    if (m_lu.info() != Eigen::Success) return false;
+    const Eigen::VectorXd dx = m_lu.solve(f);
+    if (!dx.allFinite()) return false;
     return lineSearch(x, dx);
 }
 
@@ -256,8 +258,8 @@ void Network::solve() {
         sweep(x);
         if (!m_jumps.empty() && largestImbalance() > kTolerance * largestFlow()) break;
     }
+    // The last evaluation was at x: an accepted step, or a rejected one that went back to it.
     m_x = x;
-    evaluate(m_x);
     snapTies();
     m_converged = largestImbalance() <= kTolerance * largestFlow() && checkSolution() && checkJumps();
     if (!m_converged && m_messages.empty()) reportFailure();

@@ -122,7 +122,7 @@ template <const auto& Ideal, const auto& Residual>
 PointPT gibbsIdealPlusResidual(double p, double T, double Tstar, double shift) {
     const double pi = p, tau = Tstar / T, y = tau - shift;
     const Sums o = series<Ideal, SJ | SJJ | SJJJ>(1.0, tau);
-    const Sums r = series<Residual, SI | SJ | SJJ | SIJ | SJJJ | SIJJ>(pi, y);
+    const Sums r = series<Residual, SI | SJ | SII | SJJ | SIJ | SJJJ | SIJJ>(pi, y);
     const double gt = o.sJ / tau + r.sJ / y;
     const double gtt = o.sJJ / (tau * tau) + r.sJJ / (y * y);
     const double gttt = o.sJJJ / (tau * tau * tau) + r.sJJJ / (y * y * y);
@@ -135,6 +135,8 @@ PointPT gibbsIdealPlusResidual(double p, double T, double Tstar, double shift) {
     s.dvdT = k * (1 + r.sI - tau * r.sIJ / y);
     s.dcpdT = R * tau * tau * (2 * gtt + tau * gttt) / T;
     s.d2vdT2 = k * tau * tau * r.sIJJ / (T * y * y);
+    // v = R T (1/p + γʳπ): its slope is R T (-1/p² + γʳππ), and p² γʳππ is sII.
+    s.dvdp = k * T * (r.sII - 1) / p;
     return s;
 }
 
@@ -241,7 +243,7 @@ double pSat623() {
 PointPT region1(double p, double T) {
     const double pi = p / 16.53, tau = 1386 / T;
     const double x = 7.1 - pi, y = tau - 1.222;
-    const Sums s = series<kRegion1, SI | SJ | SJJ | SIJ | SJJJ | SIJJ>(x, y);
+    const Sums s = series<kRegion1, SI | SJ | SII | SJJ | SIJ | SJJJ | SIJJ>(x, y);
     // d/dpi of (7.1 - pi)^I is -I (7.1 - pi)^(I-1).
     const double gp = -s.sI / x, gt = s.sJ / y, gtt = s.sJJ / (y * y), gttt = s.sJJJ / (y * y * y);
     const double gpt = -s.sIJ / (x * y), gptt = -s.sIJJ / (x * y * y);
@@ -253,6 +255,7 @@ PointPT region1(double p, double T) {
     r.dvdT = k * (gp - tau * gpt);
     r.dcpdT = R * tau * tau * (2 * gtt + tau * gttt) / T;
     r.d2vdT2 = k * tau * tau * gptt / T;
+    r.dvdp = k * T * s.sII / (x * x) / 16.53;
     return r;
 }
 
@@ -502,7 +505,12 @@ StatePH refine(Forward f, double p, double h, double T, double Tmin, double Tmax
             const double dT = dT1 - 0.5 * s.dcpdT * dT1 * dT1 / s.cp;
             const double Tn = T + dT;
             if (!(Tn >= Tmin - 1e-6 && Tn <= Tmax + 1e-6)) return {kNaN, kNaN};
-            return {Tn, s.v + dT * (s.dvdT + 0.5 * dT * s.d2vdT2)};
+            const double v = s.v + dT * (s.dvdT + 0.5 * dT * s.d2vdT2);
+            // At fixed h, T moves with p by -(v - T dv/dT) / cp (1 m³/kg · MPa is 1000 kJ/kg). The slope is taken where s was
+            // evaluated and carried to Tn in proportion to v, which holds it to about 1e-8 (it is
+            // proportional to T for a perfect gas).
+            const double dvdp = s.dvdp - s.dvdT * 1000 * (s.v - T * s.dvdT) / s.cp;
+            return {Tn, v, dvdp * v / s.v};
         }
         T += dT1;
         if (!std::isfinite(T)) break;
@@ -513,7 +521,14 @@ StatePH refine(Forward f, double p, double h, double T, double Tmin, double Tmax
 } // namespace
 
 StatePH region1PH(double p, double h) {
-    return refine(region1, p, h, T1ph(p, h), T273, T623);
+    StatePH r = refine(region1, p, h, T1ph(p, h), T273, T623);
+    // A liquid's slope changes too fast with T to be carried from the last iterate: taken afresh
+    // at the state itself (liquid is rare where the slope is wanted).
+    if (std::isfinite(r.T)) {
+        const PointPT s = region1(p, r.T);
+        r.dvdp = s.dvdp - s.dvdT * 1000 * (s.v - r.T * s.dvdT) / s.cp;
+    }
+    return r;
 }
 // Regions 2 and 5 may each be carried a little past 1073.15 K: their enthalpies there differ by
 // up to 0.1 kJ/kg (about 0.04 K), and an enthalpy in that gap belongs to one of them.

@@ -3,6 +3,8 @@
 // regions 1 and 2 and T(p,h), v(p,h) for region 3.
 // Units inside: p MPa, T K, h kJ/kg, v m³/kg, rho kg/m³.
 
+#include <limits>
+
 namespace if97 {
 
 inline constexpr double R = 0.461526;         // kJ/(kg K)
@@ -19,6 +21,7 @@ double pSat623(); // saturation pressure at 623.15 K
 // A single-phase state with what the inverse (p,h) -> T needs.
 struct PointPT {
     double v = 0, h = 0, cp = 0, dvdT = 0, dcpdT = 0, d2vdT2 = 0;
+    double dvdp = 0; // at fixed T, m³/kg per MPa
 };
 
 // Every property of a state, for checks against the published tables.
@@ -73,8 +76,10 @@ Saturation saturation(double p);
 double hPT(double p, double T);
 double vPT(double p, double T);
 // Single-phase inverses in one region: T with h(p, T) = h, and v there; NaN when not found.
+// dvdp is the slope of v against p at fixed h (m³/kg per MPa); NaN where it is not worked out.
 struct StatePH {
     double T, v;
+    double dvdp = std::numeric_limits<double>::quiet_NaN();
 };
 StatePH region1PH(double p, double h);
 StatePH region2PH(double p, double h);

@@ -50,9 +50,10 @@ bool inRegion5(double p, double h) {
 // for a single phase).
 struct PHState {
     double T = kNaN, v = kNaN, x = kNaN;
+    double dvdp = kNaN; // MPa
 };
 PHState single(StatePH s) {
-    return {s.T, s.v, kNaN};
+    return {s.T, s.v, kNaN, s.dvdp};
 }
 const PHState kNoState{};
 
@@ -132,6 +133,17 @@ double wspHPTX(double p, double T, double x) {
 
 double wspVPH(double p, double h) {
     return statePH(p, h).v;
+}
+
+WspVolume wspVolumePH(double p, double h) {
+    const PHState s = statePH(p, h);
+    if (std::isfinite(s.dvdp) || !std::isfinite(s.v)) return {s.v, s.dvdp / 1e6};
+    // Wet steam and region 3: a central difference, the states either side settled far more
+    // finely than the step. Where one side has no state, the other.
+    const double dp = p * 1e-7;
+    const double above = statePH(p + dp, h).v, below = statePH(p - dp, h).v;
+    if (std::isfinite(above) && std::isfinite(below)) return {s.v, (above - below) / (2 * dp)};
+    return {s.v, std::isfinite(above) ? (above - s.v) / dp : (s.v - below) / dp};
 }
 
 double wspTPH(double p, double h) {

@@ -15,6 +15,12 @@ double wspHPTX(double p, double T, double x);
 // single-phase state whose enthalpy at p is h.
 double wspVPH(double p, double h);
 
+// The same volume, with its slope against p at fixed h (m³/kg per Pa).
+struct WspVolume {
+    double v, dvdp;
+};
+WspVolume wspVolumePH(double p, double h);
+
 // Temperature at p and h (the saturation temperature for wet steam); NaN where wspVPH has no state.
 double wspTPH(double p, double h);
 

@@ -1,0 +1,271 @@
+// The network layer on random gland networks: its assembled Jacobian against central differences
+// of its own residuals (the enthalpies held, as the Jacobian describes them), whatever the
+// numbering of the unknowns; warm solves against cold ones; and the volume slope the Jacobian
+// takes from the property library against python3-iapws.
+#include "calc/leakage.h"
+#include "network/gland_solve.h"
+#include "network/network.h"
+#include "project/cases.h"
+#include "project/project_file.h"
+#include "steam/wsp.h"
+
+#include <QFile>
+#include <QtTest>
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace {
+// Three groups whose seals end on a suction header (0,97 bar), with the chamber next to it on the
+// sealing-steam header where the seal is long enough, one chamber of each group on a free header
+// that joins all three, a typed chamber here and there, and every other chamber closed.
+Project randomNetwork(std::mt19937& random, LeakageModel model) {
+    const auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    const auto count = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(random); };
+    Project p;
+    p.leakageModel = model;
+    p.headers = {{"seal", "Уплотняющий пар", false, uniform(1.02, 1.3), uniform(140, 260), std::nullopt},
+                 {"suction", "Отсос", false, 0.97, std::nullopt, std::nullopt},
+                 {"link", "Перепуск", true, std::nullopt, std::nullopt, std::nullopt}};
+    const double inlets[3] = {uniform(40, 120), uniform(6, 30), uniform(1.5, 4)};
+    int k = 0;
+    for (Group g : {Group::CVD, Group::CSD, Group::CND}) {
+        ProjectGroup& group = p.group(g);
+        group.present = true;
+        group.front = count(2, 6);
+        group.back = count(2, 6);
+        group.frontInlet = {inlets[k], uniform(380, 520), std::nullopt};
+        group.backInlet = {inlets[k] * uniform(0.6, 1), uniform(380, 520), std::nullopt};
+        const int linked = count(0, group.front - 2);
+        for (Seal seal : {Seal::Front, Seal::Back}) {
+            const int n = seal == Seal::Front ? group.front : group.back;
+            for (int c = 0; c < n; ++c) {
+                ChamberNode chamber;
+                chamber.connection = ChamberConnection::Closed;
+                if (c == n - 1) {
+                    chamber.connection = ChamberConnection::Header;
+                    chamber.header = "suction";
+                } else if (c == n - 2 && n > 2) {
+                    chamber.connection = ChamberConnection::Header;
+                    chamber.header = "seal";
+                } else if (seal == Seal::Front && c == linked) {
+                    chamber.connection = ChamberConnection::Header;
+                    chamber.header = "link";
+                } else if (count(0, 7) == 0) {
+                    chamber.connection = ChamberConnection::Typed;
+                    chamber.text = QStringLiteral("%1;%2;0").arg(inlets[k] * uniform(0.2, 0.6)).arg(uniform(300, 450));
+                }
+                group.chambers.push_back(chamber);
+                TSealGeometry r;
+                r.KY = 1;
+                r.MuY = uniform(0.6, 0.8);
+                r.ShaftDiameter = uniform(300, 700);
+                r.Clearance = uniform(0.3, 0.8);
+                r.FinThickness = 0.3;
+                r.FinPitch = 5;
+                r.FinCount = count(2, 20);
+                group.sections.push_back(r);
+            }
+        }
+        group.stored.assign(group.sections.size(), true);
+        ++k;
+    }
+    return p;
+}
+
+// Whether every element's pressures lie `gap` (in ln p) apart and every section's ratio `choke`
+// away from the ratio where its law bends or jumps.
+bool wellSeparated(const network::Network& net, LeakageModel model, double gap, double choke) {
+    for (const network::Element& e : net.elements()) {
+        if (!e.conducts) continue;
+        const double a = net.nodes()[e.inner].p, b = net.nodes()[e.outer].p;
+        if (std::fabs(std::log(a / b)) < gap) return false;
+        const double ratio = std::min(a, b) / std::max(a, b);
+        const double bend = model == LeakageModel::Critical ? criticalPressureRatio(e.geometry.FinCount)
+                            : model == LeakageModel::Smooth  ? smoothChokingRatio(e.geometry.FinCount)
+                                                             : 0;
+        if (std::fabs(ratio - bend) < choke) return false;
+    }
+    return true;
+}
+
+double relativeDifference(double a, double b) {
+    return std::fabs(a - b) / std::max({std::fabs(a), std::fabs(b), 1e-300});
+}
+} // namespace
+
+class NetworkTest : public QObject {
+    Q_OBJECT
+private slots:
+    void jacobianAgainstDifferences_data();
+    void jacobianAgainstDifferences();
+    void warmEqualsCold_data();
+    void warmEqualsCold();
+    void warmCasesOfTheExample();
+    void volumeSlope_data();
+    void volumeSlope();
+};
+
+void NetworkTest::jacobianAgainstDifferences_data() {
+    QTest::addColumn<int>("model");
+    QTest::newRow("method") << int(LeakageModel::Method);
+    QTest::newRow("critical") << int(LeakageModel::Critical);
+    QTest::newRow("smooth") << int(LeakageModel::Smooth);
+}
+
+void NetworkTest::jacobianAgainstDifferences() {
+    // At random pressures around the cold start, with the unknowns numbered at random every other
+    // network (so that a closed chamber is out of seal order, and the free header anywhere), every
+    // column of the Jacobian against (r(x + δ) − r(x − δ)) / 2δ. Adjacent pressures are kept 1 %
+    // apart so that δ = 1e-5 resolves the square-root flow, and no section sits within δ of its
+    // choking ratio (where the critical model's flow jumps and the others' slopes bend).
+    QFETCH(int, model);
+    std::mt19937 random(20261216 + model);
+    int checked = 0;
+    double worst = 0;
+    for (int trial = 0; trial < 200 && checked < 25; ++trial) {
+        const Project project = randomNetwork(random, LeakageModel(model));
+        network::Network net(project);
+        QVERIFY(net.build());
+        if (trial % 2) {
+            std::vector<int> order(net.unknowns());
+            std::iota(order.begin(), order.end(), 0);
+            std::shuffle(order.begin(), order.end(), random);
+            net.renumber(order);
+        }
+        net.initialGuess(nullptr);
+        std::vector<double> x = net.unknownValues();
+        for (double& v : x)
+            v += std::uniform_real_distribution<double>(-0.05, 0.05)(random);
+        net.evaluate(x);
+        if (!wellSeparated(net, LeakageModel(model), 0.01, 1e-3)) continue;
+        const Eigen::MatrixXd J = Eigen::MatrixXd(net.jacobian());
+        constexpr double delta = 1e-5;
+        for (int j = 0; j < net.unknowns(); ++j) {
+            std::vector<double> up = x, down = x;
+            up[j] += delta;
+            down[j] -= delta;
+            net.evaluateAtEnthalpies(up);
+            const std::vector<double> rUp = net.residuals();
+            net.evaluateAtEnthalpies(down);
+            const std::vector<double> rDown = net.residuals();
+            double scale = 0;
+            for (int i = 0; i < net.unknowns(); ++i)
+                scale = std::max(scale, std::fabs(J(i, j)));
+            QVERIFY(scale > 0);
+            for (int i = 0; i < net.unknowns(); ++i) {
+                const double fd = (rUp[i] - rDown[i]) / (2 * delta);
+                const double difference = std::fabs(J(i, j) - fd) / scale;
+                worst = std::max(worst, difference);
+                QVERIFY2(difference <= 1e-5, qPrintable(QString("network %1, J(%2, %3) = %4, differences %5")
+                                                            .arg(trial)
+                                                            .arg(i)
+                                                            .arg(j)
+                                                            .arg(J(i, j), 0, 'g', 12)
+                                                            .arg(fd, 0, 'g', 12)));
+            }
+        }
+        ++checked;
+    }
+    QVERIFY2(checked >= 25, qPrintable(QString("only %1 networks checked").arg(checked)));
+    qInfo("largest relative difference %.3g over %d networks", worst, checked);
+}
+
+void NetworkTest::warmEqualsCold_data() {
+    jacobianAgainstDifferences_data();
+}
+
+void NetworkTest::warmEqualsCold() {
+    // A network solved, then its inlets lowered by 1-3 %: solved cold, and warm from the first
+    // solution. Both meet the solve's tolerance (1e-9 of the largest flow); their pressures agree
+    // to far better than what is shown, and their header flows to that tolerance.
+    QFETCH(int, model);
+    std::mt19937 random(7 + model);
+    int compared = 0;
+    for (int trial = 0; trial < 60 && compared < 12; ++trial) {
+        const Project project = randomNetwork(random, LeakageModel(model));
+        const GlandSolution start = solveGland(project);
+        if (!start.converged) continue;
+        Project neighbour = project;
+        const double factor = std::uniform_real_distribution<double>(0.97, 0.99)(random);
+        for (Group g : {Group::CVD, Group::CSD, Group::CND}) {
+            neighbour.group(g).frontInlet.p *= factor;
+            neighbour.group(g).backInlet.p *= factor;
+        }
+        const GlandSolution cold = solveGland(neighbour), warm = solveGland(neighbour, &start);
+        QCOMPARE(warm.converged, cold.converged);
+        if (!cold.converged) continue;
+        double largest = 0;
+        for (const GlandSealFlows& s : cold.seals)
+            largest = std::max({largest, std::fabs(s.inward), std::fabs(s.outward)});
+        QCOMPARE(warm.chambers.size(), cold.chambers.size());
+        for (std::size_t i = 0; i < cold.chambers.size(); ++i) {
+            QCOMPARE(bool(warm.chambers[i].p), bool(cold.chambers[i].p));
+            if (cold.chambers[i].p) QVERIFY(relativeDifference(*warm.chambers[i].p, *cold.chambers[i].p) <= 1e-7);
+            if (cold.chambers[i].h && warm.chambers[i].h)
+                QVERIFY(relativeDifference(*warm.chambers[i].h, *cold.chambers[i].h) <= 1e-7);
+        }
+        for (std::size_t i = 0; i < cold.headers.size(); ++i) {
+            QVERIFY(std::fabs(warm.headers[i].supply - cold.headers[i].supply) <= 1e-7 * largest);
+            QVERIFY(std::fabs(warm.headers[i].intake - cold.headers[i].intake) <= 1e-7 * largest);
+        }
+        ++compared;
+    }
+    QVERIFY2(compared >= 12, qPrintable(QString("only %1 networks compared").arg(compared)));
+}
+
+void NetworkTest::warmCasesOfTheExample() {
+    // The example's load cases, each solved cold and warm from the case before it.
+    const auto read = readProjectFile(QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json"));
+    QVERIFY(read.project);
+    const Project& project = *read.project;
+    QVERIFY(project.cases.size() >= 3);
+    std::optional<GlandSolution> previous;
+    for (const LoadCase& c : project.cases) {
+        const Project one = projectForCase(project, c);
+        const GlandSolution cold = solveGland(one);
+        QVERIFY(cold.converged);
+        if (previous) {
+            const GlandSolution warm = solveGland(one, &*previous);
+            QVERIFY(warm.converged);
+            for (std::size_t i = 0; i < cold.chambers.size(); ++i)
+                if (cold.chambers[i].p) QVERIFY(relativeDifference(*warm.chambers[i].p, *cold.chambers[i].p) <= 1e-7);
+            double largest = 0;
+            for (const GlandSealFlows& s : cold.seals)
+                largest = std::max({largest, std::fabs(s.inward), std::fabs(s.outward)});
+            for (std::size_t i = 0; i < cold.headers.size(); ++i)
+                QVERIFY(std::fabs(warm.headers[i].net() - cold.headers[i].net()) <= 1e-7 * largest);
+        }
+        previous = cold;
+    }
+}
+
+void NetworkTest::volumeSlope_data() {
+    // (∂v/∂p)_h by the chain rule over python3-iapws' forward functions at (p, T), h being that
+    // state's (tools/gen_volume_slopes.py wrote tests/data/volume_slopes.csv).
+    QTest::addColumn<double>("p");    // MPa
+    QTest::addColumn<double>("h");    // kJ/kg
+    QTest::addColumn<double>("v");    // m³/kg
+    QTest::addColumn<double>("dvdp"); // m³/kg per MPa
+    QFile file(QStringLiteral(SEALCALC_TEST_DATA_DIR "/volume_slopes.csv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    file.readLine();
+    while (!file.atEnd()) {
+        const QList<QByteArray> f = file.readLine().trimmed().split(',');
+        if (f.size() < 6) continue;
+        QTest::newRow(f[0].constData()) << f[1].toDouble() << f[2].toDouble() << f[3].toDouble() << f[4].toDouble();
+    }
+}
+
+void NetworkTest::volumeSlope() {
+    QFETCH(double, p);
+    QFETCH(double, h);
+    QFETCH(double, v);
+    QFETCH(double, dvdp);
+    const WspVolume s = wspVolumePH(p * 1e6, h * 1000);
+    QVERIFY2(relativeDifference(s.v, v) <= 1e-8, qPrintable(QString::number(s.v, 'g', 12)));
+    QVERIFY2(relativeDifference(s.dvdp * 1e6, dvdp) <= 1e-6, qPrintable(QString::number(s.dvdp * 1e6, 'g', 12)));
+}
+
+QTEST_MAIN(NetworkTest)
+#include "test_network.moc"
