@@ -784,6 +784,32 @@ void ProjectTest::batchSolve() {
     QVERIFY(csv.contains("В отсос и отборы (коллекторы без подачи);" + formatGeneral(referenceFlow(1, "intake"), 4, ',') + "\r\n"));
 }
 
+// Where two JSON values differ: numbers by more than `tolerance` relative (absolute below 1), the
+// rest at all; empty where they agree.
+static QString jsonDifference(const QJsonValue& a, const QJsonValue& b, double tolerance, const QString& at = {}) {
+    if (a.isDouble() && b.isDouble())
+        return std::fabs(a.toDouble() - b.toDouble()) <= tolerance * std::max(1.0, std::fabs(b.toDouble()))
+                   ? QString()
+                   : QString("%1: %2 against %3").arg(at).arg(a.toDouble(), 0, 'g', 17).arg(b.toDouble(), 0, 'g', 17);
+    if (a.isArray() && b.isArray()) {
+        if (a.toArray().size() != b.toArray().size()) return at + ": lengths differ";
+        for (int i = 0; i < a.toArray().size(); ++i)
+            if (const QString d = jsonDifference(a.toArray()[i], b.toArray()[i], tolerance, QString("%1[%2]").arg(at).arg(i));
+                !d.isEmpty())
+                return d;
+        return {};
+    }
+    if (a.isObject() && b.isObject()) {
+        if (a.toObject().keys() != b.toObject().keys()) return at + ": keys differ";
+        for (const QString& key : a.toObject().keys())
+            if (const QString d = jsonDifference(a.toObject().value(key), b.toObject().value(key), tolerance, at + "." + key);
+                !d.isEmpty())
+                return d;
+        return {};
+    }
+    return a == b ? QString() : at + ": differs";
+}
+
 void ProjectTest::batchCases() {
     // The example's self-sealing point, worked out by hand from its case table: the sealing
     // header's supply less intake is +0,0719 kg/s at 30 % and −0,1211 kg/s at 50 % (50 % is the
@@ -820,9 +846,13 @@ void ProjectTest::batchCases() {
             edited["inlets"] = inlets;
             edited.remove("cases");
             const QString file = writeFile(dir, QString("case%1.json").arg(i), QJsonDocument(edited).toJson());
+            // The cases start each from the one before it: the same answer within the solve's
+            // tolerance (1e-9 of the largest flow), not to the last bit.
             const QJsonObject alone = runBatch({"--solve", file}).value("gland").toObject();
-            QCOMPARE(all[i].toObject().value("headers"), alone.value("headers"));
-            QCOMPARE(all[i].toObject().value("chambers"), alone.value("chambers"));
+            for (const char* list : {"headers", "chambers"}) {
+                const QString difference = jsonDifference(all[i].toObject().value(list), alone.value(list), 1e-7);
+                QVERIFY2(difference.isEmpty(), qPrintable(QString("case %1 %2: %3").arg(i).arg(list, difference)));
+            }
         }
     }
     const QString csv = QString::fromUtf8(batchOutput({"--cases", path}));
@@ -844,7 +874,10 @@ void ProjectTest::batchCases() {
         reordered["cases"] = shuffled;
         const QString file = writeFile(dir, "reordered.json", QJsonDocument(reordered).toJson());
         const QJsonArray again = runBatch({"--cases", "--format", "json", file}).value("selfSealing").toArray();
-        QCOMPARE(again[0].toObject().value("load"), points[0].toObject().value("load"));
+        // Each case starts from its neighbour in the table, so the answers agree within the
+        // solve's tolerance.
+        QVERIFY(std::fabs(again[0].toObject().value("load").toDouble() - points[0].toObject().value("load").toDouble()) <=
+                1e-6 * points[0].toObject().value("load").toDouble());
     }
 
     {

@@ -37,26 +37,30 @@ SectionFlow sectionFlow(LeakageModel model, double KY, double MuY, double ShaftD
     const ext r = ext(DownstreamPressure) / ext(UpstreamPressure);
     const ext Z = ext(FinCount);
     bool choked = false;
-    ext c, dc = 0; // the flow per unit of a·b, and its slope against r
+    ext c;
+    double dc = 0; // the slope of c against r, where it is not choked (in double: it is a slope)
     if (model == LeakageModel::Smooth) {
         const ext star = smoothChokingRatio(FinCount);
         choked = r < star;
         const ext e = choked ? star : r;
         const ext d = Z - std::log(e);
         c = std::sqrt((1 - e * e) / d);
-        if (!choked) dc = (-2 * e * d + (1 - e * e) / e) / (d * d) / (2 * c);
+        if (!choked) {
+            const double ed = double(e), dd = double(d);
+            dc = (-2 * ed * dd + (1 - ed * ed) / ed) / (dd * dd) / (2 * double(c));
+        }
     } else {
         choked = model == LeakageModel::Critical && r < ext(criticalPressureRatio(FinCount));
         c = choked ? std::sqrt(1 / (Z + 1.5L)) : std::sqrt((1 - r * r) / Z);
-        if (!choked) dc = -r / (Z * c);
+        if (!choked) dc = -double(r) / (FinCount * double(c));
     }
     const double g = static_cast<double>(a * b * c);
     if (!std::isfinite(g)) return {};
     SectionFlow flow{g, choked};
-    const ext p1 = UpstreamPressure;
-    flow.dgdp1 = static_cast<double>(ext(g) / (2 * p1) - a * b * dc * r / p1);
-    flow.dgdp2 = static_cast<double>(a * b * dc / p1);
-    flow.dgdv1 = static_cast<double>(-ext(g) / (2 * ext(UpstreamVolume)));
+    const double ab = double(a * b), ratio = double(r);
+    flow.dgdp1 = g / (2 * UpstreamPressure) - ab * dc * ratio / UpstreamPressure;
+    flow.dgdp2 = ab * dc / UpstreamPressure;
+    flow.dgdv1 = -g / (2 * UpstreamVolume);
     return flow;
 }
 

@@ -158,6 +158,11 @@ bool Network::build() {
         if (def.t || def.x) header.hSupply = typedEnthalpy(def.p.value_or(0), def.t.value_or(0), def.x.value_or(0));
         m_headers.push_back(header);
     }
+    std::size_t sections = 0;
+    for (const ProjectGroup& group : m_project.groups)
+        if (group.present) sections += std::max(group.front, 0) + std::max(group.back, 0);
+    m_nodes.reserve(sections + 2 * kGroups.size());
+    m_elements.reserve(sections);
     bool ok = true;
     for (Group g : kGroups) {
         const ProjectGroup& group = m_project.group(g);

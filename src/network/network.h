@@ -22,6 +22,8 @@ inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 enum class NodeKind { Fixed, Closed, OnHeader };
 
+class StartStates;
+
 struct Node {
     Group group = Group::CND;
     Seal seal = Seal::Front;
@@ -108,7 +110,7 @@ private:
 
     // solve.cpp
     void startAlongSeals();
-    void startEnthalpies(const GlandSolution* start);
+    void startEnthalpies(const StartStates& states);
     bool newtonStep(std::vector<double>& x);
     bool lineSearch(std::vector<double>& x, const Eigen::VectorXd& dx);
     void sweep(std::vector<double>& x);
@@ -135,7 +137,7 @@ private:
     // the LU serves the whole solve; each element knows where its four entries are.
     Eigen::SparseMatrix<double> m_jacobian;
     std::vector<std::array<int, 4>> m_slots; // (outer, inner), (outer, outer), (inner, inner), (inner, outer)
-    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> m_lu;
+    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::NaturalOrdering<int>> m_lu;
     bool m_analysed = false;
     std::vector<GlandMessage> m_messages;
     std::vector<const Node*> m_jumps; // where a balance changes sign across the critical jump

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <array>
 
 namespace network {
 
@@ -30,10 +30,27 @@ QString where(const Node& n) {
     return QStringLiteral("%1, %2").arg(groupTitle(n.group), sealTitle(n.seal));
 }
 
-int chamberKey(Group g, int chamber) {
-    return int(g) * 100000 + chamber;
-}
 } // namespace
+
+// A start's chamber states by group and chamber.
+class StartStates {
+public:
+    explicit StartStates(const GlandSolution* start) {
+        if (!start) return;
+        for (const GlandChamberState& c : start->chambers) {
+            auto& list = m_states[std::size_t(c.group)];
+            if (c.chamber >= int(list.size())) list.resize(c.chamber + 1);
+            list[c.chamber] = &c;
+        }
+    }
+    const GlandChamberState* find(Group g, int chamber) const {
+        const auto& list = m_states[std::size_t(g)];
+        return chamber >= 0 && chamber < int(list.size()) ? list[chamber] : nullptr;
+    }
+
+private:
+    std::array<std::vector<const GlandChamberState*>, kGroups.size()> m_states;
+};
 
 // A cold start need not be near: free headers at the geometric mean of the given pressures around
 // them, closed chambers between the known pressures of their seal with p² falling in step with
@@ -68,11 +85,9 @@ void Network::initialGuess(const GlandSolution* start) {
         m_x[u] = count ? sum / count : std::log(std::sqrt(lo * hi));
     }
     startAlongSeals();
-    startEnthalpies(start);
+    const StartStates states(start);
+    startEnthalpies(states);
     if (!start) return;
-    std::map<int, double> chambers;
-    for (const GlandChamberState& c : start->chambers)
-        if (c.p && *c.p > 0) chambers[chamberKey(c.group, c.chamber)] = *c.p;
     for (int u = 0; u < unknowns(); ++u) {
         const int header = m_unknownHeader[u];
         if (header >= 0) {
@@ -81,8 +96,8 @@ void Network::initialGuess(const GlandSolution* start) {
             continue;
         }
         const Node& n = m_nodes[m_unknownNodes[u]];
-        const auto it = chambers.find(chamberKey(n.group, n.chamber));
-        if (it != chambers.end()) m_x[u] = std::log(it->second);
+        const GlandChamberState* c = states.find(n.group, n.chamber);
+        if (c && c->p && *c->p > 0) m_x[u] = std::log(*c->p);
     }
 }
 
@@ -120,7 +135,7 @@ void Network::startAlongSeals() {
     }
 }
 
-void Network::startEnthalpies(const GlandSolution* start) {
+void Network::startEnthalpies(const StartStates& states) {
     double hSum = 0;
     int hCount = 0;
     for (const Node& n : m_nodes)
@@ -134,14 +149,10 @@ void Network::startEnthalpies(const GlandSolution* start) {
             ++hCount;
         }
     const double hStart = hCount ? hSum / hCount : 2.7e6;
-    std::map<int, double> known;
-    if (start)
-        for (const GlandChamberState& c : start->chambers)
-            if (c.h && std::isfinite(*c.h)) known[chamberKey(c.group, c.chamber)] = *c.h * 1000;
     for (Node& n : m_nodes) {
         n.hLast = std::isfinite(n.hGiven) ? n.hGiven : hStart;
-        const auto it = n.chamber >= 0 ? known.find(chamberKey(n.group, n.chamber)) : known.end();
-        if (!std::isfinite(n.hGiven) && it != known.end()) n.hLast = it->second;
+        const GlandChamberState* c = states.find(n.group, n.chamber);
+        if (!std::isfinite(n.hGiven) && c && c->h && std::isfinite(*c->h)) n.hLast = *c->h * 1000;
     }
 }
 
@@ -392,14 +403,14 @@ bool Network::checkFeeds(double tolerance) {
 // Every state the solve writes must read back: below the triple point no steam state has so low
 // an enthalpy as a wet mix may bring.
 bool Network::checkProperties(double tolerance) {
-    const auto hasProperties = [](double p, double h) {
-        return std::isfinite(wspTPH(p * kPa, h)) && std::isfinite(wspVPH(p * kPa, h));
-    };
+    // A state with a volume has a temperature too: both come from the one state at (p, h).
+    const auto hasProperties = [](double p, double h) { return std::isfinite(wspVPH(p * kPa, h)); };
     bool ok = true;
     for (const Node& n : m_nodes) {
         if (n.chamber < 0 || !std::isfinite(n.h) || (n.kind == NodeKind::OnHeader && n.header < 0)) continue;
         const bool written = n.kind != NodeKind::Fixed || (!std::isfinite(n.hGiven) && n.outflow > 0);
-        if (!written || hasProperties(n.p, n.h)) continue;
+        const bool sent = n.hSent == n.h && std::isfinite(n.vSent);
+        if (!written || sent || hasProperties(n.p, n.h)) continue;
         ok = false;
         fail(&n, QStringLiteral("%1: у пара при %2 бар и h = %3 кДж/кг нет свойств IAPWS-IF97 (давление ниже "
                                 "тройной точки воды, 0,00611 бар, или состояние вне области расчёта)")

@@ -3,10 +3,10 @@
 #include "calc/number_text.h"
 #include "project/gland_output.h"
 #include "project/results.h"
+#include "project/runs.h"
 #include "network/gland_solve.h"
 
 #include <QJsonArray>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -22,8 +22,10 @@ QString number(double v) {
     return formatShortest(v, decimalSeparator());
 }
 
-// Cases handed to the thread pool at a time: "Отмена" is looked at in between.
-constexpr int kChunk = 16;
+// Cases handed to the thread pool at a time: "Отмена" is looked at in between. Each run of
+// neighbouring cases in the table starts from the solution of the case before it.
+constexpr int kChunk = 64;
+constexpr int kRun = 8;
 } // namespace
 
 Project projectForCase(const Project& project, const LoadCase& c) {
@@ -63,11 +65,13 @@ CasesResult runCases(const Project& project, const std::function<bool(int, int)>
             break;
         }
         const int end = std::min(total, done + kChunk);
-        std::vector<int> indices(end - done);
-        std::iota(indices.begin(), indices.end(), done);
-        QtConcurrent::blockingMap(indices, [&](int i) {
-            const LoadCase& c = project.cases[i];
-            cases[i] = {c.name, c.load, solveGland(projectForCase(turbine, c))};
+        forEachRun(done, end, kRun, [&](int first, int last) {
+            const GlandSolution* previous = nullptr;
+            for (int i = first; i < last; ++i) {
+                const LoadCase& c = project.cases[i];
+                cases[i] = {c.name, c.load, solveGland(projectForCase(turbine, c), previous)};
+                previous = cases[i].solution.converged ? &cases[i].solution : nullptr;
+            }
         });
         done = end;
     }

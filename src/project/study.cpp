@@ -7,9 +7,9 @@
 #include "project/results.h"
 #include "routines/control_names.h"
 #include "network/gland_solve.h"
+#include "project/runs.h"
 
 #include <QJsonArray>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -272,10 +272,11 @@ void appendRow(const GroupResult& r, std::vector<double>& row) {
 }
 
 // A step that solves the gland system first: F5 over the solved states, then each header's
-// supply less intake. A step without a solution shows the states as typed and says why.
-StepResult runSolvedStep(const Project& project, const StudyPlan& plan, double value) {
+// supply less intake. A step without a solution shows the states as typed and says why. The solve
+// starts from the step before it where that one has a solution, and leaves its own in `previous`.
+StepResult runSolvedStep(const Project& project, const StudyPlan& plan, double value, GlandSolution& previous) {
     Project p = projectAtStudyValue(project, plan, value);
-    const GlandSolution solution = solveGland(p);
+    GlandSolution solution = solveGland(p, previous.converged ? &previous : nullptr);
     applyGlandSolution(p, solution);
     const TurbineResult run = runProject(p);
     StepResult result;
@@ -296,6 +297,7 @@ StepResult runSolvedStep(const Project& project, const StudyPlan& plan, double v
         if (result.firstMessage.isEmpty()) result.firstMessage = m.text;
         ++result.messages;
     }
+    previous = std::move(solution);
     return result;
 }
 
@@ -356,6 +358,8 @@ QStringList seriesNames(const std::vector<StudyGroup>& groups, std::vector<Study
 
 // Steps handed to the thread pool at a time: the progress and "Отмена" are looked at in between.
 constexpr int kChunk = 256;
+// Neighbouring steps solved in order, each from the one before it.
+constexpr int kRun = 16;
 } // namespace
 
 StudyResult runStudy(const Project& project, const StudyPlan& plan,
@@ -384,19 +388,12 @@ StudyResult runStudy(const Project& project, const StudyPlan& plan,
     while (done < plan.steps) {
         if (progress && !progress(done, plan.steps)) break;
         const int end = std::min(plan.steps, done + kChunk);
-        auto step = [&](int i) {
-            steps[i] = plan.solve ? runSolvedStep(project, plan, studyValue(plan, i))
-                                  : runStep(groups, plan, studyValue(plan, i));
-        };
-        // Few steps are not worth the threads.
-        if (end - done < 32) {
-            for (int i = done; i < end; ++i)
-                step(i);
-        } else {
-            std::vector<int> indices(end - done);
-            std::iota(indices.begin(), indices.end(), done);
-            QtConcurrent::blockingMap(indices, [&](int i) { step(i); });
-        }
+        forEachRun(done, end, kRun, [&](int first, int last) {
+            GlandSolution previous;
+            for (int i = first; i < last; ++i)
+                steps[i] = plan.solve ? runSolvedStep(project, plan, studyValue(plan, i), previous)
+                                      : runStep(groups, plan, studyValue(plan, i));
+        });
         done = end;
     }
     for (int i = 0; i < done; ++i) {
