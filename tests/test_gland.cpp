@@ -74,6 +74,7 @@ private slots:
     void solvedTextsReadBack_data();
     void solvedTextsReadBack();
     void onlyProjectsWithAGlandSystem();
+    void solvedStatesAsNumbers();
 };
 
 void GlandTest::analyticChamber() {
@@ -277,6 +278,29 @@ void GlandTest::onlyProjectsWithAGlandSystem() {
     const GroupResult& g = run.groups.front();
     QVERIFY(std::fabs(g.sections[0].g - s.seals[0].outward) <= 1e-9 * s.seals[0].outward);
     QVERIFY(std::fabs(g.sections[1].g - s.seals[0].outward) <= 1e-9 * s.seals[0].outward);
+}
+
+void GlandTest::solvedStatesAsNumbers() {
+    // A solved chamber keeps the solve's p and h, and F5 takes them while its text is the one the
+    // solve wrote. The chamber on a 1,2 bar header between the cylinder (1,0 bar) and a 0,9 bar
+    // chamber sends its own steam both ways: hotter steam (h moved up 50 kJ/kg under the same
+    // text) has a larger volume and passes less into the cylinder. Once the engineer's text differs
+    // (the same numbers with a point instead of a comma), F5 reads the text again.
+    Project p = frontSeal({1.0, 200, std::nullopt}, {onHeader("seal"), typed("0,9;200;0")}, {section(6), section(6)});
+    p.headers = {{"seal", "Уплотняющий пар", false, 1.2, 200, std::nullopt}};
+    const GlandSolution s = solveGland(p);
+    QVERIFY2(s.converged, s.messages.empty() ? "" : qPrintable(s.messages.front().text));
+    applyGlandSolution(p, s);
+    ChamberNode& chamber = p.group(Group::CVD).chambers[0];
+    QVERIFY(chamber.solvedState());
+    const auto flowOut = [&] { return runProject(p).groups.front().sections[0].g; };
+    const double solved = flowOut();
+    chamber.solved->h += 50;
+    QVERIFY(flowOut() < solved * (1 - 1e-3));
+    chamber.text.replace(QLatin1Char(','), QLatin1Char('.'));
+    QVERIFY(!chamber.solvedState());
+    QVERIFY(std::fabs(flowOut() / solved - 1) < 1e-12);
+    QCOMPARE(shownChamberText(chamber), chamber.text);
 }
 
 QTEST_GUILESS_MAIN(GlandTest)

@@ -13,6 +13,9 @@ void ReadChamberState(const QString& text, double& p, double& t, double& x);
 struct ChamberReading {
     bool empty = true;
     std::array<std::optional<double>, 3> values{};
+    // The enthalpy (J/kg) where the text is a solve's, which F5 takes as it is instead of
+    // working it out again from t or x.
+    std::optional<double> h;
 };
 ChamberReading readChamberText(const QString& text);
 

@@ -54,9 +54,9 @@ QString solvedChamberText(double p, double h) {
 }
 
 QString shownChamberText(const ChamberNode& chamber) {
-    if (!chamber.solved || chamber.text != solvedChamberText(chamber.solved->p, chamber.solved->h))
-        return chamber.text;
-    return stateText(chamber.solved->p, chamber.solved->h, [](double v) { return formatGeneral(v, 4, QLatin1Char(',')); });
+    const SolvedState* solved = chamber.solvedState();
+    if (!solved) return chamber.text;
+    return stateText(solved->p, solved->h, [](double v) { return formatGeneral(v, 4, QLatin1Char(',')); });
 }
 
 void applyGlandSolution(Project& project, const GlandSolution& solution) {
@@ -65,6 +65,6 @@ void applyGlandSolution(Project& project, const GlandSolution& solution) {
         if (!c.solved || !c.p || !c.h) continue;
         ChamberNode& node = project.group(c.group).chambers[c.chamber];
         node.text = solvedChamberText(*c.p, *c.h);
-        node.solved = SolvedState{*c.p, *c.h};
+        node.solved = SolvedState{*c.p, *c.h, node.text};
     }
 }

@@ -51,6 +51,8 @@ public:
         return wspHPTX(s.P * kPa, s.T + kKelvin, s.X);
     }
     double chamberEnthalpy(const TSteamState& s, int chamber) {
+        if (chamber >= 0 && chamber < int(m_in.chambers.size()) && m_in.chambers[chamber].h)
+            return *m_in.chambers[chamber].h; // the solve's own number
         return enthalpy(
             s, QStringLiteral("Необходимо задать t или x в камере ") + QString::number(chamber + 1), chamber);
     }

@@ -20,8 +20,11 @@ GroupInput projectGroupInput(const Project& project, Group g) {
     in.chainFront = group.front;
     const int chambers = std::max(group.front + group.back, 0);
     in.chambers.reserve(chambers);
-    for (int n = 0; n < chambers; ++n)
+    for (int n = 0; n < chambers; ++n) {
         in.chambers.push_back(readChamberText(group.chamberText(n)));
+        if (n < int(group.chambers.size()))
+            if (const SolvedState* solved = group.chambers[n].solvedState()) in.chambers.back().h = solved->h * 1000;
+    }
     in.seals = group.sections;
     in.frontInlet = steamState(group.frontInlet);
     in.backInlet = steamState(group.backInlet);

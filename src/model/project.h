@@ -48,10 +48,11 @@ inline InletState inletState(const TSteamState& s) {
 // closed (no pipe; solved) or on a header (piped to it).
 enum class ChamberConnection { Typed, Closed, Header };
 
-// A state a solve found for a chamber.
+// A state a solve found for a chamber, as numbers, and the text it wrote for it.
 struct SolvedState {
     double p = 0; // bar
     double h = 0; // kJ/kg
+    QString text;
     bool operator==(const SolvedState&) const = default;
 };
 
@@ -61,6 +62,8 @@ struct ChamberNode {
     ChamberConnection connection = ChamberConnection::Typed;
     QString header; // the header's id when the connection is a header
     std::optional<SolvedState> solved;
+    // The solve's state while the text is still the one it wrote; nothing once the text changed.
+    const SolvedState* solvedState() const { return solved && solved->text == text ? &*solved : nullptr; }
     bool operator==(const ChamberNode&) const = default;
 };
 
