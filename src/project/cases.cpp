@@ -24,8 +24,8 @@ QString number(double v) {
 
 // Cases handed to the thread pool at a time: "Отмена" is looked at in between. Each run of
 // neighbouring cases in the table starts from the solution of the case before it.
-constexpr int kChunk = 64;
-constexpr int kRun = 8;
+constexpr int kChunk = 128;
+constexpr int kRun = 16;
 } // namespace
 
 Project projectForCase(const Project& project, const LoadCase& c) {

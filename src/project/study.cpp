@@ -359,7 +359,7 @@ QStringList seriesNames(const std::vector<StudyGroup>& groups, std::vector<Study
 // Steps handed to the thread pool at a time: the progress and "Отмена" are looked at in between.
 constexpr int kChunk = 256;
 // Neighbouring steps solved in order, each from the one before it.
-constexpr int kRun = 16;
+constexpr int kRun = 32;
 } // namespace
 
 StudyResult runStudy(const Project& project, const StudyPlan& plan,
