@@ -218,9 +218,8 @@ bool Network::checkConnected() {
     }
     for (const Element& e : m_elements) {
         const int a = m_nodes[e.inner].unknown, b = m_nodes[e.outer].unknown;
-        if (!e.conducts) continue;
-        if (a >= 0 && b < 0) anchored[root(a)] = true;
-        if (b >= 0 && a < 0) anchored[root(b)] = true;
+        if (!e.conducts || (a >= 0) == (b >= 0)) continue;
+        anchored[root(a >= 0 ? a : b)] = true;
     }
     std::vector<bool> told(count, false);
     bool ok = true;
@@ -228,19 +227,23 @@ bool Network::checkConnected() {
         const int r = root(u);
         if (anchored[r]) continue;
         ok = false;
-        if (m_unknownHeader[u] < 0) {
-            const Node& n = m_nodes[m_unknownNodes[u]];
-            fail(&n, QStringLiteral("%1: камера закрыта, но ни через один отсек с гребнями не связана с заданным "
-                                    "давлением; задайте её состояние или подключите к коллектору")
-                         .arg(chamberName(n)));
-        } else if (!told[r]) {
-            failHeader(m_headers[m_unknownHeader[u]],
-                       QStringLiteral("свободный коллектор ни через один отсек с гребнями не связан с заданным "
-                                      "давлением; задайте его давление"));
-        }
+        if (!told[r] || m_unknownHeader[u] < 0) reportUnanchored(u);
         told[r] = true;
     }
     return ok;
+}
+
+void Network::reportUnanchored(int u) {
+    if (m_unknownHeader[u] < 0) {
+        const Node& n = m_nodes[m_unknownNodes[u]];
+        fail(&n, QStringLiteral("%1: камера закрыта, но ни через один отсек с гребнями не связана с заданным "
+                                "давлением; задайте её состояние или подключите к коллектору")
+                     .arg(chamberName(n)));
+        return;
+    }
+    failHeader(m_headers[m_unknownHeader[u]],
+               QStringLiteral("свободный коллектор ни через один отсек с гребнями не связан с заданным "
+                              "давлением; задайте его давление"));
 }
 
 } // namespace network

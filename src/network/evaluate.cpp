@@ -11,10 +11,6 @@
 namespace network {
 
 namespace {
-// Pressures closer than this (relative) are equal: the flow between them, which falls as the
-// square root of the difference, is below what doubles resolve.
-constexpr double kTieBand = 1e-12;
-
 bool tied(double a, double b) {
     return std::fabs(a - b) <= kTieBand * std::max(a, b);
 }

@@ -19,6 +19,11 @@ namespace network {
 
 inline constexpr double kPa = 100000.0;
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// The imbalance a solution may keep, relative to the largest element flow.
+inline constexpr double kTolerance = 1e-9;
+// Pressures closer than this (relative) are equal: the flow between them, which falls as the
+// square root of the difference, is below what doubles resolve.
+inline constexpr double kTieBand = 1e-12;
 
 enum class NodeKind { Fixed, Closed, OnHeader };
 
@@ -75,8 +80,9 @@ public:
     // d residual / d ln p, assembled from the last evaluation's element slopes.
     const Eigen::SparseMatrix<double>& jacobian();
 
-    // solve.cpp
+    // start.cpp
     void initialGuess(const GlandSolution* start);
+    // solve.cpp
     void solve();
     GlandSolution result() const;
     const std::vector<double>& unknownValues() const { return m_x; }
@@ -92,6 +98,7 @@ private:
     bool addChamber(Node& n, const ChamberNode& chamber);
     bool checkHeaders();
     bool checkConnected();
+    void reportUnanchored(int u);
 
     // evaluate.cpp
     double pressureOf(const Node& n, const std::vector<double>& x) const;
@@ -108,15 +115,26 @@ private:
     double largestFlow() const;
     double largestImbalance() const;
 
-    // solve.cpp
+    // start.cpp
+    std::pair<double, double> givenRange() const;
+    double freeHeaderStart(const Header& header) const;
     void startAlongSeals();
+    void startClosedRun(std::size_t i, std::size_t j, std::size_t end, double floor);
     void startEnthalpies(const StartStates& states);
+    void startFrom(const GlandSolution& start, const StartStates& states);
+
+    // solve.cpp
     bool newtonStep(std::vector<double>& x);
     bool lineSearch(std::vector<double>& x, const Eigen::VectorXd& dx);
     void sweep(std::vector<double>& x);
     void settleOne(std::vector<double>& x, int u, double lo, double hi);
+    bool jumpedAcross(double fa, double fb, double a, double b) const;
+    GlandChamberState chamberResult(const Node& n) const;
+    GlandHeaderState headerResult(const Header& h) const;
     void snapTies();
+    // checks.cpp
     double localBalance(int self, double p) const;
+    bool jumpsOverZero(int self) const;
     bool checkJumps();
     bool checkSolution();
     bool checkFeeds(double tolerance);
