@@ -10,6 +10,9 @@
 #include "steam/wsp.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
@@ -102,6 +105,8 @@ private slots:
     void warmEqualsCold_data();
     void warmEqualsCold();
     void warmCasesOfTheExample();
+    void harderSmoothNetworks_data();
+    void harderSmoothNetworks();
     void volumeSlope_data();
     void volumeSlope();
 };
@@ -237,6 +242,55 @@ void NetworkTest::warmCasesOfTheExample() {
                 QVERIFY(std::fabs(warm.headers[i].net() - cold.headers[i].net()) <= 1e-7 * largest);
         }
         previous = cold;
+    }
+}
+
+void NetworkTest::harderSmoothNetworks_data() {
+    // Networks a random search turned up (three groups, a fixed header at 0,973 bar, a free suction
+    // header, water or steam in front of the seals, the smooth model), each with the answer of the
+    // separate solve, tools/gland_reference.py, beside it (.reference.json).
+    QTest::addColumn<QString>("name");
+    // The method solves it in 100 iterations; the smooth model stopped after 131 with
+    // "решение не найдено" (imbalance 0,0028 kg/s) before the solve had an exact Jacobian.
+    QTest::newRow("method in 100 iterations") << "smooth-network-1";
+    // Likewise: 58 iterations by the method, 200 without an answer under the smooth model.
+    QTest::newRow("method in 58 iterations") << "smooth-network-2";
+    // Converged, then lost its balance when a chamber 1e-12 from its neighbour was given the
+    // neighbour's pressure although a flow of its own still passed it.
+    QTest::newRow("near tie with a flow") << "smooth-network-3";
+}
+
+void NetworkTest::harderSmoothNetworks() {
+    QFETCH(QString, name);
+    const auto read = readProjectFile(QStringLiteral(SEALCALC_TEST_DATA_DIR "/") + name + ".json");
+    QVERIFY(read.project);
+    QCOMPARE(read.project->leakageModel, LeakageModel::Smooth);
+    const GlandSolution s = solveGland(*read.project);
+    QVERIFY2(s.converged, s.messages.empty() ? "" : qPrintable(s.messages.front().text));
+    QFile file(QStringLiteral(SEALCALC_TEST_DATA_DIR "/") + name + ".reference.json");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject reference = QJsonDocument::fromJson(file.readAll()).object();
+    QVERIFY(reference.value("converged").toBool());
+    int compared = 0;
+    for (const QJsonValue& value : reference.value("chambers").toArray()) {
+        const QJsonObject c = value.toObject();
+        for (const GlandChamberState& mine : s.chambers) {
+            if (QString::fromLatin1(groupPrefix(mine.group)) != c.value("group").toString() || mine.chamber + 1 != c.value("chamber").toInt()) continue;
+            QVERIFY(mine.p);
+            QVERIFY2(relativeDifference(*mine.p, c.value("p").toDouble()) <= 1e-6,
+                     qPrintable(QString("%1 %2: %3 against %4").arg(c.value("group").toString()).arg(mine.chamber + 1)
+                                    .arg(*mine.p, 0, 'g', 12).arg(c.value("p").toDouble(), 0, 'g', 12)));
+            ++compared;
+        }
+    }
+    QCOMPARE(compared, reference.value("chambers").toArray().size());
+    for (const QJsonValue& value : reference.value("headers").toArray()) {
+        const QJsonObject h = value.toObject();
+        for (const GlandHeaderState& mine : s.headers)
+            if (mine.id == h.value("id").toString()) {
+                QVERIFY(std::fabs(mine.supply - h.value("supply").toDouble()) <= 1e-6 * std::max(1.0, mine.supply));
+                QVERIFY(std::fabs(mine.intake - h.value("intake").toDouble()) <= 1e-6 * std::max(1.0, mine.intake));
+            }
     }
 }
 

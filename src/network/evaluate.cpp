@@ -25,6 +25,7 @@ void send(Node& n, double h) {
 } // namespace
 
 double Network::pressureOf(const Node& n, const std::vector<double>& x) const {
+    if (n.unknown >= 0 && !m_exact.empty() && std::isfinite(m_exact[n.unknown])) return m_exact[n.unknown];
     if (n.unknown >= 0) return std::exp(x[n.unknown]);
     if (n.kind == NodeKind::OnHeader) return *m_headers[n.header].def->p;
     return n.pFixed;

@@ -150,6 +150,7 @@ private:
     std::vector<int> m_unknownNodes; // a node of each unknown (for a free header, its first member)
     std::vector<int> m_unknownHeader; // the header of each unknown, or -1 for a closed chamber
     std::vector<double> m_x;          // ln p (bar) of the unknowns
+    std::vector<double> m_exact;      // bar, where a tie gives an unknown its neighbour's pressure exactly
     std::vector<int> m_order;
     // Every entry an element may ever give is in the matrix, zero or not, so that one ordering of
     // the LU serves the whole solve; each element knows where its four entries are.

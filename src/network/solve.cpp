@@ -160,6 +160,11 @@ void Network::solve() {
 // A closed chamber that settles at a neighbour's pressure (a dead end, or between equal ones)
 // takes exactly that pressure, so that F5 on the written states sees the tie too.
 void Network::snapTies() {
+    const std::vector<double> before = m_x;
+    m_exact.assign(unknowns(), kNaN);
+    bool any = false;
+    // A chamber between two given pressures both within the band would swing between them: the
+    // passes are bounded.
     bool moved = true;
     for (int pass = 0; moved && pass < int(m_nodes.size()); ++pass) {
         moved = false;
@@ -171,19 +176,17 @@ void Network::snapTies() {
                 if (n.kind != NodeKind::Closed || n.p == other.p || !(other.p > 0)) continue;
                 if (std::fabs(n.p - other.p) > kTieBand * std::max(n.p, other.p)) continue;
                 m_x[n.unknown] = std::log(other.p);
-                n.p = other.p;
-                moved = true;
+                m_exact[n.unknown] = n.p = other.p;
+                moved = any = true;
             }
         }
     }
-    if (!moved) return;
-    // Pressures are now exact copies; the evaluation takes them as they stand.
-    std::vector<double> exact(m_nodes.size());
-    for (std::size_t i = 0; i < m_nodes.size(); ++i)
-        exact[i] = m_nodes[i].p;
+    if (any) evaluate(m_x);
+    if (!any || largestImbalance() <= kTolerance * largestFlow()) return;
+    // So close to its neighbour, a chamber still passes a flow of its own: the tie is not one.
+    m_exact.clear();
+    m_x = before;
     evaluate(m_x);
-    for (std::size_t i = 0; i < m_nodes.size(); ++i)
-        m_nodes[i].p = exact[i];
 }
 
 GlandChamberState Network::chamberResult(const Node& n) const {
