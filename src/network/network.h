@@ -88,7 +88,6 @@ public:
     const std::vector<double>& unknownValues() const { return m_x; }
 
 private:
-    friend struct Builder;
     void fail(const Node* node, const QString& text, const QString& header = {});
     void failHeader(const Header& h, const QString& text);
     static QString chamberName(const Node& n);
