@@ -19,7 +19,10 @@ namespace {
 // The imbalance Newton's method aims at, relative to the largest element flow, so that it lands
 // well inside the tolerance.
 constexpr double kNewtonTarget = 1e-12;
-constexpr int kMaxNewton = 200;
+// Where water mixes into steam the mixes move with the pressures more than the Jacobian says, and
+// Newton's method closes in only linearly: it may take hundreds of steps, each a single
+// evaluation; the evaluations below bound the time.
+constexpr int kMaxNewton = 2000;
 constexpr int kMaxSweeps = 60;
 // Evaluations of the whole network a solve may spend: a network that needs more (only ever one the
 // fallback struggles with) is reported instead of keeping the window waiting.
