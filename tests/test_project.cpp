@@ -1134,15 +1134,9 @@ void ProjectTest::goldenProjects() {
         QCOMPARE(got.size(), want.size());
         for (int i = 0; i < want.size(); ++i)
             for (const QString& key : want[i].toObject().keys()) {
-                const QJsonValue e = want[i].toObject().value(key), a = got[i].toObject().value(key);
-                const bool same = e.isDouble() ? a.isDouble() && std::fabs(a.toDouble() - e.toDouble()) <=
-                                                                     1e-7 * std::max(1.0, std::fabs(e.toDouble()))
-                                               : a == e;
-                QVERIFY2(same, qPrintable(QString("%1[%2].%3: %4, expected %5")
-                                              .arg(what)
-                                              .arg(i)
-                                              .arg(key, QJsonDocument(QJsonArray{a}).toJson(QJsonDocument::Compact),
-                                                   QJsonDocument(QJsonArray{e}).toJson(QJsonDocument::Compact))));
+                const QString difference = jsonDifference(got[i].toObject().value(key), want[i].toObject().value(key),
+                                                          1e-7, QString("%1[%2].%3").arg(what).arg(i).arg(key));
+                QVERIFY2(difference.isEmpty(), qPrintable(difference));
             }
     };
     if (model == "cases") {

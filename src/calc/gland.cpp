@@ -1,15 +1,10 @@
 #include "calc/gland.h"
 
-#include "calc/chamber_state.h"
-#include "calc/leakage.h"
 #include "calc/number_text.h"
 #include "steam/wsp.h"
 
-#include <algorithm>
-#include <functional>
 #include <cmath>
-#include <limits>
-#include <numeric>
+#include <functional>
 
 namespace {
 constexpr double kPa = 100000.0;

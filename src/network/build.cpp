@@ -13,10 +13,6 @@ namespace network {
 namespace {
 constexpr double kKelvin = 273.15;
 
-QString where(const Node& n) {
-    return QStringLiteral("%1, %2").arg(groupTitle(n.group), sealTitle(n.seal));
-}
-
 // h of a typed "p, t, x" with t = 0 meaning the saturation temperature; NaN outside the range.
 double typedEnthalpy(double p, double t, double x) {
     const double T = t != 0 ? t : wspTSP(p * kPa) - kKelvin;
@@ -38,6 +34,10 @@ void Network::fail(const Node* node, const QString& text, const QString& header)
 
 void Network::failHeader(const Header& h, const QString& text) {
     fail(nullptr, QStringLiteral("Коллектор «%1»: %2").arg(headerTitle(*h.def), text), h.def->id);
+}
+
+QString Network::where(const Node& n) {
+    return QStringLiteral("%1, %2").arg(groupTitle(n.group), sealTitle(n.seal));
 }
 
 QString Network::chamberName(const Node& n) {

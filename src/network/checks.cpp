@@ -10,12 +10,6 @@
 
 namespace network {
 
-namespace {
-QString where(const Node& n) {
-    return QStringLiteral("%1, %2").arg(groupTitle(n.group), sealTitle(n.seal));
-}
-} // namespace
-
 void Network::reportFailure() {
     if (m_jumps.empty()) {
         fail(nullptr, QStringLiteral("Система уплотнений: решение не найдено за %1 итераций (небаланс %2 кг/с)")

@@ -74,7 +74,6 @@ public:
     void evaluate(const std::vector<double>& x);
     // The same with every enthalpy held at the last evaluation's: what the Jacobian describes.
     void evaluateAtEnthalpies(const std::vector<double>& x);
-    std::vector<double> sentEnthalpies() const;
     double residual(int u) const; // kg/s into the unknown's node (or header) less what leaves
     std::vector<double> residuals() const;
     // d residual / d ln p, assembled from the last evaluation's element slopes.
@@ -90,6 +89,7 @@ public:
 private:
     void fail(const Node* node, const QString& text, const QString& header = {});
     void failHeader(const Header& h, const QString& text);
+    static QString where(const Node& n); // "ЦВД, переднее уплотнение"
     static QString chamberName(const Node& n);
 
     // build.cpp
@@ -102,6 +102,7 @@ private:
     // evaluate.cpp
     double pressureOf(const Node& n, const std::vector<double>& x) const;
     void resetFlows(const std::vector<double>& x);
+    std::vector<double> sentEnthalpies() const;
     void settleEnthalpy(int self);
     void flowOut(int self);
     void unsend(int self);
