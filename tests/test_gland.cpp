@@ -75,6 +75,11 @@ private slots:
     void solvedTextsReadBack();
     void onlyProjectsWithAGlandSystem();
     void solvedStatesAsNumbers();
+    void headerMixByHand_data();
+    void headerMixByHand();
+    void fedSteamWarnings_data();
+    void fedSteamWarnings();
+    void warningsDoNotFailTheSolve();
 };
 
 void GlandTest::analyticChamber() {
@@ -172,6 +177,14 @@ void GlandTest::noSolution_data() {
             << p
             << QStringList{"Коллектор «Отсос»: давление коллектора (0,97 бар) выше",
                            "ЦВД, переднее уплотнение, пар перед уплотнением: 0,1 бар", "не задано"};
+    }
+    {
+        // A branch drawing on a header that has no steam: nothing flows into it and it has no source.
+        Project p = frontSeal({1.0, 150, std::nullopt}, {onHeader("lp"), typed("1;150;0")}, {section(4), section(4)});
+        p.headers.push_back({"main", "Главный", false, 1.03, {}, {}});
+        p.headers.push_back({"lp", "ЦНД", false, 1.03, {}, {}, "main"});
+        QTest::newRow("branch of a header without steam")
+            << p << QStringList{"Коллектор «ЦНД»: должен брать", "из коллектора «Главный», но у того нет пара"};
     }
     {
         Project p = frontSeal({1.03, 150, std::nullopt}, {onHeader("seal"), typed("1;150;0")}, {section(4), section(4)});
@@ -301,6 +314,116 @@ void GlandTest::solvedStatesAsNumbers() {
     QVERIFY(!chamber.solvedState());
     QVERIFY(std::fabs(flowOut() / solved - 1) < 1e-12);
     QCOMPARE(shownChamberText(chamber), chamber.text);
+}
+
+void GlandTest::headerMixByHand_data() {
+    // Two intakes: 0,3 kg/s at 1 bar and 300 °C (h = 3074,5 kJ/kg) and 0,1 kg/s at 1 bar and
+    // 200 °C (2875,5), from the IAPWS-IF97 tables: I = 0,4 kg/s at
+    // hI = (0,3 · 3074,5 + 0,1 · 2875,5) / 0,4 = (922,35 + 287,55) / 0,4 = 3024,75.
+    // Source: 1 bar, 150 °C (2776,6). Desuperheater: set to 200 °C (2875,5), water at 40 °C (167,6).
+    QTest::addColumn<double>("feed");
+    QTest::addColumn<bool>("cooled");
+    QTest::addColumn<double>("source");
+    QTest::addColumn<double>("spill");
+    QTest::addColumn<double>("spray");
+    QTest::addColumn<double>("hMix");
+    QTest::addColumn<double>("hFed");
+    // Feeds more than it takes in: draws 0,5 − 0,4 = 0,1, mix (1209,9 + 0,1 · 2776,6) / 0,5 = 2975,12.
+    QTest::newRow("draws, no desuperheater") << 0.5 << false << 0.1 << 0.0 << 0.0 << 2975.12 << 2975.12;
+    // 2975,12 is above the set point, so the desuperheater sprays. Mass I + S + W = 0,5; energy
+    // 1209,9 + 2776,6 S + 167,6 W = 0,5 · 2875,5. S = (0,5 · (2875,5 − 167,6) − 0,4 · (3024,75 − 167,6))
+    // / (2776,6 − 167,6) = (1353,95 − 1142,86) / 2609 = 0,0809084; W = 0,1 − S = 0,0190916; the mix
+    // (1209,9 + 0,0809084 · 2776,6) / 0,4809084 = 1434,5503 / 0,4809084 = 2983,001.
+    QTest::newRow("draws, sprays") << 0.5 << true << 0.0809084 << 0.0 << 0.0190916 << 2983.001 << 2875.5;
+    // Feeds less than it takes in: spills 0,4 − 0,2 = 0,2 at the intake's 3024,75.
+    QTest::newRow("spills, no desuperheater") << 0.2 << false << 0.0 << 0.2 << 0.0 << 3024.75 << 3024.75;
+    // The mix is the intake, hotter than the set point: W = 0,2 · (3024,75 − 2875,5) / (3024,75 − 167,6)
+    // = 0,2 · 149,25 / 2857,15 = 0,0104475; the line takes 0,2 − W = 0,1895525 and 0,4 − 0,1895525
+    // = 0,2104475 is spilled.
+    QTest::newRow("spills, sprays") << 0.2 << true << 0.0 << 0.2104475 << 0.0104475 << 3024.75 << 2875.5;
+}
+
+void GlandTest::headerMixByHand() {
+    QFETCH(double, feed);
+    QFETCH(bool, cooled);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const HeaderMix m = mixHeader(0.4, 3024.75, feed, 2776.6, cooled ? 2875.5 : nan, cooled ? 167.6 : nan);
+    QFETCH(double, source);
+    QFETCH(double, spill);
+    QFETCH(double, spray);
+    QFETCH(double, hMix);
+    QFETCH(double, hFed);
+    QVERIFY2(std::fabs(m.source - source) < 1e-7, qPrintable(QString::number(m.source, 'g', 10)));
+    QVERIFY2(std::fabs(m.spill - spill) < 1e-7, qPrintable(QString::number(m.spill, 'g', 10)));
+    QVERIFY2(std::fabs(m.spray - spray) < 1e-7, qPrintable(QString::number(m.spray, 'g', 10)));
+    QVERIFY2(std::fabs(m.hMix - hMix) < 1e-3, qPrintable(QString::number(m.hMix, 'g', 10)));
+    QVERIFY2(std::fabs(m.hFed - hFed) < 1e-9, qPrintable(QString::number(m.hFed, 'g', 10)));
+    QVERIFY(!m.lacksSource && !m.colder);
+    // Never the source and the spill both.
+    QVERIFY(m.source == 0 || m.spill == 0);
+
+    // Without a source, drawing is what it cannot do; with a set point above the mix, the
+    // desuperheater does nothing and says so; with nothing in or out there is no mix at all.
+    const HeaderMix none = mixHeader(0.4, 3024.75, feed, nan, nan, nan);
+    QCOMPARE(none.lacksSource, feed > 0.4);
+    const HeaderMix cold = mixHeader(0.4, 3024.75, feed, 2776.6, 3100, 167.6);
+    QVERIFY(cold.colder && cold.spray == 0);
+    const HeaderMix empty = mixHeader(0, nan, 0, 2776.6, nan, nan);
+    QVERIFY(std::isnan(empty.hMix) && std::isnan(empty.hFed) && empty.source == 0 && empty.spill == 0);
+}
+
+void GlandTest::fedSteamWarnings_data() {
+    // States at 1 bar from the IAPWS-IF97 tables (python3-iapws): 120 °C is h = 2716,6 kJ/kg,
+    // 350 °C is 3175,8; saturation 99,61 °C, h' = 417,44, h'' = 2674,95, so h = 2000 is wet with
+    // x = (2000 − 417,44) / 2257,51 = 0,7010.
+    QTest::addColumn<double>("h");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("cold and little superheat")
+        << 2716.6
+        << QStringList{"Коллектор «ЦНД»: температура подаваемого пара 120 °C ниже допустимой 150 °C",
+                       "Коллектор «ЦНД»: перегрев подаваемого пара 20,39 K меньше допустимого 50 K"};
+    QTest::newRow("hot") << 3175.8
+                         << QStringList{"Коллектор «ЦНД»: температура подаваемого пара 350 °C выше допустимой 300 °C"};
+    QTest::newRow("wet")
+        << 2000.0
+        << QStringList{"Коллектор «ЦНД»: подаваемый в уплотнения пар влажный (x = 0,701)",
+                       "Коллектор «ЦНД»: температура подаваемого пара 99,61 °C ниже допустимой 150 °C",
+                       "Коллектор «ЦНД»: перегрев подаваемого пара 0 K меньше допустимого 50 K"};
+    QTest::newRow("within") << 2875.5 << QStringList{}; // 200 °C
+}
+
+void GlandTest::fedSteamWarnings() {
+    QFETCH(double, h);
+    QFETCH(QStringList, said);
+    GlandHeader header{"lp", "ЦНД", false, 1.0, {}, {}};
+    header.limits = {150.0, 300.0, 50.0};
+    QCOMPARE(::fedSteamWarnings(header, 1.0, h, false, h), said);
+    // A desuperheater given colder steam than its set point says so first.
+    header.desuperheater = Desuperheater{150, 40};
+    if (h < 2776.6)
+        QCOMPARE(::fedSteamWarnings(header, 1.0, h, true, h).front().left(60),
+                 QString("Коллектор «ЦНД»: пар перед охладителем (%1 °C) холоднее уставки 150 °C, впрыска нет")
+                     .arg(h == 2000.0 ? "99,61" : "120")
+                     .left(60));
+}
+
+void GlandTest::warningsDoNotFailTheSolve() {
+    // The sealing header feeds steam of 1,03 bar and 120 °C (its saturation temperature 100,43 °C,
+    // python3-iapws) both ways into a seal at 1 bar: below its 150 °C and 50 K limits.
+    Project p = frontSeal({1.0, 150, std::nullopt}, {onHeader("seal"), typed("1;150;0")}, {section(4), section(4)});
+    p.headers.push_back({"seal", "Уплотняющий пар", false, 1.03, 120, {}});
+    p.headers.back().limits.tMin = 150;
+    p.headers.back().limits.superheatMin = 50;
+    const GlandSolution s = solveGland(p);
+    QVERIFY(s.converged);
+    QCOMPARE(int(s.warnings.size()), 2);
+    QCOMPARE(s.warnings[0].header, QString("seal"));
+    QCOMPARE(s.warnings[0].text, QString("Коллектор «Уплотняющий пар»: температура подаваемого пара 120 °C ниже "
+                                         "допустимой 150 °C"));
+    QCOMPARE(s.warnings[1].text, QString("Коллектор «Уплотняющий пар»: перегрев подаваемого пара 19,57 K меньше "
+                                         "допустимого 50 K"));
+    // It draws on its source all it feeds.
+    QVERIFY(s.headers[0].source > 0 && std::fabs(s.headers[0].source - s.headers[0].supply) <= 1e-12);
 }
 
 QTEST_GUILESS_MAIN(GlandTest)

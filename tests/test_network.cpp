@@ -30,6 +30,10 @@ Project randomNetwork(std::mt19937& random, LeakageModel model) {
     p.headers = {{"seal", "Уплотняющий пар", false, uniform(1.02, 1.3), uniform(140, 260), std::nullopt},
                  {"suction", "Отсос", false, 0.97, std::nullopt, std::nullopt},
                  {"link", "Перепуск", true, std::nullopt, std::nullopt, std::nullopt}};
+    // The LP seals on a branch of the sealing steam through a desuperheater.
+    GlandHeader lp{"lp", "Уплотняющий пар ЦНД", false, p.headers[0].p, std::nullopt, std::nullopt, "seal"};
+    lp.desuperheater = Desuperheater{150, 40};
+    p.headers.push_back(lp);
     const double inlets[3] = {uniform(40, 120), uniform(6, 30), uniform(1.5, 4)};
     int k = 0;
     for (Group g : {Group::CVD, Group::CSD, Group::CND}) {
@@ -50,7 +54,7 @@ Project randomNetwork(std::mt19937& random, LeakageModel model) {
                     chamber.header = "suction";
                 } else if (c == n - 2 && n > 2) {
                     chamber.connection = ChamberConnection::Header;
-                    chamber.header = "seal";
+                    chamber.header = g == Group::CND ? "lp" : "seal";
                 } else if (seal == Seal::Front && c == linked) {
                     chamber.connection = ChamberConnection::Header;
                     chamber.header = "link";
@@ -211,8 +215,11 @@ void NetworkTest::warmEqualsCold() {
                 QVERIFY(relativeDifference(*warm.chambers[i].h, *cold.chambers[i].h) <= 1e-7);
         }
         for (std::size_t i = 0; i < cold.headers.size(); ++i) {
-            QVERIFY(std::fabs(warm.headers[i].supply - cold.headers[i].supply) <= 1e-7 * largest);
-            QVERIFY(std::fabs(warm.headers[i].intake - cold.headers[i].intake) <= 1e-7 * largest);
+            const GlandHeaderState &w = warm.headers[i], &c = cold.headers[i];
+            for (const auto& [a, b] : {std::pair{w.supply, c.supply}, std::pair{w.intake, c.intake},
+                                       std::pair{w.source, c.source}, std::pair{w.spill, c.spill},
+                                       std::pair{w.spray, c.spray}})
+                QVERIFY(std::fabs(a - b) <= 1e-7 * largest);
         }
         ++compared;
     }
@@ -238,8 +245,12 @@ void NetworkTest::warmCasesOfTheExample() {
             double largest = 0;
             for (const GlandSealFlows& s : cold.seals)
                 largest = std::max({largest, std::fabs(s.inward), std::fabs(s.outward)});
-            for (std::size_t i = 0; i < cold.headers.size(); ++i)
-                QVERIFY(std::fabs(warm.headers[i].net() - cold.headers[i].net()) <= 1e-7 * largest);
+            for (std::size_t i = 0; i < cold.headers.size(); ++i) {
+                const GlandHeaderState &w = warm.headers[i], &c = cold.headers[i];
+                for (const auto& [a, b] : {std::pair{w.net(), c.net()}, std::pair{w.source, c.source},
+                                           std::pair{w.spill, c.spill}, std::pair{w.spray, c.spray}})
+                    QVERIFY(std::fabs(a - b) <= 1e-7 * largest);
+            }
         }
         previous = cold;
     }

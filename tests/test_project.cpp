@@ -526,6 +526,39 @@ void ProjectTest::brokenFiles_data() {
     QTest::newRow("gland: a full system is taken") << cvd + R"(],
   "connections": {"CVD": {"1": "closed", "2": "link", "5": "seal", "6": "typed"}}}})"
                                                    << QString();
+    // Sources, desuperheaters and limits (columns counted by hand: the third header's "{" is at 45).
+    QTest::newRow("gland: headers drawing on each other")
+        << cvd + R"(, {"id": "a", "p": 1, "from": "b"}, {"id": "b", "p": 1, "from": "a"}]}})"
+        << "в строке 4, столбце 65: коллектор \"a\": коллекторы берут пар друг у друга по кругу: a ← b ← a";
+    QTest::newRow("gland: from an unknown header") << cvd + R"(, {"id": "lp", "p": 1, "from": "zz"}]}})"
+                                                   << "в строке 4, столбце 66: коллектор \"lp\": нет коллектора «zz»";
+    QTest::newRow("gland: from a free header")
+        << cvd + R"(, {"id": "lp", "p": 1, "from": "link"}]}})"
+        << "коллектор «link» свободный: пар берут только из коллектора с заданным давлением";
+    QTest::newRow("gland: a state and a header both") << cvd + R"(, {"id": "lp", "p": 1, "t": 200, "from": "seal"}]}})"
+                                                      << "источник у коллектора один";
+    // 1,03 bar boils at 100,43 °C (IAPWS-IF97, python3-iapws).
+    QTest::newRow("gland: spray water at saturation")
+        << cvd + R"(, {"id": "lp", "p": 1.03, "from": "seal", "desuperheater": {"t": 150, "waterT": 100.5}}]}})"
+        << "в строке 4, столбце 113: коллектор \"lp\": температура воды впрыска 100,5 °C не ниже температуры "
+           "насыщения (температура насыщения при 1,03 бар — 100,4 °C)";
+    QTest::newRow("gland: a set point of water")
+        << cvd + R"(, {"id": "lp", "p": 1.03, "from": "seal", "desuperheater": {"t": 95, "waterT": 40}}]}})"
+        << "уставка охладителя 95 °C не выше температуры насыщения";
+    QTest::newRow("gland: a desuperheater without its water")
+        << cvd + R"(, {"id": "lp", "p": 1.03, "from": "seal", "desuperheater": {"t": 150}}]}})"
+        << "у охладителя нет \"waterT\"";
+    QTest::newRow("gland: a desuperheater on a free header")
+        << cvd + R"(, {"id": "f", "free": true, "desuperheater": {"t": 150, "waterT": 40}}]}})"
+        << "у свободного коллектора нет охладителя";
+    QTest::newRow("gland: a limit as text") << cvd + R"(, {"id": "lp", "p": 1.03, "from": "seal", "limits": {"tMin": "150"}}]}})"
+                                            << "\"tMin\" должно быть числом";
+    QTest::newRow("gland: an unknown limit") << cvd + R"(, {"id": "lp", "p": 1.03, "from": "seal", "limits": {"tmin": 150}}]}})"
+                                             << "неизвестный ключ \"tmin\"";
+    QTest::newRow("gland: a branch with all it may have is taken")
+        << cvd + R"(, {"id": "lp", "p": 1.02, "from": "seal", "desuperheater": {"t": 150, "waterT": 40},
+                "limits": {"tMin": 140, "tMax": 300, "superheatMin": 50}}]}})"
+        << QString();
     // Load cases: line 6 holds the case; columns counted by hand from 1 (the key named).
     const QByteArray withCases = cvd + R"(]},
 "cases": [
@@ -551,11 +584,20 @@ void ProjectTest::brokenFiles_data() {
     QTest::newRow("cases: a header pressure below zero")
         << withCases + R"({"name": "a", "headers": {"seal": {"p": -1}}}]})"
         << "в строке 6, столбце 38: режим «a», коллектор seal: давление должно быть больше нуля";
+    QTest::newRow("cases: a header drawing on itself")
+        << withCases + R"({"name": "a", "headers": {"seal": {"from": "seal"}}}]})"
+        << "в строке 6, столбце 29: режим «a», коллектор \"seal\": коллекторы берут пар друг у друга по кругу";
+    QTest::newRow("cases: a state and a header both")
+        << withCases + R"({"name": "a", "headers": {"seal": {"t": 200, "from": "link"}}}]})"
+        << "режим «a», коллектор seal: заданы и пар источника (t, x), и коллектор-источник";
+    QTest::newRow("cases: a set point without a desuperheater")
+        << withCases + R"({"name": "a", "headers": {"seal": {"desuperheater": {"t": 160}}}}]})"
+        << "режим «a», коллектор seal: у коллектора нет охладителя";
     QTest::newRow("cases: load as text") << withCases + R"({"name": "50 %", "load": "50"}]})"
                                          << "в строке 6, столбце 20: режим «50 %»: \"load\" должно быть числом";
     QTest::newRow("cases: no name") << withCases + R"({"load": 50}]})" << "у режима 1 нет названия";
     QTest::newRow("cases: unknown state key")
-        << withCases + R"({"name": "a", "headers": {"seal": {"q": 1}}}]})" << "неизвестный ключ \"q\" (нужны p, t, x)";
+        << withCases + R"({"name": "a", "headers": {"seal": {"q": 1}}}]})" << "неизвестный ключ \"q\" (нужны p, t, x, from, desuperheater)";
     QTest::newRow("cases: taken")
         << withCases + R"({"name": "a", "load": 30, "inlets": {"CVD": {"front": {"p": 5, "t": 300}}}, "headers": {"seal": {"p": 1.05}}}, {"name": "b"}]})"
         << QString();
@@ -781,7 +823,7 @@ void ProjectTest::batchSolve() {
     const auto referenceFlow = [&](int k, const char* key) { return referenceHeaders[k].toObject().value(key).toDouble(); };
     QVERIFY(csv.contains("Пар из источников (подача извне);0\r\n"));
     QVERIFY(csv.contains("Сброс избытка;" + formatGeneral(referenceFlow(0, "intake") - referenceFlow(0, "supply"), 4, ',') + "\r\n"));
-    QVERIFY(csv.contains("В отсос и отборы (коллекторы без подачи);" + formatGeneral(referenceFlow(1, "intake"), 4, ',') + "\r\n"));
+    QVERIFY(csv.contains("В отсос и отборы (коллекторы без источника);" + formatGeneral(referenceFlow(1, "intake"), 4, ',') + "\r\n"));
 }
 
 // Where two JSON values differ: numbers by more than `tolerance` relative (absolute below 1), the
@@ -811,15 +853,18 @@ static QString jsonDifference(const QJsonValue& a, const QJsonValue& b, double t
 }
 
 void ProjectTest::batchCases() {
-    // The example's self-sealing point, worked out by hand from its case table: the sealing
-    // header's supply less intake is +0,0719 kg/s at 30 % and −0,1211 kg/s at 50 % (50 % is the
-    // first case where it is negative), so 30 + 20 · 0,0719 / (0,0719 + 0,1211) = 37,45 %.
+    // The example's self-sealing point, worked out by hand from the separate reference's case
+    // table (load-cases.cases.expected.json): the sealing header draws 0,03217 kg/s on its source
+    // at 30 % and spills 0,15286 kg/s at 50 % (the first case where it spills), so
+    // 30 + 20 · 0,03217 / (0,03217 + 0,15286) = 33,48 %.
     const QString path = QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json");
     const QJsonObject json = runBatch({"--cases", "--format", "json", path});
     const QJsonArray points = json.value("selfSealing").toArray();
-    QCOMPARE(points.size(), 1); // "seal" alone is fixed with a supply state
+    QCOMPARE(points.size(), 2); // the headers with a source: "seal" (a state) and "lp" (from "seal")
     QCOMPARE(points[0].toObject().value("header").toString(), QString("seal"));
-    QVERIFY(std::fabs(points[0].toObject().value("load").toDouble() - 37.45) < 0.01);
+    QVERIFY(std::fabs(points[0].toObject().value("load").toDouble() - 33.48) < 0.01);
+    // The LP branch has no intake: it draws at every load and never seals itself.
+    QVERIFY(points[1].toObject().value("load").isNull());
     // Each case is the project edited to it and solved alone.
     {
         QFile source(path);
@@ -857,7 +902,7 @@ void ProjectTest::batchCases() {
     }
     const QString csv = QString::fromUtf8(batchOutput({"--cases", path}));
     QVERIFY(csv.contains("Режим;Нагрузка, %;Решение;Коллектор уплотняющего пара: подача, кг/с"));
-    QVERIFY(csv.contains("Коллектор уплотняющего пара;37,4"));
+    QVERIFY(csv.contains("Коллектор уплотняющего пара;33,47"));
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -865,7 +910,7 @@ void ProjectTest::batchCases() {
     QTemporaryDir dir;
     {
         // Listed as 50, 100, 30, 70, 85 %: the neighbours are still those by load, so the point is
-        // the same 37,45 % (not 100 … 30 joined across the whole range).
+        // the same 33,48 % (not 100 … 30 joined across the whole range).
         QJsonArray shuffled;
         const QJsonArray original = project.value("cases").toArray();
         for (int i : {1, 4, 0, 2, 3})
@@ -1152,6 +1197,7 @@ void ProjectTest::goldenProjects() {
         // The file's cases come back from a save as they were read.
         const Project read = *readProjectFile(project).project;
         QCOMPARE(parseProject(writeProject(read)).project->cases, read.cases);
+        QCOMPARE(parseProject(writeProject(read)).project->headers, read.headers);
         return;
     }
     // Where each message points, and the list's text of it.
@@ -1163,6 +1209,14 @@ void ProjectTest::goldenProjects() {
             sameObjects(want.value(list).toArray(), got.value(list).toArray(), list);
             if (QTest::currentTestFailed()) return;
         }
+        // The same headers warned about, in the same order (the reference names the limit, the
+        // program says it in words).
+        QStringList wantWarned, gotWarned;
+        for (const QJsonValue& w : want.value("warnings").toArray())
+            wantWarned << w.toObject().value("header").toString();
+        for (const QJsonValue& w : got.value("warnings").toArray())
+            gotWarned << w.toObject().value("header").toString();
+        QCOMPARE(gotWarned, wantWarned);
     }
     QCOMPARE(strings(actual.value("messages")), strings(expected.value("messages")));
     const QJsonArray want = expected.value("groups").toArray(), got = actual.value("groups").toArray();
@@ -2627,9 +2681,9 @@ void ProjectTest::casesInTheWindow() {
     QCOMPARE(int(cases.size()), 8);
     QCOMPARE(*cases[6].load, 80.0);
     QCOMPARE(*cases[6].inlets.front().state.p, 54.5);
-    // 30 % and 50 % are still neighbours by load around the change of sign: 37,4 % as worked out
+    // 30 % and 50 % are still neighbours by load around the change of sign: 33,5 % as worked out
     // in batchCases.
-    QVERIFY2(dialog->selfSealingLabel()->text().contains("самоуплотнение при 37,4 %"),
+    QVERIFY2(dialog->selfSealingLabel()->text().contains("самоуплотнение при 33,5 %"),
              qPrintable(dialog->selfSealingLabel()->text()));
     // The engineer counts the load in megawatts: the column, the point and the file say so.
     QLineEdit* unit = dialog->loadUnitEdit();
@@ -2638,7 +2692,7 @@ void ProjectTest::casesInTheWindow() {
     QTest::sendKeyEvent(QTest::Click, unit, Qt::Key_unknown, QStringLiteral("МВт"), Qt::NoModifier);
     QCOMPARE(table->horizontalHeaderItem(1)->text(), QString("Нагрузка, МВт"));
     click(findNamed<QPushButton>(dialog, "btRunCases"));
-    QVERIFY2(dialog->selfSealingLabel()->text().contains("самоуплотнение при 37,4 МВт"),
+    QVERIFY2(dialog->selfSealingLabel()->text().contains("самоуплотнение при 33,5 МВт"),
              qPrintable(dialog->selfSealingLabel()->text()));
     QCOMPARE(scheme->document()->project().loadUnit, QString("МВт"));
     const ProjectReadResult reread = parseProject(writeProject(scheme->document()->project()));
@@ -2664,7 +2718,7 @@ void ProjectTest::casesInTheWindow() {
     pdf.start("pdftotext", {dir.filePath("report.pdf"), "-"});
     QVERIFY(pdf.waitForFinished(30000));
     const QString report = QString::fromUtf8(pdf.readAllStandardOutput()).simplified();
-    QVERIFY2(report.contains("Режимы") && report.contains("самоуплотнение при 37,4 МВт") &&
+    QVERIFY2(report.contains("Режимы") && report.contains("самоуплотнение при 33,5 МВт") &&
             report.contains("Нагрузка, МВт") && report.contains("90 %"), qPrintable(report.mid(report.indexOf("Режимы"), 1500)));
     // Each change of the table was one edit; the table follows the undo.
     QAction* undo = findNamed<QAction>(scheme, "actUndo");
@@ -2703,11 +2757,15 @@ void ProjectTest::casesInTheWindow() {
     QCOMPARE(int(scheme->document()->project().cases[0].headers.size()), 1);
     std::vector<GlandHeader> headers = scheme->document()->project().headers;
     headers[0].free = true;
+    // The LP branch drew on it: it is left without a source (the solve says so), not with one
+    // the file could not name.
+    QCOMPARE(headers[1].from, QString("seal"));
     std::array<std::vector<ChamberNode>, 3> chambers;
     for (Group g : kGroups)
         chambers[int(g)] = scheme->document()->project().group(g).chambers;
     QVERIFY(scheme->document()->setGland(headers, chambers));
     QVERIFY(scheme->document()->project().cases[0].headers.empty());
+    QVERIFY(scheme->document()->project().headers[1].from.isEmpty());
     for (int c = 0; c < table->columnCount(); ++c)
         QVERIFY(!table->horizontalHeaderItem(c)->text().startsWith("seal:"));
     const ProjectReadResult saved = parseProject(writeProject(scheme->document()->project()));

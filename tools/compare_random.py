@@ -156,6 +156,20 @@ class Generator:
         link = rnd.random() < 0.6
         if link:
             headers.append({"id": "link", "name": "Перепуск", "free": True})
+        # A branch of the sealing steam through a desuperheater, as LP seals are fed.
+        branch = rnd.random() < 0.5
+        if branch:
+            lp = {"id": "lp", "name": "Уплотняющий пар ЦНД", "p": round(headers[0]["p"] - rnd.uniform(0, 0.02), 3),
+                  "from": "seal"}
+            if rnd.random() < 0.8:
+                lp["desuperheater"] = {"t": round(rnd.uniform(130, 170), 1), "waterT": round(rnd.uniform(20, 60), 1)}
+            if rnd.random() < 0.7:
+                lp["limits"] = {"tMin": 150, "tMax": 300, "superheatMin": 50}
+            headers.append(lp)
+        if rnd.random() < 0.3:
+            headers[0]["desuperheater"] = {"t": round(rnd.uniform(200, 320), 1), "waterT": 40}
+        if rnd.random() < 0.3:
+            headers[0]["t"] = round(rnd.uniform(250, 400), 1)
         connections = {}
         inlet_range = {"CND": (0.05, 0.3), "CSD": (2, 20), "CVD": (20, 90)}
         names = [n for n in ref.GROUPS if rnd.random() < 0.6] or ["CVD"]
@@ -184,7 +198,8 @@ class Generator:
                     if c == count - 1:
                         conn[str(number)] = "suction"
                     elif c == count - 2:
-                        conn[str(number)] = "seal" if rnd.random() < 0.85 else "closed"
+                        sealing = "lp" if branch and (name == "CND" or rnd.random() < 0.3) else "seal"
+                        conn[str(number)] = sealing if rnd.random() < 0.85 else "closed"
                     elif link and p_in > 3 and rnd.random() < 0.3:
                         conn[str(number)] = "link"
                     elif rnd.random() < 0.25:
@@ -233,10 +248,34 @@ def compare_gland(batch, project, path, env):
             problems.append(f"{where}: h {a['h']} != {b['h']}")
         if not close(a["fromHeader"], b["fromHeader"], 1e-8 * scale):
             problems.append(f"{where}: fromHeader {a['fromHeader']} != {b['fromHeader']}")
+    drawn = {h["id"]: 0.0 for h in solved["headers"]}
+    for h in solved["headers"]:
+        if h["from"]:
+            drawn[h["from"]] += h["source"]
     for a, b in zip(solved["headers"], expected["headers"]):
-        for key in ("supply", "intake"):
+        for key in ("supply", "intake", "source", "spill", "spray"):
             if not close(a[key], b[key], 1e-8 * scale):
                 problems.append(f"header {a['id']}: {key} {a[key]} != {b[key]}")
+        # A temperature of steam that flows: where it is below the solves' tolerance, one may
+        # see a trickle the other calls nothing.
+        flowing = {"tMix": b["intake"] + b["source"], "tFed": b["supply"] + drawn[a["id"]]}
+        for key in ("tMix", "tFed"):
+            if flowing[key] <= 1e-9 * scale:
+                continue
+            if (a[key] is None) != (b[key] is None) or (a[key] is not None and not close(a[key], b[key], 1e-6)):
+                problems.append(f"header {a['id']}: {key} {a[key]} != {b[key]}")
+        if a["from"] != b["from"]:
+            problems.append(f"header {a['id']}: from {a['from']} != {b['from']}")
+        # Mass: intake + source = (supply + what branches draw - spray) + spill; never source and spill both.
+        if not close(a["intake"] + a["source"], a["supply"] + drawn[a["id"]] - a["spray"] + a["spill"], 1e-9 * scale):
+            problems.append(f"header {a['id']}: mass balance does not close")
+        if a["source"] > 1e-9 * scale and a["spill"] > 1e-9 * scale:
+            problems.append(f"header {a['id']}: draws and spills at once")
+    kinds = {"холоднее уставки": "colder", "влажный": "wet", "ниже допустимой": "tMin", "выше допустимой": "tMax",
+             "перегрев": "superheatMin"}
+    warned = [(w["header"], next(k for words, k in kinds.items() if words in w["text"])) for w in solved["warnings"]]
+    if warned != [(w["header"], w["kind"]) for w in expected["warnings"]]:
+        problems.append(f"warnings {warned} != {expected['warnings']}")
     for a, b in zip(solved["seals"], expected["seals"]):
         for key in ("outward", "inward"):
             if not close(a[key], b[key], 1e-8 * scale):

@@ -9,9 +9,14 @@ against. Written from the equations, by another route than the program's:
   pressure reached with the downstream end's;
 - a free header's pressure is found by bracketing its balance (what its chambers send in minus
   what they take out), every run of closed chambers solved again at each try;
-- the enthalpies of chambers that mix steam (on a header, or typed without t and x) and a free
-  header's supply are found by repeating the whole solve with the mixes of the last one until
-  nothing moves.
+- the enthalpies of chambers that mix steam (on a header, or typed without t and x) and the steam
+  every header feeds are found by repeating the whole solve with the mixes of the last one until
+  nothing moves;
+- a fixed header's balances are solved per regime, each a small linear system: spilling without
+  spray, spilling with spray, drawing on its source without spray, drawing with spray; the one
+  whose flows are all at or above zero (and whose mix is on the right side of the set point) holds.
+  A header fed "from" another draws at that one's fed steam, and its draw is part of that one's
+  feed.
 
 Water and steam come from tools/gen_golden.py (Debian's python3-iapws); v(p, h) here starts from
 the package's backward equation T(p, h) and is refined by Newton's method on its forward
@@ -133,16 +138,56 @@ class Node:
         self.h = h
 
 
+def header_balance_regimes(I, h_I, F, h_s, cooler):
+    """(source, spill, spray, h_mix, h_fed) of a fixed header taking in I at h_I and feeding F;
+    h_s is its source's enthalpy (None: none); cooler (h_set, h_water) or None. Mass:
+    I + S + W = F + X; energy: I h_I + S h_s + W h_w = F h_fed + X h_mix; S X = 0."""
+    if I <= 0 and F <= 0:
+        return 0.0, 0.0, 0.0, None, None
+    if I > 0:
+        # Spilling: the mix is the intake.
+        if cooler is None or h_I <= cooler[0]:
+            if I >= F:
+                return 0.0, I - F, 0.0, h_I, h_I
+        else:
+            h_set, h_w = cooler
+            W = F * (h_I - h_set) / (h_I - h_w)
+            if I + W >= F:
+                return 0.0, I + W - F, W, h_I, h_set
+    if h_s is None:
+        return None
+    # Drawing on the source, first without spray.
+    S = F - I
+    h_mix = (I * (h_I or 0) + S * h_s) / F
+    if cooler is None or h_mix <= cooler[0]:
+        return S, 0.0, 0.0, h_mix, h_mix
+    h_set, h_w = cooler
+    # [1 1; h_s h_w] (S, W) = (F - I, F h_set - I h_I)
+    det = h_w - h_s
+    rhs1, rhs2 = F - I, F * h_set - I * (h_I or 0)
+    S = (rhs1 * h_w - rhs2) / det
+    W = (rhs2 - h_s * rhs1) / det
+    return S, 0.0, W, (I * (h_I or 0) + S * h_s) / (I + S), h_set
+
+
 def solve(project):
     model = project.get("leakageModel", "method")
     gland = project.get("gland", {})
     headers = {h["id"]: h for h in gland.get("headers", [])}
     connections = gland.get("connections", {})
     h_supply = {}
+    coolers = {}
     for hid, h in headers.items():
         if h.get("t") or h.get("x"):
             T = h["t"] + 273.15 if h.get("t") else ref.tsat(h["p"] / 10)
             h_supply[hid] = ref.wsp_hptx(h["p"] * 1e5, T, h.get("x", 0) or 0)
+        if h.get("desuperheater"):
+            d = h["desuperheater"]
+            coolers[hid] = (m._Region2(d["t"] + 273.15, h["p"] / 10)["h"] * 1000,
+                            m._Region1(d["waterT"] + 273.15, h["p"] / 10)["h"] * 1000)
+    fixed = [hid for hid, h in headers.items() if not h.get("free")]
+    branches = {hid: [b for b in fixed if headers[b].get("from") == hid] for hid in fixed}
+    mixes = {hid: (0.0, 0.0, 0.0, None, None) for hid in fixed}
 
     seals = []  # (group, side, nodes, sections)
     for g in GROUPS:
@@ -305,6 +350,22 @@ def solve(project):
         for hid in free:
             if hid in intake:
                 supply_h[hid] = intake[hid][1] / intake[hid][0]
+        feeds = {}
+        for g, side, nodes, _ in seals:
+            for i, n in enumerate(nodes):
+                if n.header and net.get((g, side, i), 0) < 0:
+                    feeds[n.header] = feeds.get(n.header, 0.0) - net[(g, side, i)]
+        for hid in fixed:
+            a, b = intake.get(hid, (0.0, 0.0))
+            F = feeds.get(hid, 0.0) + sum(mixes[k][0] for k in branches[hid])
+            h_s = supply_h[headers[hid]["from"]] if headers[hid].get("from") else h_supply.get(hid)
+            mix = header_balance_regimes(a, b / a if a > 0 else None, F, h_s, coolers.get(hid))
+            if mix is None:  # must draw with nothing to draw on: fed at the intake, and no solution
+                mix = (F - a, 0.0, 0.0, b / a if a > 0 else None, b / a if a > 0 else None)
+            mixes[hid] = mix
+            if mix[4] is not None:
+                moved = max(moved, abs(mix[4] - supply_h[hid]))
+                supply_h[hid] = mix[4]
         for g, side, nodes, _ in seals:
             for i, n in enumerate(nodes):
                 if n.h_given is not None or n.kind == "closed":
@@ -313,6 +374,8 @@ def solve(project):
                 fed = -net.get((g, side, i), 0) if n.header else 0
                 if fed > 0:
                     w, wh = w + fed, wh + fed * supply_h[n.header]
+                if w == 0 and n.header:
+                    w, wh = 1.0, supply_h[n.header]  # no flow at all: it holds its header's steam
                 if w > 0:
                     new = wh / w
                     moved = max(moved, abs(new - n.h))
@@ -337,11 +400,47 @@ def solve(project):
             result["chambers"].append(entry)
         result["seals"].append({"group": g, "seal": side, "outward": flows[-1], "inward": -flows[0]})
     scale = max(abs(q) for _, flows, _ in state for q in flows)
+    result["warnings"] = []
     for hid, h in headers.items():
-        result["headers"].append({"id": hid, "p": pressures.get(hid), "supply": fed_total[hid][0],
-                                  "intake": fed_total[hid][1]})
-        if not h.get("free") and hid not in h_supply and fed_total[hid][0] > 1e-9 * scale:
-            result["converged"] = False
+        entry = {"id": hid, "p": pressures.get(hid), "supply": fed_total[hid][0], "intake": fed_total[hid][1],
+                 "from": h.get("from")}
+        p = pressures.get(hid)
+        if h.get("free"):
+            entry.update(source=0.0, spill=0.0, spray=0.0)
+            a, b = intake.get(hid, (0.0, 0.0))
+            entry["tMix"] = state_ph(p * 1e5, b / a)[0] - 273.15 if a > 0 else None
+            entry["tFed"] = state_ph(p * 1e5, supply_h[hid])[0] - 273.15 if fed_total[hid][0] > 0 else None
+            h_fed = supply_h[hid] if fed_total[hid][0] > 0 else None
+        else:
+            S, X, W, h_mix, h_fed = mixes[hid]
+            drawn = sum(mixes[k][0] for k in branches[hid])
+            if fed_total[hid][0] + drawn <= 0:
+                h_fed = None
+            entry.update(source=S, spill=X, spray=W)
+            entry["tMix"] = state_ph(p * 1e5, h_mix)[0] - 273.15 if h_mix is not None else None
+            entry["tFed"] = state_ph(p * 1e5, h_fed)[0] - 273.15 if h_fed is not None else None
+            has_source = bool(h.get("t") or h.get("x") or h.get("from"))
+            if not has_source and S > 1e-9 * scale:
+                result["converged"] = False
+            if h.get("from") and S > 1e-9 * scale and mixes[h["from"]][4] is None:
+                result["converged"] = False
+            cooler = coolers.get(hid)
+            if cooler and h_mix is not None and h_fed is not None and h_mix < cooler[0]:
+                result["warnings"].append({"header": hid, "kind": "colder"})
+        if h_fed is not None:
+            T, _, x = state_ph(p * 1e5, h_fed)
+            t = T - 273.15
+            limits = h.get("limits", {})
+            if x is not None:
+                result["warnings"].append({"header": hid, "kind": "wet"})
+            slack = 1e-6  # K: a limit at a desuperheater's set point holds
+            if "tMin" in limits and t < limits["tMin"] - slack:
+                result["warnings"].append({"header": hid, "kind": "tMin"})
+            if "tMax" in limits and t > limits["tMax"] + slack:
+                result["warnings"].append({"header": hid, "kind": "tMax"})
+            if "superheatMin" in limits and t - (ref.tsat(p / 10) - 273.15) < limits["superheatMin"] - slack:
+                result["warnings"].append({"header": hid, "kind": "superheatMin"})
+        result["headers"].append(entry)
     return result
 
 
@@ -354,23 +453,33 @@ def project_for_case(project, case):
         for seal, state in seals.items():
             p["inlets"][group][seal].update(state)
     for header in p.get("gland", {}).get("headers", []):
-        header.update(case.get("headers", {}).get(header["id"], {}))
+        change = dict(case.get("headers", {}).get(header["id"], {}))
+        if change.get("t") or change.get("x"):
+            header.pop("from", None)
+        if "from" in change:
+            header.pop("t", None)
+            header.pop("x", None)
+        cooler = change.pop("desuperheater", None)
+        if cooler and "desuperheater" in header:
+            header["desuperheater"] = dict(header["desuperheater"], t=cooler["t"])
+        header.update(change)
     return p
 
 
 def solve_cases(project):
-    """Every case solved, and per fixed header with a supply state the load where its supply less
-    intake changes sign between two cases with loads, interpolated linearly."""
+    """Every case solved, and per fixed header with a source the load where its draw on the
+    source less its spill changes sign between two cases with loads, interpolated linearly."""
     cases = []
     for case in project["cases"]:
         result = solve(project_for_case(project, case))
         for h in result["headers"]:
             h["net"] = h["supply"] - h["intake"]
         cases.append({"name": case["name"], "load": case.get("load"), "converged": result["converged"],
-                      "headers": result["headers"], "seals": result["seals"], "chambers": result["chambers"]})
+                      "headers": result["headers"], "seals": result["seals"], "chambers": result["chambers"],
+                      "warnings": result["warnings"]})
     points = []
     for k, header in enumerate(project["gland"]["headers"]):
-        if header.get("free") or not (header.get("t") or header.get("x")):
+        if header.get("free") or not (header.get("t") or header.get("x") or header.get("from")):
             continue
         load = same = None
         # Neighbours by load, whatever order the cases are listed in; a change of sign between two
@@ -379,7 +488,8 @@ def solve_cases(project):
         for a, b in zip(loaded, loaded[1:]):
             if load is not None or same is not None or not (a["converged"] and b["converged"]):
                 continue
-            na, nb = a["headers"][k]["net"], b["headers"][k]["net"]
+            draw = [c["headers"][k]["source"] - c["headers"][k]["spill"] for c in (a, b)]
+            na, nb = draw
             if na == 0:
                 load = a["load"]
             elif nb == 0:

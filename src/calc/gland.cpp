@@ -3,6 +3,7 @@
 #include "calc/number_text.h"
 #include "steam/wsp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -62,4 +63,128 @@ void applyGlandSolution(Project& project, const GlandSolution& solution) {
         node.text = solvedChamberText(*c.p, *c.h);
         node.solved = SolvedState{*c.p, *c.h, node.text};
     }
+}
+
+HeaderMix mixHeader(double intake, double hIntake, double feed, double hSource, double hSet, double hWater) {
+    HeaderMix m;
+    intake = std::max(intake, 0.0);
+    feed = std::max(feed, 0.0);
+    if (intake <= 0 && feed <= 0) return m;
+    const bool cools = std::isfinite(hSet);
+    // What the feed line takes from a mix at h per kg it delivers: the rest is spray water.
+    const auto lineShare = [&](double h) { return cools && h > hSet ? (hSet - hWater) / (h - hWater) : 1.0; };
+    if (intake > 0) {
+        const double line = feed * lineShare(hIntake);
+        m.hMix = hIntake;
+        if (intake >= line) {
+            m.spill = intake - line;
+            m.spray = feed - line;
+            m.hFed = m.spray > 0 ? hSet : hIntake;
+            m.colder = cools && feed > 0 && hIntake < hSet;
+            return m;
+        }
+    }
+    const double heat = intake * (intake > 0 ? hIntake : 0.0);
+    if (!std::isfinite(hSource)) {
+        m.lacksSource = true;
+        m.source = feed - intake;
+        m.hFed = m.hMix;
+        return m;
+    }
+    const double plain = (heat + (feed - intake) * hSource) / feed;
+    if (!cools || plain <= hSet) {
+        m.source = feed - intake;
+        m.hMix = m.hFed = plain;
+        m.colder = cools && plain < hSet;
+        return m;
+    }
+    // Mass: intake + source + spray = feed; energy: the feed leaves at hSet.
+    m.source = (feed * (hSet - hWater) - (heat - intake * hWater)) / (hSource - hWater);
+    m.spray = feed - intake - m.source;
+    m.hMix = (heat + m.source * hSource) / (intake + m.source);
+    m.hFed = hSet;
+    return m;
+}
+
+std::optional<DesuperheaterFault> desuperheaterFault(double p, const Desuperheater& d) {
+    const double ts = wspTSP(p * kPa) - kKelvin;
+    if (!std::isfinite(ts))
+        return DesuperheaterFault{true, QStringLiteral("охладитель не работает при %1 бар: выше критического давления "
+                                                       "нет воды для впрыска")
+                                            .arg(formatReading(p))};
+    const QString at = QStringLiteral("температура насыщения при %1 бар — %2 °C").arg(formatReading(p), formatReading(ts));
+    if (!(d.waterT >= 0))
+        return DesuperheaterFault{true, QStringLiteral("температура воды впрыска %1 °C ниже 0 °C").arg(formatReading(d.waterT))};
+    if (d.waterT >= ts)
+        return DesuperheaterFault{true, QStringLiteral("температура воды впрыска %1 °C не ниже температуры насыщения "
+                                                       "(%2): это уже не вода")
+                                            .arg(formatReading(d.waterT), at)};
+    if (!(d.t > ts))
+        return DesuperheaterFault{false, QStringLiteral("уставка охладителя %1 °C не выше температуры насыщения (%2): "
+                                                        "охладитель держит перегретый пар")
+                                             .arg(formatReading(d.t), at)};
+    if (d.t > 800)
+        return DesuperheaterFault{false, QStringLiteral("уставка охладителя %1 °C выше 800 °C").arg(formatReading(d.t))};
+    return std::nullopt;
+}
+
+std::optional<SourceFault> sourceFault(const std::vector<GlandHeader>& headers) {
+    const auto find = [&](const QString& id) {
+        for (std::size_t i = 0; i < headers.size(); ++i)
+            if (headers[i].id == id) return int(i);
+        return -1;
+    };
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        const GlandHeader& h = headers[i];
+        if (h.from.isEmpty()) continue;
+        const int self = int(i);
+        if (h.free) return SourceFault{self, QStringLiteral("свободный коллектор не берёт пар из другого коллектора")};
+        if (h.t || h.x)
+            return SourceFault{self, QStringLiteral("заданы и пар источника (t, x), и коллектор-источник \"from\"; "
+                                                    "источник у коллектора один")};
+        const int target = find(h.from);
+        if (target < 0) return SourceFault{self, QStringLiteral("нет коллектора «%1», из которого он берёт пар").arg(h.from)};
+        if (headers[target].free)
+            return SourceFault{self, QStringLiteral("коллектор «%1» свободный: пар берут только из коллектора с "
+                                                    "заданным давлением")
+                                         .arg(headerTitle(headers[target]))};
+    }
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        QStringList path{headerTitle(headers[i])};
+        int at = int(i);
+        for (std::size_t step = 0; step < headers.size() && !headers[at].from.isEmpty(); ++step) {
+            at = find(headers[at].from);
+            path << headerTitle(headers[at]);
+            if (at == int(i))
+                return SourceFault{int(i), QStringLiteral("коллекторы берут пар друг у друга по кругу: %1")
+                                               .arg(path.join(QStringLiteral(" ← ")))};
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList fedSteamWarnings(const GlandHeader& header, double p, double hFed, bool colder, double hMix) {
+    QStringList out;
+    const QString title = QStringLiteral("Коллектор «%1»: ").arg(headerTitle(header));
+    const double t = wspTPH(p * kPa, hFed * 1000) - kKelvin;
+    const double x = wspXPH(p * kPa, hFed * 1000);
+    const double ts = wspTSP(p * kPa) - kKelvin;
+    if (colder && header.desuperheater)
+        out << title + QStringLiteral("пар перед охладителем (%1 °C) холоднее уставки %2 °C, впрыска нет")
+                           .arg(formatReading(wspTPH(p * kPa, hMix * 1000) - kKelvin), formatReading(header.desuperheater->t));
+    if (std::isfinite(x))
+        out << title + QStringLiteral("подаваемый в уплотнения пар влажный (x = %1)").arg(formatReading(x));
+    const TemperatureLimits& l = header.limits;
+    // A limit at the desuperheater's set point holds: T(p, h(p, t)) comes back within far less.
+    constexpr double kSlack = 1e-6;
+    if (l.tMin && t < *l.tMin - kSlack)
+        out << title + QStringLiteral("температура подаваемого пара %1 °C ниже допустимой %2 °C")
+                           .arg(formatReading(t), formatReading(*l.tMin));
+    if (l.tMax && t > *l.tMax + kSlack)
+        out << title + QStringLiteral("температура подаваемого пара %1 °C выше допустимой %2 °C")
+                           .arg(formatReading(t), formatReading(*l.tMax));
+    if (l.superheatMin && std::isfinite(ts) && t - ts < *l.superheatMin - kSlack)
+        out << title + QStringLiteral("перегрев подаваемого пара %1 K меньше допустимого %2 K")
+                           .arg(formatReading(t - ts), formatReading(*l.superheatMin));
+    return out;
 }

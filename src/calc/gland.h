@@ -4,6 +4,8 @@
 #include "model/project.h"
 
 #include <QString>
+#include <QStringList>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -24,12 +26,21 @@ struct GlandChamberState {
 struct GlandHeaderState {
     QString id, name;
     bool free = false;
-    bool hasSupplyState = false;  // a fixed header given the t or x of the steam it feeds
+    bool hasSource = false;       // a fixed header with a source: a steam state or another header
+    QString from;                 // the header it draws on, where that is its source
     std::optional<double> p;      // bar; nothing for a free header no chamber is connected to
     double supply = 0;            // kg/s fed into its chambers
     double intake = 0;            // kg/s its chambers send into it
+    double source = 0;            // kg/s drawn on its source
+    double spill = 0;             // kg/s of surplus spilled
+    double spray = 0;             // kg/s of water its desuperheater sprays
+    double drawn = 0;             // kg/s the headers fed from it draw
     std::optional<double> hIntake; // kJ/kg of the steam taken in, when there is any
+    std::optional<double> hMix;    // kJ/kg of its mix, when anything flows into it
+    std::optional<double> hFed;    // kJ/kg of the steam it feeds, when it has any
     double net() const { return supply - intake; }
+    // What its source gives less what it spills: zero where the turbine seals itself.
+    double draw() const { return source - spill; }
 };
 
 struct GlandSealFlows {
@@ -47,6 +58,13 @@ struct GlandMessage {
     QString text;
 };
 
+// A limit the fed steam of a header breaks; it does not make the solve fail.
+struct GlandWarning {
+    QString header; // its id
+    QString text;
+    bool operator==(const GlandWarning&) const = default;
+};
+
 struct GlandSolution {
     bool converged = false;
     int iterations = 0;
@@ -55,7 +73,42 @@ struct GlandSolution {
     std::vector<GlandHeaderState> headers;   // as the project lists them
     std::vector<GlandSealFlows> seals;       // every seal of every present group
     std::vector<GlandMessage> messages;      // why there is no solution
+    std::vector<GlandWarning> warnings;      // limits the fed steam breaks, where it converged
 };
+
+// A fixed header's mix, the law of its balances (any one unit of enthalpy throughout). Into the
+// mix flow the intake and what is drawn on the source; out of it flow the feed line and the spill,
+// never the source and the spill both. The desuperheater, where there is one (hSet finite), sprays
+// water at hWater into the feed line while the mix is hotter than hSet; the feed is the steam the
+// line delivers, spray included.
+struct HeaderMix {
+    double source = 0, spill = 0, spray = 0; // kg/s
+    double hMix = std::numeric_limits<double>::quiet_NaN(); // nothing flows in: no mix
+    double hFed = std::numeric_limits<double>::quiet_NaN();
+    bool lacksSource = false; // must draw (source > 0) but has none to draw on
+    bool colder = false;      // feeds steam colder than the desuperheater's set point
+};
+HeaderMix mixHeader(double intake, double hIntake, double feed, double hSource, double hSet, double hWater);
+
+// Why a desuperheater cannot work on a header at p bar, or nothing: its water must be water below
+// the saturation temperature and its set point steam above it.
+struct DesuperheaterFault {
+    bool water = false; // the spray water's temperature is at fault, not the set point
+    QString text;
+};
+std::optional<DesuperheaterFault> desuperheaterFault(double p, const Desuperheater& d);
+
+// A header whose "from" names no fixed header, names itself or closes a cycle of headers fed from
+// one another: its index and why.
+struct SourceFault {
+    int header = -1;
+    QString text;
+};
+std::optional<SourceFault> sourceFault(const std::vector<GlandHeader>& headers);
+
+// What the steam a header feeds (p bar, h kJ/kg) breaks of its limits, in words; wet steam always.
+// `colder`: its desuperheater gets steam colder than its set point (hMix kJ/kg).
+QStringList fedSteamWarnings(const GlandHeader& header, double p, double hFed, bool colder, double hMix);
 
 // Whether the project describes a gland system at all: a header or a chamber that is not typed.
 bool hasGlandSystem(const Project& project);

@@ -67,16 +67,37 @@ struct ChamberNode {
     bool operator==(const ChamberNode&) const = default;
 };
 
+// A water spray on a header's feed line that holds the steam it feeds at a set temperature when
+// the header's mix is hotter; it never heats.
+struct Desuperheater {
+    double t = 150;     // °C, the set point
+    double waterT = 40; // °C of the spray water
+    bool operator==(const Desuperheater&) const = default;
+};
+
+// What the steam a header feeds must keep to; each limit is optional.
+struct TemperatureLimits {
+    std::optional<double> tMin, tMax; // °C
+    std::optional<double> superheatMin; // K above the saturation temperature
+    bool empty() const { return !tMin && !tMax && !superheatMin; }
+    bool operator==(const TemperatureLimits&) const = default;
+};
+
 // A header of the gland steam system: a pipe that chambers are connected to. A fixed header has
-// its pressure given (and, where it feeds steam into chambers, the state of that steam); a free
-// one has no regulator, and its pressure is what balances its chambers.
+// its pressure given; its steam is the mix of what its chambers send in and, when it must feed
+// more than that, of what it draws on its source: a steam state (t, x) or another fixed header
+// (`from`). A free one has no regulator, and its pressure is what balances its chambers.
 struct GlandHeader {
     QString id;   // 1-32 letters, digits, '_' or '-'; never "typed" or "closed"
     QString name; // the engineer's name for it
     bool free = false;
     std::optional<double> p; // bar; always given for a fixed header
-    std::optional<double> t; // °C of the steam it supplies
-    std::optional<double> x; // dryness of the steam it supplies
+    std::optional<double> t; // °C of its source's steam
+    std::optional<double> x; // dryness of its source's steam
+    QString from;            // the fixed header it draws on instead of a state, or empty
+    std::optional<Desuperheater> desuperheater;
+    TemperatureLimits limits;
+    bool hasSource() const { return !free && (t || x || !from.isEmpty()); }
     bool operator==(const GlandHeader&) const = default;
 };
 
@@ -128,7 +149,9 @@ struct InletOverride {
 };
 struct HeaderOverride {
     QString id; // a fixed header
-    StateOverride state;
+    StateOverride state; // p, and t or x of its source's steam
+    std::optional<QString> from; // another fixed header to draw on instead of its state
+    std::optional<double> desuperheaterT; // °C, the set point of its desuperheater
     bool operator==(const HeaderOverride&) const = default;
 };
 // A load case ("cases"): what differs from the project at one load of the turbine.

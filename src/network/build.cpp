@@ -127,7 +127,7 @@ bool Network::addSeal(Group g, Seal seal, int first, int count, const InletState
 bool Network::checkHeaders() {
     bool ok = true;
     for (Header& h : m_headers) {
-        if (h.members.empty()) continue;
+        if (h.members.empty() && h.branches.empty()) continue;
         if (h.def->free) {
             h.unknown = unknowns();
             m_unknownNodes.push_back(h.members.front());
@@ -141,10 +141,19 @@ bool Network::checkHeaders() {
         } else if (const auto fault = headerSteamFault(h.def->p, h.def->t, h.def->x)) {
             failHeader(h, *fault);
             ok = false;
-        } else if ((h.def->t || h.def->x) && !std::isfinite(h.hSupply)) {
+        } else if ((h.def->t || h.def->x) && !std::isfinite(h.hSource)) {
             failHeader(h, QStringLiteral("состояние подаваемого пара вне области расчёта"));
             ok = false;
+        } else if (h.def->desuperheater) {
+            if (const auto fault = desuperheaterFault(*h.def->p, *h.def->desuperheater)) {
+                failHeader(h, fault->text);
+                ok = false;
+            }
         }
+    }
+    if (const auto fault = sourceFault(m_project.headers)) {
+        failHeader(m_headers[fault->header], fault->text);
+        ok = false;
     }
     for (Node& n : m_nodes)
         if (n.kind == NodeKind::OnHeader && n.header >= 0) n.unknown = m_headers[n.header].unknown;
@@ -155,8 +164,22 @@ bool Network::build() {
     for (const GlandHeader& def : m_project.headers) {
         Header header;
         header.def = &def;
-        if (def.t || def.x) header.hSupply = typedEnthalpy(def.p.value_or(0), def.t.value_or(0), def.x.value_or(0));
+        if (def.t || def.x) header.hSource = typedEnthalpy(def.p.value_or(0), def.t.value_or(0), def.x.value_or(0));
+        if (def.desuperheater && !def.free && def.p) {
+            header.hSet = wspHPTX(*def.p * kPa, def.desuperheater->t + kKelvin, 0);
+            header.hWater = wspHPTX(*def.p * kPa, def.desuperheater->waterT + kKelvin, 0);
+        }
         m_headers.push_back(header);
+    }
+    for (std::size_t i = 0; i < m_headers.size(); ++i) {
+        const QString& from = m_headers[i].def->from;
+        if (from.isEmpty() || m_headers[i].def->free) continue;
+        for (std::size_t k = 0; k < m_headers.size(); ++k)
+            if (k != i && m_headers[k].def->id == from && !m_headers[k].def->free) {
+                m_headers[i].source = int(k);
+                m_headers[k].branches.push_back(int(i));
+                m_branched = true;
+            }
     }
     std::size_t sections = 0;
     for (const ProjectGroup& group : m_project.groups)

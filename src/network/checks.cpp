@@ -89,11 +89,9 @@ bool Network::checkJumps() {
 bool Network::checkFeeds(double tolerance) {
     bool ok = true;
     for (const Header& h : m_headers) {
-        if (h.def->free || std::isfinite(h.hSupply) || h.members.empty()) continue;
-        if (h.supply > tolerance) {
-            failHeader(h, feedWithoutState(h));
-            ok = false;
-        }
+        if (h.def->free || !h.mix.lacksSource || !(h.mix.source > tolerance)) continue;
+        failHeader(h, feedWithoutState(h));
+        ok = false;
     }
     for (const Node& n : m_nodes) {
         if (!n.needsState || n.outflow <= tolerance) continue;
@@ -145,6 +143,18 @@ bool Network::checkProperties(double tolerance) {
     return ok;
 }
 
+// What the steam each header feeds breaks of its limits: warnings, not failures.
+void Network::checkLimits() {
+    for (const Header& h : m_headers) {
+        if (h.members.empty() && h.branches.empty()) continue;
+        const double fed = h.supply + (h.def->free ? 0 : branchesDraw(h));
+        if (!(fed > kTolerance * largestFlow()) || !std::isfinite(h.hFed)) continue;
+        const double p = h.members.empty() ? *h.def->p : m_nodes[h.members.front()].p;
+        for (const QString& text : fedSteamWarnings(*h.def, p, h.hFed / 1000, h.mix.colder, h.mix.hMix / 1000))
+            m_warnings.push_back({h.def->id, text});
+    }
+}
+
 // What a converged network still cannot be: the above, and an element the law gives no flow for.
 bool Network::checkSolution() {
     const double tolerance = kTolerance * largestFlow();
@@ -164,6 +174,14 @@ bool Network::checkSolution() {
 // Why a header without a supply state must feed: its pressure is above that of a neighbour of one
 // of its chambers, which draws steam from it (the neighbour taking the most is named).
 QString Network::feedWithoutState(const Header& h) const {
+    if (h.source >= 0)
+        return QStringLiteral("должен брать %1 кг/с пара из коллектора «%2», но у того нет пара: он ничего не "
+                              "принимает из камер, и источник у него не задан")
+            .arg(formatReading(h.mix.source), headerTitle(*m_headers[h.source].def));
+    if (h.members.empty() || (h.intake > 0 && h.supply <= h.intake))
+        return QStringLiteral("должен отдавать %1 кг/с пара сверх принятого, но источник его пара (t или x, или "
+                              "коллектор \"from\") не задан")
+            .arg(formatReading(h.mix.source));
     const Node* lower = nullptr;
     double most = 0;
     for (int member : h.members)

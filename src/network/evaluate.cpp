@@ -15,6 +15,11 @@ bool tied(double a, double b) {
     return std::fabs(a - b) <= kTieBand * std::max(a, b);
 }
 
+// Two enthalpies a pass took and found, the same to what doubles carry through a mix.
+bool settled(double taken, double found) {
+    return std::isnan(taken) == std::isnan(found) && !(std::fabs(found - taken) > 1e-12 * std::fabs(found));
+}
+
 // The state a node sends its steam at, with the volume's slope the Jacobian needs.
 void send(Node& n, double h) {
     const WspVolume v = wspVolumePH(n.p * kPa, h);
@@ -94,7 +99,7 @@ void Network::takeFromMembers(Header& header, std::vector<double>& fed) {
         const int self = header.members[i];
         Node& n = m_nodes[self];
         n.h = n.inflow > 0 ? n.inflowH / n.inflow : kNaN;
-        if (!std::isfinite(n.h)) n.h = std::isfinite(header.hSupply) ? header.hSupply : n.hLast;
+        if (!std::isfinite(n.h)) n.h = std::isfinite(header.hFed) ? header.hFed : n.hLast;
         flowOut(self);
         n.needsState = false;
         fed[i] = n.outflow - n.inflow;
@@ -120,18 +125,64 @@ void Network::feedMember(Header& header, int self, double& fed) {
     header.supply += fed;
 }
 
+// What the header's source gives: its state, or the fed steam of the header it draws on (this
+// pass's where that one is processed, else the last pass's, else what that one draws on).
+double Network::sourceEnthalpy(const Header& header) const {
+    if (header.source < 0) return header.hSource;
+    const Header& from = m_headers[header.source];
+    return std::isfinite(from.hFed) ? from.hFed : sourceEnthalpy(from);
+}
+
+double Network::branchesDraw(const Header& header) const {
+    double drawn = 0;
+    for (int b : header.branches)
+        drawn += std::max(m_headers[b].mix.source, 0.0);
+    return drawn;
+}
+
+HeaderMix Network::mixOf(const Header& header, double feed, double hSource) const {
+    const double hIntake = header.intake > 0 ? header.intakeH / header.intake : kNaN;
+    return mixHeader(header.intake, hIntake, feed, hSource, header.hSet, header.hWater);
+}
+
+// The fed steam depends on how much is fed (the mix shifts with the source's share), and that on
+// the fed steam (through the volume its chambers pass on): a few passes settle both.
+void Network::processFixedHeader(Header& header, std::vector<double>& fed) {
+    header.hSourceUsed = sourceEnthalpy(header);
+    header.drawn = branchesDraw(header);
+    double feed = header.drawn;
+    for (double f : fed)
+        feed += std::max(f, 0.0);
+    const auto fedOf = [&](const HeaderMix& mix) {
+        return std::isfinite(mix.hFed) ? mix.hFed : m_nodes[header.members.front()].h;
+    };
+    header.mix = mixOf(header, feed, header.hSourceUsed);
+    header.hFed = fedOf(header.mix);
+    for (int pass = 0; pass < 20; ++pass) {
+        header.supply = 0;
+        for (std::size_t i = 0; i < header.members.size(); ++i)
+            if (fed[i] > 0) feedMember(header, header.members[i], fed[i]);
+        header.mix = mixOf(header, header.supply + header.drawn, header.hSourceUsed);
+        const double hFed = fedOf(header.mix);
+        if (header.supply == 0 || std::fabs(hFed - header.hFed) <= 1e-13 * std::fabs(hFed)) break;
+        header.hFed = hFed;
+    }
+}
+
 void Network::processHeader(Header& header) {
     header.supply = header.intake = header.intakeH = 0;
     std::vector<double> fed(header.members.size(), 0.0);
-    takeFromMembers(header, fed);
-    double hFed = header.hSupply;
-    if (header.def->free || !std::isfinite(hFed)) {
-        if (header.intake > 0)
-            hFed = header.intakeH / header.intake;
-        else if (!std::isfinite(hFed))
-            hFed = m_nodes[header.members.front()].h;
+    if (header.members.empty()) {
+        // Only branches draw on it.
+        header.hSourceUsed = sourceEnthalpy(header);
+        header.drawn = branchesDraw(header);
+        header.mix = mixOf(header, header.drawn, header.hSourceUsed);
+        header.hFed = header.mix.hFed;
+        return;
     }
-    header.hFed = hFed;
+    takeFromMembers(header, fed);
+    if (!header.def->free) return processFixedHeader(header, fed);
+    header.hFed = header.intake > 0 ? header.intakeH / header.intake : m_nodes[header.members.front()].h;
     for (std::size_t i = 0; i < header.members.size(); ++i)
         if (fed[i] > 0) feedMember(header, header.members[i], fed[i]);
 }
@@ -165,6 +216,29 @@ void Network::fillDeadEnds() {
 }
 
 void Network::evaluate(const std::vector<double>& x) {
+    // Headers drawing on one another may be processed before what they draw on: each pass starts
+    // from the last one's draws and fed steam, until a pass changes neither.
+    for (int pass = 0; pass < 30; ++pass) {
+        onePass(x);
+        if (!m_branched || passSettled()) break;
+    }
+    for (Header& h : m_headers)
+        if (!h.def->free) h.mix = mixOf(h, h.supply + branchesDraw(h), sourceEnthalpy(h));
+}
+
+bool Network::passSettled() {
+    for (const Header& h : m_headers) {
+        if (h.def->free) continue;
+        const double hSource = sourceEnthalpy(h);
+        if (h.source >= 0 && !settled(h.hSourceUsed, hSource)) return false;
+        if (h.branches.empty()) continue;
+        const double hFed = mixOf(h, h.supply + branchesDraw(h), h.hSourceUsed).hFed;
+        if (std::isfinite(hFed) && !settled(h.hFed, hFed)) return false;
+    }
+    return true;
+}
+
+void Network::onePass(const std::vector<double>& x) {
     resetFlows(x);
     m_order.resize(m_nodes.size());
     std::iota(m_order.begin(), m_order.end(), 0);
@@ -180,6 +254,8 @@ void Network::evaluate(const std::vector<double>& x) {
         settleEnthalpy(i);
         flowOut(i);
     }
+    for (std::size_t k = 0; k < m_headers.size(); ++k)
+        if (!headerDone[k] && !m_headers[k].def->free) processHeader(m_headers[k]);
     fillDeadEnds();
     for (Node& n : m_nodes)
         if (std::isfinite(n.h)) n.hLast = n.h;

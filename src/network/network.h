@@ -47,13 +47,24 @@ struct Node {
     bool needsState = false; // sends steam on with no state of its own and none entering
 };
 
+// A fixed header mixes what its chambers send in with what it draws on its source (a state, or
+// the fed steam of another header: `source`), feeds its chambers and the headers drawing on it,
+// and spills any surplus (calc's mixHeader). The draw between two headers is no flow of
+// pressures: both ends' pressures are given, and the draw is what the branch's balance asks.
 struct Header {
     const GlandHeader* def = nullptr;
     std::vector<int> members;
     int unknown = -1;
-    double hSupply = kNaN; // J/kg of the steam it feeds (fixed header with a state)
-    // The evaluation's values.
+    int source = -1;        // the header it draws on
+    std::vector<int> branches; // the headers drawing on it
+    double hSource = kNaN;  // J/kg of its source's steam, where that is a state
+    double hSet = kNaN, hWater = kNaN; // J/kg: its desuperheater's set point and spray water
+    // The evaluation's values. hFed and the branches' draws carry over from the last pass as the
+    // guesses a pass starts from, where a header is processed before what it depends on.
     double supply = 0, intake = 0, intakeH = 0, hFed = kNaN;
+    double drawn = 0;          // kg/s its branches draw, as its mix took it
+    double hSourceUsed = kNaN; // J/kg its source gave, as its mix took it
+    HeaderMix mix;
 };
 
 class Network {
@@ -106,7 +117,13 @@ private:
     void settleEnthalpy(int self);
     void flowOut(int self);
     void unsend(int self);
+    void onePass(const std::vector<double>& x);
+    bool passSettled();
+    double sourceEnthalpy(const Header& header) const;
+    double branchesDraw(const Header& header) const;
+    HeaderMix mixOf(const Header& header, double feed, double hSource) const;
     void processHeader(Header& header);
+    void processFixedHeader(Header& header, std::vector<double>& fed);
     void takeFromMembers(Header& header, std::vector<double>& fed);
     void feedMember(Header& header, int member, double& fed);
     void fillDeadEnds();
@@ -139,6 +156,7 @@ private:
     bool checkSolution();
     bool checkFeeds(double tolerance);
     bool checkProperties(double tolerance);
+    void checkLimits();
     QString feedWithoutState(const Header& h) const;
     void reportFailure();
 
@@ -159,6 +177,8 @@ private:
     Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::NaturalOrdering<int>> m_lu;
     bool m_analysed = false;
     std::vector<GlandMessage> m_messages;
+    std::vector<GlandWarning> m_warnings;
+    bool m_branched = false; // some header draws on another
     std::vector<const Node*> m_jumps; // where a balance changes sign across the critical jump
     int m_iterations = 0;
     int m_evaluations = 0;

@@ -158,6 +158,7 @@ void Network::solve() {
     snapTies();
     m_converged = largestImbalance() <= kTolerance * largestFlow() && checkSolution() && checkJumps();
     if (!m_converged && m_messages.empty()) reportFailure();
+    if (m_converged && m_messages.empty()) checkLimits();
 }
 
 // A closed chamber that settles at a neighbour's pressure (a dead end, or between equal ones)
@@ -213,7 +214,8 @@ GlandHeaderState Network::headerResult(const Header& h) const {
     out.id = h.def->id;
     out.name = h.def->name;
     out.free = h.def->free;
-    out.hasSupplyState = !h.def->free && (h.def->t || h.def->x);
+    out.hasSource = h.def->hasSource();
+    out.from = h.def->free ? QString() : h.def->from;
     if (!h.members.empty())
         out.p = m_nodes[h.members.front()].p;
     else if (!h.def->free)
@@ -221,6 +223,17 @@ GlandHeaderState Network::headerResult(const Header& h) const {
     out.supply = h.supply;
     out.intake = h.intake;
     if (h.intake > 0) out.hIntake = h.intakeH / h.intake / 1000;
+    if (h.def->free) {
+        out.hMix = out.hIntake;
+        if (h.supply > 0 && std::isfinite(h.hFed)) out.hFed = h.hFed / 1000;
+        return out;
+    }
+    out.source = h.mix.source;
+    out.spill = h.mix.spill;
+    out.spray = h.mix.spray;
+    out.drawn = branchesDraw(h);
+    if (std::isfinite(h.mix.hMix)) out.hMix = h.mix.hMix / 1000;
+    if (out.supply + out.drawn > 0 && std::isfinite(h.mix.hFed)) out.hFed = h.mix.hFed / 1000;
     return out;
 }
 
@@ -230,6 +243,7 @@ GlandSolution Network::result() const {
     s.iterations = m_iterations;
     s.residual = m_x.empty() ? 0 : largestImbalance();
     s.messages = m_messages;
+    s.warnings = m_warnings;
     for (const Node& n : m_nodes)
         if (n.chamber >= 0) s.chambers.push_back(chamberResult(n));
     for (const Header& h : m_headers)

@@ -123,8 +123,8 @@ void Network::startEnthalpies(const StartStates& states) {
             ++hCount;
         }
     for (const Header& h : m_headers)
-        if (std::isfinite(h.hSupply) && !h.members.empty()) {
-            hSum += h.hSupply;
+        if (std::isfinite(h.hSource) && !h.members.empty()) {
+            hSum += h.hSource;
             ++hCount;
         }
     const double hStart = hCount ? hSum / hCount : 2.7e6;
@@ -136,6 +136,9 @@ void Network::startEnthalpies(const StartStates& states) {
 }
 
 void Network::startFrom(const GlandSolution& start, const StartStates& states) {
+    for (Header& h : m_headers)
+        for (const GlandHeaderState& was : start.headers)
+            if (was.id == h.def->id && was.hFed) h.hFed = *was.hFed * 1000;
     for (int u = 0; u < unknowns(); ++u) {
         std::optional<double> p;
         if (const int header = m_unknownHeader[u]; header >= 0) {

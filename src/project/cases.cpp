@@ -40,8 +40,18 @@ Project projectForCase(const Project& project, const LoadCase& c) {
         for (GlandHeader& h : p.headers)
             if (h.id == o.id) {
                 put(h.p, o.state.p, false);
-                put(h.t, o.state.t, true);
-                put(h.x, o.state.x, true);
+                // A case's state or header replaces the source, whichever the project gave.
+                if (o.state.t || o.state.x) {
+                    h.from.clear();
+                    put(h.t, o.state.t, true);
+                    put(h.x, o.state.x, true);
+                }
+                if (o.from) {
+                    h.from = *o.from;
+                    h.t.reset();
+                    h.x.reset();
+                }
+                if (o.desuperheaterT && h.desuperheater) h.desuperheater->t = *o.desuperheaterT;
             }
     return p;
 }
@@ -94,9 +104,10 @@ std::vector<SelfSealing> selfSealingPoints(const Project& project, const std::ve
     std::vector<SelfSealing> points;
     for (int k = 0; k < int(project.headers.size()); ++k) {
         const GlandHeader& h = project.headers[k];
-        if (h.free || !(h.t || h.x)) continue;
+        if (!h.hasSource()) continue;
         SelfSealing point{h.id, headerTitle(h), std::nullopt};
-        const auto net = [&](const CaseResult& c) { return c.solution.headers[k].net(); };
+        // Where its source draw falls to zero; without a desuperheater, its supply less intake.
+        const auto net = [&](const CaseResult& c) { return c.solution.headers[k].draw(); };
         for (std::size_t i = 0; i + 1 < byLoad.size() && !point.load && !point.sameLoad; ++i) {
             const CaseResult &a = *byLoad[i], &b = *byLoad[i + 1];
             if (!a.solution.converged || !b.solution.converged) continue;
@@ -126,6 +137,7 @@ QJsonObject casesJson(const CasesResult& r) {
                       {"seals", gland.value("seals")},
                       {"chambers", gland.value("chambers")}};
         if (gland.contains("messages")) o["messages"] = gland.value("messages");
+        o["warnings"] = gland.value("warnings");
         cases.append(o);
     }
     for (const SelfSealing& s : r.selfSealing) {
@@ -161,7 +173,7 @@ QString loadText(double load, const QString& unit) {
 
 QString selfSealingText(const SelfSealing& s, const QString& unit) {
     if (s.sameLoad)
-        return QStringLiteral("«%1»: знак подачи − приёма меняется между режимами при одной нагрузке %2 — точка "
+        return QStringLiteral("«%1»: отбор из источника сменяется сбросом между режимами при одной нагрузке %2 — точка "
                               "самоуплотнения не определена")
             .arg(s.title, loadText(*s.sameLoad, unit));
     if (!s.load) return QStringLiteral("«%1»: в диапазоне режимов самоуплотнения нет").arg(s.title);
@@ -178,6 +190,9 @@ QByteArray casesCsv(const CasesResult& r) {
             const QString title = headerTitle(h.id, h.name);
             header << QStringLiteral("%1: подача, кг/с").arg(title) << QStringLiteral("%1: приём, кг/с").arg(title)
                    << QStringLiteral("%1: подача − приём, кг/с").arg(title);
+            if (!h.free)
+                header << QStringLiteral("%1: из источника, кг/с").arg(title) << QStringLiteral("%1: сброс, кг/с").arg(title)
+                       << QStringLiteral("%1: впрыск, кг/с").arg(title) << QStringLiteral("%1: t подачи, °C").arg(title);
         }
         for (const GlandSealFlows& f : first.seals)
             header << QStringLiteral("%1, %2: наружу, кг/с").arg(groupTitle(f.group), sealTitle(f.seal))
@@ -193,9 +208,13 @@ QByteArray casesCsv(const CasesResult& r) {
                         s.converged ? QStringLiteral("найдено") : QStringLiteral("нет")};
         // The numbers as people read them, from the tables of the case's solve.
         const GlandTables t = glandTables(s);
-        for (int k = 1; k < int(t.headers.size()); ++k)
+        for (int k = 1; k < int(t.headers.size()); ++k) {
             row << (s.converged ? t.headers[k][2] : QString()) << (s.converged ? t.headers[k][3] : QString())
                 << (s.converged ? t.headers[k][4] : QString());
+            if (!s.headers[k - 1].free)
+                for (int column : {7, 8, 9, 11})
+                    row << (s.converged ? t.headers[k][column] : QString());
+        }
         for (int k = 1; k + 1 < int(t.seals.size()); ++k)
             row << (s.converged ? t.seals[k][2] : QString()) << (s.converged ? t.seals[k][3] : QString());
         for (const GlandChamberState& ch : s.chambers)
@@ -203,6 +222,13 @@ QByteArray casesCsv(const CasesResult& r) {
                 row << (s.converged && ch.p ? formatReading(*ch.p) : QString());
         text += csvLine(row);
     }
+    bool warned = false;
+    for (const CaseResult& c : r.cases)
+        for (const GlandWarning& w : c.solution.warnings) {
+            if (!warned) text += QStringLiteral("\r\n") + csvLine({QStringLiteral("Режим"), QStringLiteral("Предупреждение")});
+            warned = true;
+            text += csvLine({c.name, w.text});
+        }
     text += QStringLiteral("\r\n") + csvLine({QStringLiteral("Самоуплотнение (линейная интерполяция между режимами)")});
     text += csvLine({QStringLiteral("Коллектор"), loadTitle(r.loadUnit)});
     for (const SelfSealing& p : r.selfSealing)

@@ -35,6 +35,10 @@ QString sealName(Seal seal) {
 }
 } // namespace
 
+std::optional<double> temperatureOf(std::optional<double> p, std::optional<double> h) {
+    return derived(p, h).t;
+}
+
 QString connectionName(ChamberConnection connection, const QString& header) {
     switch (connection) {
     case ChamberConnection::Closed:
@@ -66,15 +70,25 @@ QJsonObject glandJson(const GlandSolution& s) {
                                    {"supply", h.supply},
                                    {"intake", h.intake},
                                    {"net", h.net()},
-                                   {"tIntake", number(d.t)}});
+                                   {"tIntake", number(d.t)},
+                                   {"from", h.from.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(h.from)},
+                                   {"source", h.source},
+                                   {"spill", h.spill},
+                                   {"spray", h.spray},
+                                   {"tMix", number(derived(h.p, h.hMix).t)},
+                                   {"tFed", number(derived(h.p, h.hFed).t)}});
     }
+    QJsonArray warnings;
+    for (const GlandWarning& w : s.warnings)
+        warnings.append(QJsonObject{{"header", w.header}, {"text", w.text}});
     for (const GlandSealFlows& f : s.seals)
         seals.append(QJsonObject{{"group", QLatin1String(groupPrefix(f.group))},
                                  {"seal", sealName(f.seal)},
                                  {"outward", f.outward},
                                  {"inward", f.inward}});
     QJsonObject o{{"converged", s.converged}, {"iterations", s.iterations}, {"residual", s.residual},
-                  {"chambers", chambers},   {"headers", headers},         {"seals", seals}};
+                  {"chambers", chambers},   {"headers", headers},         {"seals", seals},
+                  {"warnings", warnings}};
     if (!s.messages.empty()) {
         for (const GlandMessage& m : s.messages)
             messages.append(m.text);
@@ -125,15 +139,26 @@ GlandTables glandTables(const GlandSolution& s) {
                                   reading(d.x),
                                   c.connection == ChamberConnection::Header ? flow(c.fromHeader) : QString()};
     }
-    t.headers << QStringList{QStringLiteral("Коллектор"), QStringLiteral("p, бар"), QStringLiteral("Подача, кг/с"),
-                             QStringLiteral("Приём, кг/с"), QStringLiteral("Подача − приём, кг/с"),
-                             QStringLiteral("t принятого пара, °C")};
-    for (const GlandHeaderState& h : s.headers)
+    t.headers << QStringList{QStringLiteral("Коллектор"),          QStringLiteral("p, бар"),
+                             QStringLiteral("Подача, кг/с"),       QStringLiteral("Приём, кг/с"),
+                             QStringLiteral("Подача − приём, кг/с"), QStringLiteral("t принятого пара, °C"),
+                             QStringLiteral("Источник"),           QStringLiteral("Из источника, кг/с"),
+                             QStringLiteral("Сброс, кг/с"),        QStringLiteral("Впрыск, кг/с"),
+                             QStringLiteral("t смеси, °C"),        QStringLiteral("t подачи, °C")};
+    for (const GlandHeaderState& h : s.headers) {
+        const QString source = h.free                ? QString()
+                               : !h.from.isEmpty()   ? headerTitleOf(s, h.from)
+                               : h.hasSource         ? QStringLiteral("пар")
+                                                     : QStringLiteral("нет");
         t.headers << QStringList{h.free ? QStringLiteral("%1 (свободный)").arg(headerTitle(h.id, h.name))
                                         : headerTitle(h.id, h.name),
                                  reading(h.p), flow(h.supply), flow(h.intake),
                                  // A free header's net is zero by its balance.
-                                 h.free ? QString() : flow(h.net()), reading(derived(h.p, h.hIntake).t)};
+                                 h.free ? QString() : flow(h.net()), reading(derived(h.p, h.hIntake).t),
+                                 source, h.free ? QString() : flow(h.source), h.free ? QString() : flow(h.spill),
+                                 h.free ? QString() : flow(h.spray), reading(derived(h.p, h.hMix).t),
+                                 reading(derived(h.p, h.hFed).t)};
+    }
     t.seals << QStringList{QStringLiteral("Группа"), QStringLiteral("Уплотнение"), QStringLiteral("Наружу, кг/с"),
                            QStringLiteral("В цилиндр, кг/с")};
     for (const GlandSealFlows& f : s.seals)
@@ -145,7 +170,8 @@ GlandTables glandTables(const GlandSolution& s) {
     t.turbine << QStringList{QStringLiteral("Через границу турбины"), QStringLiteral("кг/с")};
     t.turbine << QStringList{QStringLiteral("Пар из источников (подача извне)"), flow(sums.fromSources)};
     t.turbine << QStringList{QStringLiteral("Сброс избытка"), flow(sums.spilled)};
-    t.turbine << QStringList{QStringLiteral("В отсос и отборы (коллекторы без подачи)"), flow(sums.toSuction)};
+    t.turbine << QStringList{QStringLiteral("В отсос и отборы (коллекторы без источника)"), flow(sums.toSuction)};
+    t.turbine << QStringList{QStringLiteral("Вода впрыска охладителей"), flow(sums.spray)};
     return t;
 }
 
@@ -165,6 +191,11 @@ QString glandCsv(const GlandSolution& s) {
         for (const GlandMessage& m : s.messages)
             out += csvLine({m.text});
     }
+    if (!s.warnings.empty()) {
+        out += QStringLiteral("\r\n") + csvLine({QStringLiteral("Предупреждения системы уплотнений")});
+        for (const GlandWarning& w : s.warnings)
+            out += csvLine({w.text});
+    }
     return out;
 }
 
@@ -175,16 +206,13 @@ GlandTotals glandTotals(const GlandSolution& s) {
         t.inward += f.inward;
     }
     const double tolerance = 1e-9 * flowScale(s);
+    const auto counted = [tolerance](double v) { return v > tolerance ? v : 0.0; };
     for (const GlandHeaderState& h : s.headers) {
         if (h.free) continue;
-        const double net = h.net();
-        if (std::fabs(net) <= tolerance) continue;
-        if (net > 0)
-            t.fromSources += net;
-        else if (h.hasSupplyState)
-            t.spilled -= net;
-        else
-            t.toSuction -= net;
+        // What a header draws on another header stays inside the system.
+        if (h.from.isEmpty()) t.fromSources += counted(h.source);
+        (h.hasSource ? t.spilled : t.toSuction) += counted(h.spill);
+        t.spray += counted(h.spray);
     }
     return t;
 }

@@ -9,12 +9,17 @@
 #include <QList>
 #include <QStringList>
 #include <QString>
+#include <optional>
+
+// °C of the state at p bar and h kJ/kg; nothing where either is missing or there is no state.
+std::optional<double> temperatureOf(std::optional<double> p, std::optional<double> h);
 
 // "gland": converged, iterations, residual, chambers, headers, seals (and messages when it failed).
 QJsonObject glandJson(const GlandSolution& solution);
 
 // The solve as tables for people, the first row of each its header: the chambers (p, h, t, x, fed
-// from the header), the headers (p, supply, intake, net, intake temperature), the seals (outward,
+// from the header), the headers (p, supply, intake, net, intake temperature, source, draw on it,
+// spill, spray, mix and fed temperatures), the seals (outward,
 // inward) with their sums, and what crosses the turbine's boundary. Headers by name; numbers to 4
 // significant digits with the locale's separator, a balance the solve leaves below its tolerance
 // as the zero it stands for.
@@ -29,12 +34,12 @@ QString glandCsv(const GlandSolution& solution);
 // "typed", "closed" or the header's id, as the project file names a connection.
 QString connectionName(ChamberConnection connection, const QString& header);
 
-// What crosses the turbine's boundary, kg/s. A fixed header with a supply state draws what it
-// feeds beyond what it takes in from its source, or spills the surplus; a fixed header without
-// one (the suction, an extraction) takes what its chambers send. A free header only passes steam between
-// chambers, so it counts in neither.
+// What crosses the turbine's boundary, kg/s. A fixed header with a source draws what it feeds
+// beyond what it takes in, or spills the surplus; one without (the suction, an extraction) takes
+// what its chambers send. A desuperheater's spray comes from outside. A free header only passes
+// steam between chambers, and a header's draw on another stays inside: they count in neither.
 struct GlandTotals {
     double outward = 0, inward = 0; // over every seal
-    double fromSources = 0, spilled = 0, toSuction = 0;
+    double fromSources = 0, spilled = 0, toSuction = 0, spray = 0;
 };
 GlandTotals glandTotals(const GlandSolution& solution);

@@ -213,7 +213,66 @@ constexpr double kHighestPressure = 1000;
 // A radial clearance no shaft end has, mm.
 constexpr double kLargestClearance = 100;
 
-// "gland": {"headers": [{"id", "name", "p", "t", "x", "free"}, ...], "connections": {"CVD": {"3":
+// A number where given: {"key": number}; nothing where absent or null.
+std::optional<double> optionalNumberAt(const QJsonObject& o, const char* key, const QStringList& at, const QString& what) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    if (!v.isDouble() || !std::isfinite(v.toDouble()))
+        failAt(at + QStringList{QLatin1String(key)},
+               QStringLiteral("%1: \"%2\" должно быть числом").arg(what, QLatin1String(key)));
+    return v.toDouble();
+}
+
+// {"t": °C, "waterT": °C}, both required, checked at the header's pressure `p` (bar).
+Desuperheater readDesuperheater(const QJsonValue& value, const QStringList& at, const QString& what, double p) {
+    if (!value.isObject())
+        failAt(at, QStringLiteral("%1: \"desuperheater\" должно быть объектом {\"t\", \"waterT\"}").arg(what));
+    const QJsonObject o = value.toObject();
+    refuseUnknownKeys(o, at, {"t", "waterT"}, what + QStringLiteral(", охладитель"));
+    Desuperheater d;
+    for (const auto& [key, target] : {std::pair{"t", &d.t}, std::pair{"waterT", &d.waterT}}) {
+        const auto v = optionalNumberAt(o, key, at, what + QStringLiteral(", охладитель"));
+        if (!v) failAt(at, QStringLiteral("%1: у охладителя нет \"%2\"").arg(what, QLatin1String(key)));
+        *target = *v;
+    }
+    if (const auto fault = desuperheaterFault(p, d))
+        failAt(at + QStringList{fault->water ? "waterT" : "t"}, QStringLiteral("%1: %2").arg(what, fault->text));
+    return d;
+}
+
+// A header's "from", "desuperheater" and "limits".
+void readHeaderSource(const QJsonObject& o, const QStringList& here, GlandHeader& h) {
+    const QString what = QStringLiteral("коллектор %1").arg(quoted(h.id));
+    const QJsonValue from = o.value("from");
+    if (!from.isUndefined() && !from.isNull()) {
+        if (!from.isString() || from.toString().isEmpty())
+            failAt(here + QStringList{"from"},
+                   QStringLiteral("%1: \"from\" должно быть обозначением коллектора").arg(what));
+        h.from = from.toString();
+    }
+    const QJsonValue cooler = o.value("desuperheater");
+    if (!cooler.isUndefined() && !cooler.isNull()) {
+        if (h.free)
+            failAt(here + QStringList{"desuperheater"},
+                   QStringLiteral("%1: у свободного коллектора нет охладителя").arg(what));
+        h.desuperheater = readDesuperheater(cooler, here + QStringList{"desuperheater"}, what, h.p.value_or(0));
+    }
+    const QJsonValue limits = o.value("limits");
+    if (limits.isUndefined() || limits.isNull()) return;
+    const QStringList at = here + QStringList{"limits"};
+    if (!limits.isObject())
+        failAt(at, QStringLiteral("%1: \"limits\" должно быть объектом {\"tMin\", \"tMax\", \"superheatMin\"}").arg(what));
+    const QJsonObject l = limits.toObject();
+    refuseUnknownKeys(l, at, {"tMin", "tMax", "superheatMin"}, what + QStringLiteral(", пределы"));
+    h.limits.tMin = optionalNumberAt(l, "tMin", at, what);
+    h.limits.tMax = optionalNumberAt(l, "tMax", at, what);
+    h.limits.superheatMin = optionalNumberAt(l, "superheatMin", at, what);
+    if (h.limits.tMin && h.limits.tMax && *h.limits.tMin > *h.limits.tMax)
+        failAt(at + QStringList{"tMax"},
+               QStringLiteral("%1: \"tMax\" меньше \"tMin\"").arg(what));
+}
+
+// "gland": {"headers": [{"id", "name", "p", "t", "x", "free", "from", "desuperheater", "limits"}, ...], "connections": {"CVD": {"3":
 // "closed", "2": "link"}, ...}}, chambers numbered from 1 over the group as the studies number them.
 void readGland(const QJsonValue& value, Project& p) {
     const QStringList at{QStringLiteral("gland")};
@@ -231,7 +290,8 @@ void readGland(const QJsonValue& value, Project& p) {
         const QStringList here = at + QStringList{"headers", QString::number(i)};
         if (!list[i].isObject()) failAt(here, QStringLiteral("коллектор %1 должен быть объектом").arg(i + 1));
         const QJsonObject o = list[i].toObject();
-        refuseUnknownKeys(o, here, {"id", "name", "free", "p", "t", "x"}, QStringLiteral("коллектор %1").arg(i + 1));
+        refuseUnknownKeys(o, here, {"id", "name", "free", "p", "t", "x", "from", "desuperheater", "limits"},
+                          QStringLiteral("коллектор %1").arg(i + 1));
         GlandHeader h;
         h.id = o.value("id").toString();
         if (!isHeaderId(h.id))
@@ -272,8 +332,12 @@ void readGland(const QJsonValue& value, Project& p) {
                        .arg(kHighestPressure));
         if (const auto fault = headerSteamFault(h.free ? std::nullopt : h.p, h.t, h.x))
             failAt(here + QStringList{h.x ? "x" : "t"}, QStringLiteral("коллектор %1: %2").arg(quoted(h.id), *fault));
+        readHeaderSource(o, here, h);
         p.headers.push_back(h);
     }
+    if (const auto fault = sourceFault(p.headers))
+        failAt(at + QStringList{"headers", QString::number(fault->header), "from"},
+               QStringLiteral("коллектор %1: %2").arg(quoted(p.headers[fault->header].id), fault->text));
     const QJsonValue connections = gland.value("connections");
     if (connections.isUndefined()) return;
     if (!connections.isObject())
@@ -320,7 +384,8 @@ void readGland(const QJsonValue& value, Project& p) {
 }
 
 // {"p", "t", "x"}, each a number where given.
-StateOverride readOverride(const QJsonValue& value, const QStringList& at, const QString& what) {
+StateOverride readOverride(const QJsonValue& value, const QStringList& at, const QString& what,
+                           const char* keys = "p, t, x") {
     if (!value.isObject()) failAt(at, QStringLiteral("%1 должно быть объектом {\"p\", \"t\", \"x\"}").arg(what));
     StateOverride s;
     const QJsonObject o = value.toObject();
@@ -331,7 +396,7 @@ StateOverride readOverride(const QJsonValue& value, const QStringList& at, const
                                                                          : nullptr;
         if (!target)
             failAt(at + QStringList{it.key()},
-                   QStringLiteral("%1: неизвестный ключ %2 (нужны p, t, x)").arg(what, quoted(it.key())));
+                   QStringLiteral("%1: неизвестный ключ %2 (нужны %3)").arg(what, quoted(it.key()), QLatin1String(keys)));
         if (!it.value().isDouble() || !std::isfinite(it.value().toDouble()))
             failAt(at + QStringList{it.key()}, QStringLiteral("%1: \"%2\" должно быть числом").arg(what, it.key()));
         *target = it.value().toDouble();
@@ -340,6 +405,36 @@ StateOverride readOverride(const QJsonValue& value, const QStringList& at, const
                    QStringLiteral("%1: давление должно быть больше нуля и не больше %2 бар").arg(what).arg(kHighestPressure));
     }
     return s;
+}
+
+// {"p", "t", "x", "from", "desuperheater": {"t"}}: what a case changes of a fixed header.
+HeaderOverride readHeaderOverride(const QJsonValue& value, const QStringList& at, const QString& what, const QString& id) {
+    if (!value.isObject())
+        failAt(at, QStringLiteral("%1 должно быть объектом {\"p\", \"t\", \"x\", \"from\", \"desuperheater\"}").arg(what));
+    QJsonObject state = value.toObject();
+    HeaderOverride o;
+    o.id = id;
+    if (state.contains("from")) {
+        const QJsonValue from = state.take("from");
+        if (!from.isString() || from.toString().isEmpty())
+            failAt(at + QStringList{"from"}, QStringLiteral("%1: \"from\" должно быть обозначением коллектора").arg(what));
+        o.from = from.toString();
+    }
+    if (state.contains("desuperheater")) {
+        const QJsonValue cooler = state.take("desuperheater");
+        const QStringList coolerAt = at + QStringList{"desuperheater"};
+        if (!cooler.isObject())
+            failAt(coolerAt, QStringLiteral("%1: \"desuperheater\" должно быть объектом {\"t\"}").arg(what));
+        refuseUnknownKeys(cooler.toObject(), coolerAt, {"t"}, what + QStringLiteral(", охладитель"));
+        o.desuperheaterT = optionalNumberAt(cooler.toObject(), "t", coolerAt, what + QStringLiteral(", охладитель"));
+    }
+    o.state = readOverride(state, at, what, "p, t, x, from, desuperheater");
+    if (o.from && (o.state.t || o.state.x))
+        failAt(at + QStringList{"from"},
+               QStringLiteral("%1: заданы и пар источника (t, x), и коллектор-источник \"from\"; источник у "
+                              "коллектора один")
+                   .arg(what));
+    return o;
 }
 
 // "cases": [{"name", "load", "inlets": {"CVD": {"front": {"p", "t", "x"}}}, "headers": {"seal": {"p"}}}, ...]
@@ -410,19 +505,29 @@ void readCases(const QJsonValue& value, Project& p) {
                     failAt(headersAt + QStringList{h.key()},
                            QStringLiteral("%1: коллектор %2 свободный, его давление и пар не задаются")
                                .arg(what, quoted(h.key())));
-                c.headers.push_back(
-                    {h.key(), readOverride(h.value(), headersAt + QStringList{h.key()},
-                                           QStringLiteral("%1, коллектор %2").arg(what, h.key()))});
-                // The state the case gives the header, with what it keeps of the project's.
+                const QStringList hereHeader = headersAt + QStringList{h.key()};
+                const QString whatHeader = QStringLiteral("%1, коллектор %2").arg(what, h.key());
+                c.headers.push_back(readHeaderOverride(h.value(), hereHeader, whatHeader, h.key()));
+                const HeaderOverride& given = c.headers.back();
+                if (given.desuperheaterT && !known->desuperheater)
+                    failAt(hereHeader + QStringList{"desuperheater"},
+                           QStringLiteral("%1: у коллектора нет охладителя").arg(whatHeader));
+                // The header as the case gives it, with what it keeps of the project's.
                 LoadCase one;
-                one.headers.push_back(c.headers.back());
+                one.headers.push_back(given);
                 Project alone;
                 alone.headers = {*known};
                 const GlandHeader atCase = projectForCase(alone, one).headers.front();
                 if (const auto fault = headerSteamFault(atCase.p, atCase.t, atCase.x))
-                    failAt(headersAt + QStringList{h.key()},
-                           QStringLiteral("%1, коллектор %2: %3").arg(what, quoted(h.key()), *fault));
+                    failAt(hereHeader, QStringLiteral("%1, коллектор %2: %3").arg(what, quoted(h.key()), *fault));
             }
+            Project atCase;
+            atCase.headers = p.headers;
+            atCase = projectForCase(atCase, c);
+            if (const auto fault = sourceFault(atCase.headers))
+                failAt(headersAt + QStringList{atCase.headers[fault->header].id},
+                       QStringLiteral("%1, коллектор %2: %3")
+                           .arg(what, quoted(atCase.headers[fault->header].id), fault->text));
         }
         p.cases.push_back(c);
     }
@@ -760,6 +865,16 @@ QJsonObject glandJson(const Project& p) {
         if (h.p) o["p"] = *h.p;
         if (h.t) o["t"] = *h.t;
         if (h.x) o["x"] = *h.x;
+        if (!h.from.isEmpty()) o["from"] = h.from;
+        if (h.desuperheater)
+            o["desuperheater"] = QJsonObject{{"t", h.desuperheater->t}, {"waterT", h.desuperheater->waterT}};
+        if (!h.limits.empty()) {
+            QJsonObject limits;
+            if (h.limits.tMin) limits["tMin"] = *h.limits.tMin;
+            if (h.limits.tMax) limits["tMax"] = *h.limits.tMax;
+            if (h.limits.superheatMin) limits["superheatMin"] = *h.limits.superheatMin;
+            o["limits"] = limits;
+        }
         headers.append(o);
     }
     QJsonObject connections;
@@ -857,8 +972,12 @@ QByteArray writeProject(const Project& p) {
             }
             if (!inlets.isEmpty()) o["inlets"] = inlets;
             QJsonObject headers;
-            for (const HeaderOverride& h : c.headers)
-                headers[h.id] = state(h.state);
+            for (const HeaderOverride& h : c.headers) {
+                QJsonObject o = state(h.state);
+                if (h.from) o["from"] = *h.from;
+                if (h.desuperheaterT) o["desuperheater"] = QJsonObject{{"t", *h.desuperheaterT}};
+                headers[h.id] = o;
+            }
             if (!headers.isEmpty()) o["headers"] = headers;
             cases.append(o);
         }

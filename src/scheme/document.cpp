@@ -1,5 +1,7 @@
 #include "scheme/document.h"
 
+#include "calc/gland.h"
+#include "project/cases.h"
 #include "routines/control_names.h"
 
 #include <QUndoCommand>
@@ -71,6 +73,27 @@ bool Document::setChamberText(Group group, int chamber, const QString& text) {
     return true;
 }
 
+namespace {
+// A case's source header or set point that its headers no longer allow goes, and with it an
+// override left with nothing to say.
+void tidyCaseSources(const std::vector<GlandHeader>& headers, std::vector<LoadCase>& cases) {
+    Project alone;
+    alone.headers = headers;
+    for (LoadCase& c : cases) {
+        for (HeaderOverride& o : c.headers) {
+            const auto h = std::find_if(headers.begin(), headers.end(), [&](const GlandHeader& x) { return x.id == o.id; });
+            if (h != headers.end() && !h->desuperheater) o.desuperheaterT.reset();
+        }
+        if (sourceFault(projectForCase(alone, c).headers))
+            for (HeaderOverride& o : c.headers)
+                o.from.reset();
+        std::erase_if(c.headers, [](const HeaderOverride& o) {
+            return !o.state.p && !o.state.t && !o.state.x && !o.from && !o.desuperheaterT;
+        });
+    }
+}
+} // namespace
+
 bool Document::setGland(const std::vector<GlandHeader>& headers,
                         const std::array<std::vector<ChamberNode>, 3>& chambers) {
     struct Gland {
@@ -79,13 +102,18 @@ bool Document::setGland(const std::vector<GlandHeader>& headers,
         std::vector<LoadCase> cases;
     };
     Gland before{m_project.headers, {}, m_project.cases}, after{headers, {}, m_project.cases};
-    // A case may set only a fixed header's values: the values of one removed or made free go with
-    // it, or the saved file would be refused.
+    // What would make the saved file unreadable goes with the edit that made it so: a source
+    // header removed or made free, and a case's values for a header removed or made free.
+    const auto fixed = [&](const QString& id) {
+        return std::any_of(headers.begin(), headers.end(), [&](const GlandHeader& h) { return h.id == id && !h.free; });
+    };
+    for (GlandHeader& h : after.headers)
+        if (!h.from.isEmpty() && (h.free || !fixed(h.from))) h.from.clear();
+    // A cycle of sources is the panel's to refuse, with its reason, before it gets here.
+    if (sourceFault(after.headers)) return false;
     for (LoadCase& c : after.cases)
-        std::erase_if(c.headers, [&](const HeaderOverride& o) {
-            return std::none_of(headers.begin(), headers.end(),
-                                [&](const GlandHeader& h) { return h.id == o.id && !h.free; });
-        });
+        std::erase_if(c.headers, [&](const HeaderOverride& o) { return !fixed(o.id); });
+    tidyCaseSources(after.headers, after.cases);
     for (Group g : kGroups) {
         before.chambers[int(g)] = m_project.group(g).chambers;
         // Only how each chamber is connected changes here; its text stays the document's.

@@ -124,13 +124,27 @@ QString glandSection(const Project& project, const std::optional<GlandSolution>&
     if (!hasGlandSystem(project)) return QString();
     QString html = QStringLiteral("<h2>Система уплотнений</h2>");
     QList<QStringList> headers, connections;
-    for (const GlandHeader& h : project.headers)
-        headers << QStringList{headerTitle(h), h.id, h.free ? QStringLiteral("свободный") : QStringLiteral("фиксированный"),
-                               h.p ? number(*h.p) : QString(), h.t ? number(*h.t) : QString(),
-                               h.x ? number(*h.x) : QString()};
+    for (const GlandHeader& h : project.headers) {
+        QStringList limits;
+        if (h.limits.tMin) limits << QStringLiteral("t ≥ %1 °C").arg(number(*h.limits.tMin));
+        if (h.limits.tMax) limits << QStringLiteral("t ≤ %1 °C").arg(number(*h.limits.tMax));
+        if (h.limits.superheatMin) limits << QStringLiteral("перегрев ≥ %1 K").arg(number(*h.limits.superheatMin));
+        headers << QStringList{headerTitle(h),
+                               h.id,
+                               h.free ? QStringLiteral("свободный") : QStringLiteral("фиксированный"),
+                               h.p ? number(*h.p) : QString(),
+                               h.t ? number(*h.t) : QString(),
+                               h.x ? number(*h.x) : QString(),
+                               h.from.isEmpty() ? QString() : headerTitleIn(project, h.from),
+                               h.desuperheater ? QStringLiteral("%1 °C, вода %2 °C")
+                                                     .arg(number(h.desuperheater->t), number(h.desuperheater->waterT))
+                                               : QString(),
+                               limits.join(QStringLiteral("; "))};
+    }
     if (!headers.isEmpty())
         html += table({QStringLiteral("Коллектор"), QStringLiteral("Обозначение"), QStringLiteral("Тип"),
-                       QStringLiteral("p, бар"), QStringLiteral("t, °C"), QStringLiteral("x")},
+                       QStringLiteral("p, бар"), QStringLiteral("t источника, °C"), QStringLiteral("x источника"),
+                       QStringLiteral("Из коллектора"), QStringLiteral("Охладитель"), QStringLiteral("Пределы")},
                       headers);
     for (Group g : kGroups) {
         const ProjectGroup& group = project.group(g);
@@ -158,9 +172,22 @@ QString glandSection(const Project& project, const std::optional<GlandSolution>&
     }
     const GlandTables t = glandTables(*solved);
     html += QStringLiteral("<h3>Рассчитанные состояния камер</h3>") + table(t.chambers.first(), t.chambers.mid(1));
-    html += QStringLiteral("<h3>Коллекторы</h3>") + table(t.headers.first(), t.headers.mid(1));
+    // Two narrower tables rather than one too wide for the page: the balances, then the mixes.
+    QList<QStringList> flows, mixes;
+    for (const QStringList& row : t.headers) {
+        flows << row.mid(0, 6);
+        mixes << (QStringList{row[0]} + row.mid(6));
+    }
+    html += QStringLiteral("<h3>Коллекторы</h3>") + table(flows.first(), flows.mid(1));
+    html += QStringLiteral("<h3>Коллекторы: источник, сброс и охладитель</h3>") + table(mixes.first(), mixes.mid(1));
     html += QStringLiteral("<h3>Уплотнения: пар наружу и в цилиндр</h3>") + table(t.seals.first(), t.seals.mid(1));
     html += QStringLiteral("<h3>Турбина: пар через её границу</h3>") + table(t.turbine.first(), t.turbine.mid(1));
+    if (!solved->warnings.empty()) {
+        html += QStringLiteral("<h3>Предупреждения</h3><ul>");
+        for (const GlandWarning& w : solved->warnings)
+            html += QStringLiteral("<li>") + escaped(w.text) + QStringLiteral("</li>");
+        html += QStringLiteral("</ul>");
+    }
     return html;
 }
 
@@ -180,7 +207,20 @@ QString casesSection(const Project& project, QTextDocument& doc) {
     if (!r.cases.empty())
         for (const GlandSealFlows& f : r.cases.front().solution.seals)
             seals << QStringLiteral("%1, %2: наружу, кг/с").arg(groupTitle(f.group), sealTitle(f.seal));
-    QList<QStringList> headerRows, sealRows;
+    // The headers with a source: the draw on it (negative: the spill), and the spray and fed
+    // temperature where a desuperheater works.
+    QStringList sources{QStringLiteral("Режим")};
+    std::vector<int> sourced;
+    for (int k = 0; k < int(project.headers.size()); ++k) {
+        const GlandHeader& h = project.headers[k];
+        if (!h.hasSource()) continue;
+        sourced.push_back(k);
+        sources << QStringLiteral("%1: из источника − сброс, кг/с").arg(headerTitle(h));
+        if (h.desuperheater)
+            sources << QStringLiteral("%1: впрыск, кг/с").arg(headerTitle(h))
+                    << QStringLiteral("%1: t подачи, °C").arg(headerTitle(h));
+    }
+    QList<QStringList> headerRows, sealRows, sourceRows;
     // By load, as the plot runs; cases without a load after them, in the project's order.
     std::vector<const CaseResult*> byLoad;
     for (const CaseResult& c : r.cases)
@@ -190,22 +230,31 @@ QString casesSection(const Project& project, QTextDocument& doc) {
     });
     for (const CaseResult* byLoadCase : byLoad) {
         const CaseResult& c = *byLoadCase;
-        QStringList headerRow{c.name, c.load ? number(*c.load) : QString()}, sealRow{c.name};
+        QStringList headerRow{c.name, c.load ? number(*c.load) : QString()}, sealRow{c.name}, sourceRow{c.name};
         if (c.solution.converged) {
             for (const GlandHeaderState& h : c.solution.headers)
                 headerRow << (!h.free ? formatReading(h.net()) : h.p ? formatReading(*h.p) : QString());
             for (const GlandSealFlows& f : c.solution.seals)
                 sealRow << formatReading(f.outward);
+            for (int k : sourced) {
+                const GlandHeaderState& h = c.solution.headers[k];
+                sourceRow << formatReading(h.draw());
+                if (project.headers[k].desuperheater)
+                    sourceRow << formatReading(h.spray)
+                              << (temperatureOf(h.p, h.hFed) ? formatReading(*temperatureOf(h.p, h.hFed)) : QString());
+            }
         }
-        for (QStringList* row : {&headerRow, &sealRow}) {
+        for (QStringList* row : {&headerRow, &sealRow, &sourceRow}) {
             if (!c.solution.converged) *row << QStringLiteral("нет решения");
-            while (row->size() < (row == &headerRow ? headers : seals).size())
+            while (row->size() < (row == &headerRow ? headers : row == &sealRow ? seals : sources).size())
                 *row << QString();
         }
         headerRows << headerRow;
         sealRows << sealRow;
+        sourceRows << sourceRow;
     }
     html += QStringLiteral("<h3>Коллекторы по режимам</h3>") + table(headers, headerRows);
+    if (!sourced.empty()) html += QStringLiteral("<h3>Источники, сброс и впрыск по режимам</h3>") + table(sources, sourceRows);
     html += QStringLiteral("<h3>Уплотнения по режимам</h3>") + table(seals, sealRows);
     for (const SelfSealing& s : r.selfSealing)
         html += QStringLiteral("<p>Коллектор %1.</p>").arg(escaped(selfSealingText(s, project.loadUnit)));
