@@ -427,7 +427,9 @@ def solve(project):
             cooler = coolers.get(hid)
             if cooler and h_mix is not None and h_fed is not None and h_mix < cooler[0]:
                 result["warnings"].append({"header": hid, "kind": "colder"})
-        if h_fed is not None:
+        fed = fed_total[hid][0] + (0.0 if h.get("free") else sum(mixes[k][0] for k in branches[hid]))
+        # Steam that flows: a trickle below the solves' tolerance is no feed to judge.
+        if h_fed is not None and fed > 1e-9 * scale:
             T, _, x = state_ph(p * 1e5, h_fed)
             t = T - 273.15
             limits = h.get("limits", {})

@@ -209,10 +209,10 @@ QByteArray casesCsv(const CasesResult& r) {
         // The numbers as people read them, from the tables of the case's solve.
         const GlandTables t = glandTables(s);
         for (int k = 1; k < int(t.headers.size()); ++k) {
-            row << (s.converged ? t.headers[k][2] : QString()) << (s.converged ? t.headers[k][3] : QString())
-                << (s.converged ? t.headers[k][4] : QString());
+            for (int column : {kHeaderSupply, kHeaderIntake, kHeaderNet})
+                row << (s.converged ? t.headers[k][column] : QString());
             if (!s.headers[k - 1].free)
-                for (int column : {7, 8, 9, 11})
+                for (int column : {kHeaderSource, kHeaderSpill, kHeaderSpray, kHeaderTFed})
                     row << (s.converged ? t.headers[k][column] : QString());
         }
         for (int k = 1; k + 1 < int(t.seals.size()); ++k)

@@ -23,6 +23,11 @@ QJsonObject glandJson(const GlandSolution& solution);
 // inward) with their sums, and what crosses the turbine's boundary. Headers by name; numbers to 4
 // significant digits with the locale's separator, a balance the solve leaves below its tolerance
 // as the zero it stands for.
+// The headers table's columns.
+enum GlandHeaderColumn {
+    kHeaderName, kHeaderP, kHeaderSupply, kHeaderIntake, kHeaderNet, kHeaderTIntake,
+    kHeaderSourceName, kHeaderSource, kHeaderSpill, kHeaderSpray, kHeaderTMix, kHeaderTFed
+};
 struct GlandTables {
     QList<QStringList> chambers, headers, seals, turbine;
 };

@@ -3,6 +3,7 @@
 #include "calc/messages.h"
 #include "calc/number_text.h"
 #include "project/file_io.h"
+#include "project/gland_output.h"
 #include "scheme/chart_file.h"
 
 #include <QApplication>
@@ -100,8 +101,9 @@ std::optional<double>& valueOf(StateOverride& s, int value) {
 } // namespace
 
 QChart* casesChart(const Project& project, const CasesResult& r) {
-    // The plot: each fixed header's net demand (with a supply state) or intake (the gland
-    // condenser) against the load.
+    // The plot: each fixed header's draw on its source (positive) or spill (negative) where it has
+    // a source, its intake where it has none (the gland condenser), and each desuperheater's
+    // spray, against the load.
     auto* chart = new QChart;
     chart->setTitle(QStringLiteral("Коллекторы по режимам"));
     chart->setLocalizeNumbers(true);
@@ -115,17 +117,33 @@ QChart* casesChart(const Project& project, const CasesResult& r) {
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     double lo = 0, hi = 0, xlo = INFINITY, xhi = -INFINITY;
+    struct Quantity {
+        int header;
+        QString name;
+        double (*value)(const GlandHeaderState&);
+    };
+    std::vector<Quantity> quantities;
     for (int k = 0; k < int(project.headers.size()); ++k) {
         const GlandHeader& h = project.headers[k];
         if (h.free) continue;
-        const bool supplies = h.t || h.x;
+        if (h.hasSource())
+            quantities.push_back({k, QStringLiteral("«%1»: из источника (+) / сброс (−)").arg(headerTitle(h)),
+                                  [](const GlandHeaderState& s) { return s.draw(); }});
+        else
+            quantities.push_back({k, QStringLiteral("«%1»: приём").arg(headerTitle(h)),
+                                  [](const GlandHeaderState& s) { return s.intake; }});
+        if (h.desuperheater)
+            quantities.push_back({k, QStringLiteral("«%1»: впрыск").arg(headerTitle(h)),
+                                  [](const GlandHeaderState& s) { return s.spray; }});
+    }
+    for (const Quantity& q : quantities) {
+        const int k = q.header;
         auto* line = new QLineSeries;
-        line->setName(supplies ? QStringLiteral("«%1»: подача − приём").arg(headerTitle(h))
-                               : QStringLiteral("«%1»: приём").arg(headerTitle(h)));
+        line->setName(q.name);
         QList<QPointF> points;
         for (const CaseResult& c : r.cases) {
             if (!c.load || !c.solution.converged || k >= int(c.solution.headers.size())) continue;
-            const double v = supplies ? c.solution.headers[k].net() : c.solution.headers[k].intake;
+            const double v = q.value(c.solution.headers[k]);
             points.append({*c.load, v});
             lo = std::min(lo, v);
             hi = std::max(hi, v);
@@ -462,6 +480,10 @@ void CasesDialog::showResult() {
             const QString title = headerTitle(h.id, h.name);
             header << QStringLiteral("%1: подача, кг/с").arg(title) << QStringLiteral("%1: приём, кг/с").arg(title)
                    << (h.free ? QStringLiteral("%1: p, бар") : QStringLiteral("%1: подача − приём, кг/с")).arg(title);
+            if (!h.free)
+                header << QStringLiteral("%1: из источника, кг/с").arg(title)
+                       << QStringLiteral("%1: сброс, кг/с").arg(title) << QStringLiteral("%1: впрыск, кг/с").arg(title)
+                       << QStringLiteral("%1: t подачи, °C").arg(title);
         }
         for (const GlandSealFlows& f : r.cases.front().solution.seals)
             header << QStringLiteral("%1, %2: наружу, кг/с").arg(groupTitle(f.group), sealTitle(f.seal))
@@ -477,9 +499,15 @@ void CasesDialog::showResult() {
     for (int i = 0; i < int(r.cases.size()); ++i) {
         const CaseResult& c = r.cases[i];
         QStringList row{c.name, c.load ? formatEditor(*c.load) : QString()};
-        for (const GlandHeaderState& h : c.solution.headers)
+        for (const GlandHeaderState& h : c.solution.headers) {
             row << formatResult(h.supply) << formatResult(h.intake)
                 << (!h.free ? formatResult(h.net()) : h.p ? formatResult(*h.p) : QString());
+            if (!h.free) {
+                const std::optional<double> fed = temperatureOf(h.p, h.hFed);
+                row << formatResult(h.source) << formatResult(h.spill) << formatResult(h.spray)
+                    << (fed ? formatReading(*fed) : QString());
+            }
+        }
         for (const GlandSealFlows& f : c.solution.seals)
             row << formatResult(f.outward) << formatResult(f.inward);
         for (const GlandChamberState& ch : c.solution.chambers)
@@ -492,13 +520,21 @@ void CasesDialog::showResult() {
         }
         for (int k = 0; k < row.size() && k < m_results->columnCount(); ++k)
             m_results->setItem(i, k, new QTableWidgetItem(row[k]));
+        // Limits the case's fed steam breaks: the row's name in red, the warnings on it.
+        QStringList warned;
+        for (const GlandWarning& w : c.solution.warnings)
+            warned << w.text;
+        if (!warned.isEmpty() && m_results->item(i, 0)) {
+            m_results->item(i, 0)->setForeground(QColor(0xb0, 0, 0));
+            m_results->item(i, 0)->setToolTip(warned.join(QLatin1Char('\n')));
+        }
     }
     QChart* chart = casesChart(m_project(), r);
     QStringList said;
     for (const SelfSealing& s : r.selfSealing)
         said << selfSealingText(s, r.loadUnit);
     showChart(m_chart, chart);
-    m_selfSealing->setText(said.isEmpty() ? QStringLiteral("Нет коллектора с заданным паром подачи") : said.join('\n'));
+    m_selfSealing->setText(said.isEmpty() ? QStringLiteral("Нет коллектора с источником пара") : said.join('\n'));
 }
 
 bool CasesDialog::exportCsv(const QString& path) {

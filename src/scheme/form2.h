@@ -249,4 +249,5 @@ private:
     QTableWidget* m_sealTotals = nullptr;
     QTableWidget* m_headerTotals = nullptr;
     QTableWidget* m_turbineTotals = nullptr;
+    QLabel* m_glandWarnings = nullptr;
 };

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
@@ -122,6 +123,10 @@ void Form2::solveGlandSystem() {
     Calculate();
     // The solve still describes the document: the F5 after it changed nothing.
     m_lastGland = solution;
+    // Limits the fed steam breaks join F5's messages: the solve stands, the engineer is told.
+    for (const GlandWarning& w : solution.warnings)
+        m_messageList->add(QStringLiteral("Система уплотнений"), w.text, QString(), -1, -1);
+    if (!solution.warnings.empty()) m_messageList->show();
     showGlandTotals();
     m_picture->update();
 }
@@ -235,6 +240,14 @@ void Form2::paintGland(QPainter& painter) const {
             }
             painter.drawLine(x1, y, x2, y);
             painter.setPen(QPen(colour, 1));
+            if (h.desuperheater) {
+                // The desuperheater at the header's end: a ring with the spray's nozzle in it.
+                painter.setBrush(Qt::white);
+                const QPoint centre(x2 + 6, y);
+                painter.drawEllipse(centre, 5, 5);
+                painter.setBrush(colour);
+                painter.drawPolygon(QPolygon({centre + QPoint(-3, -2), centre + QPoint(3, -2), centre + QPoint(0, 3)}));
+            }
             // Labels stack up to the left of the row, clear of the result grids of the row above,
             // each tied to its line by a short leader. Where there is no room for the flows (the
             // totals give them), the name alone, shortened if need be.
@@ -242,6 +255,8 @@ void Form2::paintGland(QPainter& painter) const {
             const QTableWidget* above = position >= 2 && position - 2 < int(FrontGrids.size()) ? FrontGrids[position - 2] : nullptr;
             const int leftEnd = std::min(x1 - 6, above ? above->x() - 4 : INT_MAX);
             QString label = headerTitle(h);
+            if (h.desuperheater)
+                label += QStringLiteral(" (охладитель %1 °C)").arg(formatReading(h.desuperheater->t));
             if (m_lastGland && m_lastGland->converged) {
                 const QString withFlows =
                     label + QStringLiteral(": подача %1, приём %2 кг/с").arg(flowText(supply), flowText(intake));
@@ -281,6 +296,13 @@ void Form2::showGlandTotals() {
         m_sealTotals = addTable("tblGlandSeals", QStringLiteral("Итоги по уплотнениям"));
         m_headerTotals = addTable("tblGlandHeaders", QStringLiteral("Итоги по коллекторам"));
         m_turbineTotals = addTable("tblGlandTurbine", QStringLiteral("Итоги по турбине"));
+        m_glandWarnings = new QLabel(body);
+        m_glandWarnings->setObjectName(QStringLiteral("lblGlandWarnings"));
+        m_glandWarnings->setAccessibleName(QStringLiteral("Предупреждения системы уплотнений"));
+        m_glandWarnings->setStyleSheet(QStringLiteral("color: #b00000"));
+        m_glandWarnings->setWordWrap(true);
+        m_glandWarnings->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        layout->addWidget(m_glandWarnings);
         m_glandDock->setWidget(body);
         // The tables scroll: the dock never takes the scheme's room.
         m_glandDock->setMinimumWidth(160);
@@ -306,10 +328,27 @@ void Form2::showGlandTotals() {
         fill(m_sealTotals, t.seals);
         fill(m_headerTotals, t.headers);
         fill(m_turbineTotals, t.turbine);
+        // A header whose fed steam breaks a limit: its fed temperature in red, the warning on it.
+        QStringList said;
+        for (int k = 0; k < int(m_lastGland->headers.size()); ++k) {
+            QStringList texts;
+            for (const GlandWarning& w : m_lastGland->warnings)
+                if (w.header == m_lastGland->headers[k].id) texts << w.text;
+            if (texts.isEmpty()) continue;
+            said << texts;
+            if (QTableWidgetItem* fed = m_headerTotals->item(k, kHeaderTFed)) {
+                fed->setForeground(QColor(0xb0, 0, 0));
+                fed->setToolTip(texts.join(QLatin1Char('\n')));
+            }
+        }
+        m_glandWarnings->setText(said.join(QLatin1Char('\n')));
+        m_glandWarnings->setVisible(!said.isEmpty());
     } else {
         fill(m_sealTotals, {{QStringLiteral("Уплотнение")}, {QStringLiteral("Система уплотнений не рассчитана")}});
         fill(m_headerTotals, {});
         fill(m_turbineTotals, {});
+        m_glandWarnings->clear();
+        m_glandWarnings->hide();
     }
     m_glandDock->show();
 }

@@ -24,19 +24,19 @@ const QString kTypedKey = QStringLiteral("typed");
 const QString kClosedKey = QStringLiteral("closed");
 constexpr int kConnection = 4; // the connection table's column of the connection
 
-enum HeaderColumn { Id, Name, Free, P, T, X };
+enum HeaderColumn { Id, Name, Free, P, T, X, From, CoolerT, WaterT, TMin, TMax, SuperheatMin, HeaderColumns };
 
 // The connection column edits as a list of "задана", "закрыта" and the headers by name; the cell
 // keeps what the file calls the connection ("typed", "closed" or the header's id) under Qt::UserRole.
 class ChoiceDelegate : public QStyledItemDelegate {
 public:
-    ChoiceDelegate(const std::vector<GlandDialog::Choice>& choices, QObject* parent)
-        : QStyledItemDelegate(parent), m_choices(choices) {}
+    ChoiceDelegate(const std::vector<GlandDialog::Choice>& choices, const QString& name, QObject* parent)
+        : QStyledItemDelegate(parent), m_choices(choices), m_name(name) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* box = new QComboBox(parent);
         for (const GlandDialog::Choice& c : m_choices)
             box->addItem(c.title, c.key);
-        box->setAccessibleName(QStringLiteral("Подключение камеры"));
+        box->setAccessibleName(m_name);
         return box;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -51,6 +51,7 @@ public:
 
 private:
     const std::vector<GlandDialog::Choice>& m_choices;
+    QString m_name;
 };
 
 QString numberText(std::optional<double> v) {
@@ -75,18 +76,36 @@ GlandDialog::GlandDialog(const Project& project, QWidget* parent) : QDialog(pare
     setWindowTitle(QStringLiteral("Система уплотнений"));
     auto* layout = new QVBoxLayout(this);
 
-    auto* headersLabel = new QLabel(QStringLiteral("&Коллекторы: фиксированный задаёт давление p (и t, x пара, "
-                                                   "который подаёт); у свободного давление рассчитывается"),
+    auto* headersLabel = new QLabel(QStringLiteral("&Коллекторы: фиксированный задаёт давление p; его пар — смесь "
+                                                   "принятого из камер и взятого из источника (пар t, x или другой "
+                                                   "коллектор), избыток сбрасывается; охладитель впрыском держит "
+                                                   "подаваемый пар при уставке. У свободного давление рассчитывается"),
                                     this);
     headersLabel->setWordWrap(true);
     layout->addWidget(headersLabel);
-    m_headerTable = new QTableWidget(0, 6, this);
+    m_headerTable = new QTableWidget(0, HeaderColumns, this);
     m_headerTable->setObjectName(QStringLiteral("tblHeaders"));
     m_headerTable->setAccessibleName(QStringLiteral("Коллекторы системы уплотнений"));
-    m_headerTable->setHorizontalHeaderLabels({QStringLiteral("Обозначение"), QStringLiteral("Название"),
-                                              QStringLiteral("Свободный"), QStringLiteral("p, бар"),
-                                              QStringLiteral("t, °C"), QStringLiteral("x")});
+    m_headerTable->setHorizontalHeaderLabels(
+        {QStringLiteral("Обозначение"), QStringLiteral("Название"), QStringLiteral("Свободный"),
+         QStringLiteral("p, бар"), QStringLiteral("t источника, °C"), QStringLiteral("x источника"),
+         QStringLiteral("Из коллектора"), QStringLiteral("Уставка охладителя, °C"), QStringLiteral("Вода впрыска, °C"),
+         QStringLiteral("t мин, °C"), QStringLiteral("t макс, °C"), QStringLiteral("Перегрев мин, K")});
+    const QString tips[HeaderColumns] = {
+        {}, {}, {}, {},
+        QStringLiteral("Температура пара источника (РОУ, деаэратор), из которого коллектор берёт недостающее"),
+        QStringLiteral("Степень сухости пара источника"),
+        QStringLiteral("Коллектор, из которого этот берёт пар вместо своего источника (F2 — список)"),
+        QStringLiteral("Охладитель на подаче: до какой температуры впрыск охлаждает пар; пусто — охладителя нет"),
+        QStringLiteral("Температура воды впрыска охладителя"),
+        QStringLiteral("Подаваемый пар холоднее — предупреждение"),
+        QStringLiteral("Подаваемый пар горячее — предупреждение"),
+        QStringLiteral("Перегрев подаваемого пара над насыщением меньше — предупреждение")};
+    for (int c = 0; c < HeaderColumns; ++c)
+        if (!tips[c].isEmpty()) m_headerTable->horizontalHeaderItem(c)->setToolTip(tips[c]);
     m_headerTable->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
+    m_headerTable->setItemDelegateForColumn(From, new ChoiceDelegate(m_sources, QStringLiteral("Коллектор-источник"), this));
+    m_headerTable->installEventFilter(this);
     // Moving onto a cell only moves: typing, F2 or a double click edits it.
     m_headerTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                    QAbstractItemView::AnyKeyPressed);
@@ -124,7 +143,8 @@ GlandDialog::GlandDialog(const Project& project, QWidget* parent) : QDialog(pare
     m_connectionTable->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     // A list opens only when asked for (F2, Enter, Alt+Down, a double click): arrows move.
     m_connectionTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    m_connectionTable->setItemDelegateForColumn(kConnection, new ChoiceDelegate(m_choices, this));
+    m_connectionTable->setItemDelegateForColumn(kConnection,
+                                                new ChoiceDelegate(m_choices, QStringLiteral("Подключение камеры"), this));
     m_connectionTable->installEventFilter(this);
     connectionsLabel->setBuddy(m_connectionTable);
     layout->addWidget(m_connectionTable, 1);
@@ -165,7 +185,11 @@ GlandDialog::GlandDialog(const Project& project, QWidget* parent) : QDialog(pare
         if (row < 0) return;
         const QString id = m_headerTable->item(row, Id)->text();
         m_headerTable->removeRow(row);
-        // Its chambers lose their pipe: they are closed.
+        // The headers drawing on it are left without a source; its chambers lose their pipe: they
+        // are closed.
+        for (int r = 0; r < m_headerTable->rowCount(); ++r)
+            if (QTableWidgetItem* from = m_headerTable->item(r, From); from && from->data(Qt::UserRole).toString() == id)
+                from->setData(Qt::UserRole, QString());
         for (int r = 0; r < m_connectionTable->rowCount(); ++r)
             if (m_connectionTable->item(r, kConnection)->data(Qt::UserRole).toString() == id)
                 m_connectionTable->item(r, kConnection)->setData(Qt::UserRole, kClosedKey);
@@ -181,10 +205,14 @@ GlandDialog::GlandDialog(const Project& project, QWidget* parent) : QDialog(pare
             for (int r = 0; r < m_connectionTable->rowCount(); ++r)
                 if (m_connectionTable->item(r, kConnection)->data(Qt::UserRole).toString() == before)
                     m_connectionTable->item(r, kConnection)->setData(Qt::UserRole, after);
+            // And the headers drawing on it keep drawing on it.
+            for (int r = 0; r < m_headerTable->rowCount(); ++r)
+                if (QTableWidgetItem* from = m_headerTable->item(r, From); from && from->data(Qt::UserRole).toString() == before)
+                    from->setData(Qt::UserRole, after);
         }
         if (item->column() == Id || item->column() == Name) refreshChoices();
     });
-    resize(820, 600);
+    resize(1100, 620);
 }
 
 void GlandDialog::fill(const Project& project) {
@@ -238,6 +266,15 @@ void GlandDialog::addHeader(const GlandHeader& h) {
     m_headerTable->setItem(row, P, new QTableWidgetItem(numberText(h.p)));
     m_headerTable->setItem(row, T, new QTableWidgetItem(numberText(h.t)));
     m_headerTable->setItem(row, X, new QTableWidgetItem(numberText(h.x)));
+    auto* from = new QTableWidgetItem;
+    from->setData(Qt::UserRole, h.from);
+    m_headerTable->setItem(row, From, from);
+    const std::optional<Desuperheater>& d = h.desuperheater;
+    m_headerTable->setItem(row, CoolerT, new QTableWidgetItem(numberText(d ? std::optional(d->t) : std::nullopt)));
+    m_headerTable->setItem(row, WaterT, new QTableWidgetItem(numberText(d ? std::optional(d->waterT) : std::nullopt)));
+    m_headerTable->setItem(row, TMin, new QTableWidgetItem(numberText(h.limits.tMin)));
+    m_headerTable->setItem(row, TMax, new QTableWidgetItem(numberText(h.limits.tMax)));
+    m_headerTable->setItem(row, SuperheatMin, new QTableWidgetItem(numberText(h.limits.superheatMin)));
     refreshChoices();
 }
 
@@ -248,6 +285,16 @@ void GlandDialog::refreshChoices() {
         const QTableWidgetItem* name = m_headerTable->item(r, Name);
         if (!id) continue;
         m_choices.push_back({headerTitle(id->text(), name ? name->text().trimmed() : QString()), id->text()});
+    }
+    m_sources = {{QStringLiteral("—"), QString()}};
+    m_sources.insert(m_sources.end(), m_choices.begin() + 2, m_choices.end());
+    for (int r = 0; r < m_headerTable->rowCount(); ++r) {
+        QTableWidgetItem* item = m_headerTable->item(r, From);
+        if (!item) continue;
+        const QString key = item->data(Qt::UserRole).toString();
+        const auto it = std::find_if(m_sources.begin(), m_sources.end(), [&](const Choice& c) { return c.key == key; });
+        const QSignalBlocker quiet(m_headerTable);
+        item->setText(key.isEmpty() ? QString() : it != m_sources.end() ? it->title : key);
     }
     // Every connection reads as the list names it.
     for (int r = 0; r < m_connectionTable->rowCount(); ++r) {
@@ -261,14 +308,16 @@ void GlandDialog::refreshChoices() {
 
 bool GlandDialog::eventFilter(QObject* watched, QEvent* event) {
     // While a list is open its keys go to it, not to the table.
-    if (watched == m_connectionTable && event->type() == QEvent::KeyPress) {
+    const bool connections = watched == m_connectionTable, headers = watched == m_headerTable;
+    if ((connections || headers) && event->type() == QEvent::KeyPress) {
+        auto* table = static_cast<QTableWidget*>(watched);
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const bool altDown = key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier);
-        const QModelIndex current = m_connectionTable->currentIndex();
-        if ((enter || altDown) && current.isValid() && current.column() == kConnection) {
-            m_connectionTable->edit(current);
-            if (auto* box = qobject_cast<QComboBox*>(m_connectionTable->indexWidget(current)))
+        const QModelIndex current = table->currentIndex();
+        if ((enter || altDown) && current.isValid() && current.column() == (connections ? kConnection : int(From))) {
+            table->edit(current);
+            if (auto* box = qobject_cast<QComboBox*>(table->indexWidget(current)))
                 if (altDown) box->showPopup();
             return true;
         }
@@ -332,9 +381,54 @@ std::optional<std::vector<GlandHeader>> GlandDialog::readHeaders() {
             return std::nullopt;
         }
         if (h.free) h.p.reset(); // a free header's pressure is the solve's
+        if (!readSource(r, h)) return std::nullopt;
         headers.push_back(h);
     }
+    if (const auto fault = sourceFault(headers)) {
+        complain(fault->header, From, QStringLiteral("Коллектор «%1»: %2").arg(headers[fault->header].id, fault->text));
+        return std::nullopt;
+    }
     return headers;
+}
+
+bool GlandDialog::readSource(int r, GlandHeader& h) {
+    h.from = h.free ? QString() : m_headerTable->item(r, From)->data(Qt::UserRole).toString();
+    std::optional<double> cooler, water;
+    const std::pair<int, std::optional<double>*> numbers[] = {{CoolerT, &cooler},
+                                                              {WaterT, &water},
+                                                              {TMin, &h.limits.tMin},
+                                                              {TMax, &h.limits.tMax},
+                                                              {SuperheatMin, &h.limits.superheatMin}};
+    for (const auto& [column, target] : numbers) {
+        const auto v = cellNumber(m_headerTable->item(r, column));
+        if (!v) {
+            complain(r, column,
+                     QStringLiteral("Коллектор «%1»: «%2» — не число").arg(h.id, m_headerTable->item(r, column)->text()));
+            return false;
+        }
+        *target = *v;
+    }
+    if (bool(cooler) != bool(water)) {
+        complain(r, cooler ? WaterT : CoolerT,
+                 QStringLiteral("Коллектор «%1»: у охладителя задайте и уставку, и температуру воды впрыска").arg(h.id));
+        return false;
+    }
+    if (cooler && h.free) {
+        complain(r, CoolerT, QStringLiteral("Коллектор «%1»: у свободного коллектора нет охладителя").arg(h.id));
+        return false;
+    }
+    if (cooler) {
+        h.desuperheater = Desuperheater{*cooler, *water};
+        if (const auto fault = desuperheaterFault(*h.p, *h.desuperheater)) {
+            complain(r, fault->water ? WaterT : CoolerT, QStringLiteral("Коллектор «%1»: %2").arg(h.id, fault->text));
+            return false;
+        }
+    }
+    if (h.limits.tMin && h.limits.tMax && *h.limits.tMin > *h.limits.tMax) {
+        complain(r, TMax, QStringLiteral("Коллектор «%1»: t макс меньше t мин").arg(h.id));
+        return false;
+    }
+    return true;
 }
 
 void GlandDialog::readConnections() {

@@ -1,8 +1,9 @@
 #pragma once
 // "Расчёт → Система уплотнений…": the headers of the gland system and how every chamber is known
-// (typed, closed, or piped to a header). Everything by keyboard, as in a spreadsheet: arrows move
-// between cells and never change a value; typing or F2 edits a header's cell; a connection's list
-// opens on F2, Enter or Alt+Down; Space ticks "свободный". Escape with changes asks first.
+// (typed, closed, or piped to a header), with each header's source, desuperheater and limits.
+// Everything by keyboard, as in a spreadsheet: arrows move between cells and never change a value;
+// typing or F2 edits a header's cell; a connection's or a source header's list opens on F2, Enter
+// or Alt+Down; Space ticks "свободный". Escape with changes asks first.
 #include "model/project.h"
 
 #include <QDialog>
@@ -47,6 +48,8 @@ private:
     void refreshChoices();
     // The headers as typed; nothing (after saying why) when one is not valid.
     std::optional<std::vector<GlandHeader>> readHeaders();
+    // A header's source, desuperheater and limits from row r; false (after saying why) when not valid.
+    bool readSource(int r, GlandHeader& h);
     // The connections as the table holds them, into m_chambers.
     void readConnections();
     void complain(int row, int column, const QString& text);
@@ -65,5 +68,6 @@ private:
     };
     std::vector<Row> m_rows;
     std::vector<Choice> m_choices; // "задана", "закрыта", then the headers
+    std::vector<Choice> m_sources; // "—" (none), then the headers
     QStringList m_opened;          // the snapshot as the dialog opened
 };

@@ -175,8 +175,8 @@ QString glandSection(const Project& project, const std::optional<GlandSolution>&
     // Two narrower tables rather than one too wide for the page: the balances, then the mixes.
     QList<QStringList> flows, mixes;
     for (const QStringList& row : t.headers) {
-        flows << row.mid(0, 6);
-        mixes << (QStringList{row[0]} + row.mid(6));
+        flows << row.mid(0, kHeaderSourceName);
+        mixes << (QStringList{row[kHeaderName]} + row.mid(kHeaderSourceName));
     }
     html += QStringLiteral("<h3>Коллекторы</h3>") + table(flows.first(), flows.mid(1));
     html += QStringLiteral("<h3>Коллекторы: источник, сброс и охладитель</h3>") + table(mixes.first(), mixes.mid(1));
