@@ -9,6 +9,7 @@
 #include "calc/turbine_run.h"
 #include "project/batch.h"
 #include "project/cases.h"
+#include "project/project_file.h"
 #include "project/study.h"
 #include "scheme/form2.h"
 #include "network/gland_solve.h"
@@ -134,6 +135,38 @@ void BM_gland_solve_and_F5(benchmark::State& state) {
     }
 }
 
+// The load-case example's plant layout at its first case: the LP branch drawing on the sealing
+// header through a desuperheater, and the same network with the branch fed at 150 °C from a state
+// of its own instead (no draw between headers, no spray). The first must stay within 1.5× the second.
+Project plantExample(bool branched) {
+    const auto read = readProjectFile(QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json"));
+    Project project = projectForCase(*read.project, read.project->cases.front());
+    project.cases.clear();
+    if (!branched)
+        for (GlandHeader& h : project.headers)
+            if (!h.from.isEmpty()) {
+                h.from.clear();
+                h.desuperheater.reset();
+                h.t = 150;
+            }
+    return project;
+}
+
+void glandExample(benchmark::State& state, bool branched) {
+    const Project project = plantExample(branched);
+    for (auto _ : state) {
+        const GlandSolution s = solveGland(project);
+        if (!s.converged) state.SkipWithError("the solve found no solution");
+        benchmark::DoNotOptimize(s.chambers.data());
+    }
+}
+void BM_gland_example_branched(benchmark::State& state) {
+    glandExample(state, true);
+}
+void BM_gland_example_plain(benchmark::State& state) {
+    glandExample(state, false);
+}
+
 // 1000 steps of `--vary wear=0.5:2:1000 --solve` over that turbine, on every core.
 void BM_study_solved(benchmark::State& state) {
     const Project project = glandTurbine();
@@ -226,6 +259,8 @@ BENCHMARK(BM_F5_headless)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_F5_typed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_F5_window)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_gland_solve)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_gland_example_branched)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_gland_example_plain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_gland_solve_warm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_gland_solve_and_F5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_study_solved)->Unit(benchmark::kMillisecond)->UseRealTime();

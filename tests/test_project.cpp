@@ -166,6 +166,7 @@ private slots:
     void glandSystemKeptByTheWindow();
     void glandSolveInTheWindow();
     void glandPanelByKeyboard();
+    void glandSourcesByKeyboard();
     void typicalLayout_data();
     void typicalLayout();
     void typicalLayoutInThePanel();
@@ -2194,6 +2195,101 @@ void ProjectTest::glandSolveInTheWindow() {
     QCOMPARE(closed->text(), unchanged);
     QVERIFY2(scheme->messageList()->texts().join('\n').contains("Коллектор «Отсос к охладителю уплотнений»"),
              qPrintable(scheme->messageList()->texts().join('\n')));
+}
+
+void ProjectTest::glandSourcesByKeyboard() {
+    // The LP branch of the load-case example: its source header chosen from the list, its spray
+    // water refused at saturation and set again, a lower limit typed; then the solve warns
+    // without failing, in the message list and in red in the totals.
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json")));
+    Form2* scheme = app->form2.get();
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<GlandDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        const auto closer = qScopeGuard([dialog] {
+            if (dialog->isVisible()) dialog->reject();
+        });
+        QApplication::setActiveWindow(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTableWidget* headers = dialog->headerTable();
+        const auto column = [headers](const QString& title) {
+            for (int c = 0; c < headers->columnCount(); ++c)
+                if (headers->horizontalHeaderItem(c)->text() == title) return c;
+            return -1;
+        };
+        const int from = column("Из коллектора"), water = column("Вода впрыска, °C"), tMin = column("t мин, °C");
+        QVERIFY(from > 0 && water > 0 && tMin > 0);
+        QCOMPARE(headers->item(1, 0)->text(), QString("lp"));
+        QCOMPARE(headers->item(1, from)->text(), QString("Коллектор уплотняющего пара"));
+        // The list: "—", then every header by name. Home picks none, Tab keeps it.
+        headers->setFocus();
+        headers->setCurrentCell(1, from);
+        QTest::keyClick(headers, Qt::Key_Return);
+        auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        QVERIFY(box);
+        QCOMPARE(box->accessibleName(), QString("Коллектор-источник"));
+        QCOMPARE(box->count(), 5);
+        QCOMPARE(box->itemText(0), QString("—"));
+        QTest::keyClick(box, Qt::Key_Home);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(headers->item(1, from)->data(Qt::UserRole).toString(), QString());
+        // F2 and the second entry: the sealing header again.
+        headers->setCurrentCell(1, from);
+        QTest::keyClick(headers, Qt::Key_F2);
+        box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        QVERIFY(box);
+        QTest::keyClick(box, Qt::Key_Home);
+        QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(headers->item(1, from)->data(Qt::UserRole).toString(), QString("seal"));
+        // Spray water of 101 °C at 1,03 bar, where water boils at 100,43 °C (python3-iapws): refused.
+        // Typing starts the edit, the editor takes the rest, Enter commits.
+        const auto type = [headers](const QString& text) {
+            QTest::keyClick(headers, text[0].toLatin1());
+            QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        };
+        headers->setCurrentCell(1, water);
+        type("101");
+        auto* ok = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
+        ok->click();
+        QVERIFY(dialog->isVisible());
+        const QString refused = dialog->findChild<QLabel*>("lblGlandError")->text();
+        QVERIFY2(refused.contains("температура воды впрыска 101 °C не ниже температуры насыщения"), qPrintable(refused));
+        QCOMPARE(headers->currentColumn(), water);
+        type("40");
+        // Fed steam at the 150 °C set point, now to be at least 155 °C.
+        headers->setCurrentCell(1, tMin);
+        type("155");
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Space);
+        QVERIFY(!dialog->isVisible());
+        done = true;
+    });
+    QVERIFY(scheme->openGlandDialog());
+    QVERIFY(done);
+    const GlandHeader& lp = scheme->document()->project().headers[1];
+    QCOMPARE(lp.from, QString("seal"));
+    QCOMPARE(lp.desuperheater->waterT, 40.0);
+    QCOMPARE(*lp.limits.tMin, 155.0);
+    scheme->solveGlandSystem();
+    QVERIFY(scheme->lastGland() && scheme->lastGland()->converged);
+    const QString warning = "Коллектор «Уплотняющий пар ЦНД»: температура подаваемого пара 150 °C ниже допустимой 155 °C";
+    QVERIFY2(scheme->messageList()->texts().join('\n').contains(warning), qPrintable(scheme->messageList()->texts().join('\n')));
+    auto* said = scheme->findChild<QLabel*>("lblGlandWarnings");
+    QVERIFY(said && said->isVisible() && said->text().contains(warning));
+    auto* totals = scheme->findChild<QTableWidget*>("tblGlandHeaders");
+    int fedColumn = -1;
+    for (int c = 0; c < totals->columnCount(); ++c)
+        if (totals->horizontalHeaderItem(c)->text() == "t подачи, °C") fedColumn = c;
+    QTableWidgetItem* fed = totals->item(1, fedColumn);
+    QVERIFY(fed && fed->text() == "150" && fed->foreground().color() == QColor(0xb0, 0, 0) && fed->toolTip() == warning);
+    // One edit to undo.
+    findNamed<QAction>(scheme, "actUndo")->trigger();
 }
 
 void ProjectTest::glandPanelByKeyboard() {

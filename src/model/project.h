@@ -77,8 +77,8 @@ struct Desuperheater {
 
 // What the steam a header feeds must keep to; each limit is optional.
 struct TemperatureLimits {
-    std::optional<double> tMin, tMax; // °C
-    std::optional<double> superheatMin; // K above the saturation temperature
+    std::optional<double> tMin{}, tMax{}; // °C
+    std::optional<double> superheatMin{}; // K above the saturation temperature
     bool empty() const { return !tMin && !tMax && !superheatMin; }
     bool operator==(const TemperatureLimits&) const = default;
 };
@@ -88,15 +88,15 @@ struct TemperatureLimits {
 // more than that, of what it draws on its source: a steam state (t, x) or another fixed header
 // (`from`). A free one has no regulator, and its pressure is what balances its chambers.
 struct GlandHeader {
-    QString id;   // 1-32 letters, digits, '_' or '-'; never "typed" or "closed"
-    QString name; // the engineer's name for it
+    QString id{};   // 1-32 letters, digits, '_' or '-'; never "typed" or "closed"
+    QString name{}; // the engineer's name for it
     bool free = false;
-    std::optional<double> p; // bar; always given for a fixed header
-    std::optional<double> t; // °C of its source's steam
-    std::optional<double> x; // dryness of its source's steam
-    QString from;            // the fixed header it draws on instead of a state, or empty
-    std::optional<Desuperheater> desuperheater;
-    TemperatureLimits limits;
+    std::optional<double> p{}; // bar; always given for a fixed header
+    std::optional<double> t{}; // °C of its source's steam
+    std::optional<double> x{}; // dryness of its source's steam
+    QString from{};            // the fixed header it draws on instead of a state, or empty
+    std::optional<Desuperheater> desuperheater{};
+    TemperatureLimits limits{};
     bool hasSource() const { return !free && (t || x || !from.isEmpty()); }
     bool operator==(const GlandHeader&) const = default;
 };
@@ -148,10 +148,10 @@ struct InletOverride {
     bool operator==(const InletOverride&) const = default;
 };
 struct HeaderOverride {
-    QString id; // a fixed header
-    StateOverride state; // p, and t or x of its source's steam
-    std::optional<QString> from; // another fixed header to draw on instead of its state
-    std::optional<double> desuperheaterT; // °C, the set point of its desuperheater
+    QString id{}; // a fixed header
+    StateOverride state{}; // p, and t or x of its source's steam
+    std::optional<QString> from{}; // another fixed header to draw on instead of its state
+    std::optional<double> desuperheaterT{}; // °C, the set point of its desuperheater
     bool operator==(const HeaderOverride&) const = default;
 };
 // A load case ("cases"): what differs from the project at one load of the turbine.

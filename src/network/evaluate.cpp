@@ -15,7 +15,7 @@ bool tied(double a, double b) {
     return std::fabs(a - b) <= kTieBand * std::max(a, b);
 }
 
-// Two enthalpies a pass took and found, the same to what doubles carry through a mix.
+// Two values a pass took and found, the same to what doubles carry through a mix.
 bool settled(double taken, double found) {
     return std::isnan(taken) == std::isnan(found) && !(std::fabs(found - taken) > 1e-12 * std::fabs(found));
 }
@@ -125,12 +125,20 @@ void Network::feedMember(Header& header, int self, double& fed) {
     header.supply += fed;
 }
 
-// What the header's source gives: its state, or the fed steam of the header it draws on (this
-// pass's where that one is processed, else the last pass's, else what that one draws on).
+// What the header's source gives: its state, or the fed steam of the header it draws on (as its
+// balance stands, else as that header fed it, else what that one draws on).
 double Network::sourceEnthalpy(const Header& header) const {
     if (header.source < 0) return header.hSource;
     const Header& from = m_headers[header.source];
+    if (std::isfinite(from.mix.hFed)) return from.mix.hFed;
     return std::isfinite(from.hFed) ? from.hFed : sourceEnthalpy(from);
+}
+
+// What a branch draws when its source feeds steam at hSource: a branch this pass has processed
+// answers for its flows as they now stand; one it has not, as it stood.
+double Network::branchDraw(const Header& branch, double hSource) const {
+    if (!branch.done) return std::max(branch.mix.source, 0.0);
+    return std::max(mixOf(branch, branch.supply + branchesDraw(branch), hSource).source, 0.0);
 }
 
 double Network::branchesDraw(const Header& header) const {
@@ -145,24 +153,39 @@ HeaderMix Network::mixOf(const Header& header, double feed, double hSource) cons
     return mixHeader(header.intake, hIntake, feed, hSource, header.hSet, header.hWater);
 }
 
+// The header's balance for its chambers' supply: its branches draw at the steam it feeds, and
+// what it feeds shifts with what they draw; a few rounds of arithmetic settle both.
+HeaderMix Network::balanceOf(Header& header, double supply) const {
+    double hFed = std::isfinite(header.mix.hFed) ? header.mix.hFed : header.hSourceUsed;
+    HeaderMix mix;
+    for (int round = 0; round < 50; ++round) {
+        header.drawn = 0;
+        for (int b : header.branches)
+            header.drawn += branchDraw(m_headers[b], hFed);
+        mix = mixOf(header, supply + header.drawn, header.hSourceUsed);
+        if (header.branches.empty() || settled(hFed, mix.hFed)) break;
+        hFed = mix.hFed;
+    }
+    return mix;
+}
+
 // The fed steam depends on how much is fed (the mix shifts with the source's share), and that on
 // the fed steam (through the volume its chambers pass on): a few passes settle both.
 void Network::processFixedHeader(Header& header, std::vector<double>& fed) {
     header.hSourceUsed = sourceEnthalpy(header);
-    header.drawn = branchesDraw(header);
-    double feed = header.drawn;
+    double feed = 0;
     for (double f : fed)
         feed += std::max(f, 0.0);
     const auto fedOf = [&](const HeaderMix& mix) {
         return std::isfinite(mix.hFed) ? mix.hFed : m_nodes[header.members.front()].h;
     };
-    header.mix = mixOf(header, feed, header.hSourceUsed);
+    header.mix = balanceOf(header, feed);
     header.hFed = fedOf(header.mix);
     for (int pass = 0; pass < 20; ++pass) {
         header.supply = 0;
         for (std::size_t i = 0; i < header.members.size(); ++i)
             if (fed[i] > 0) feedMember(header, header.members[i], fed[i]);
-        header.mix = mixOf(header, header.supply + header.drawn, header.hSourceUsed);
+        header.mix = balanceOf(header, header.supply);
         const double hFed = fedOf(header.mix);
         if (header.supply == 0 || std::fabs(hFed - header.hFed) <= 1e-13 * std::fabs(hFed)) break;
         header.hFed = hFed;
@@ -175,8 +198,7 @@ void Network::processHeader(Header& header) {
     if (header.members.empty()) {
         // Only branches draw on it.
         header.hSourceUsed = sourceEnthalpy(header);
-        header.drawn = branchesDraw(header);
-        header.mix = mixOf(header, header.drawn, header.hSourceUsed);
+        header.mix = balanceOf(header, 0);
         header.hFed = header.mix.hFed;
         return;
     }
@@ -217,29 +239,42 @@ void Network::fillDeadEnds() {
 
 void Network::evaluate(const std::vector<double>& x) {
     // Headers drawing on one another may be processed before what they draw on: each pass starts
-    // from the last one's draws and fed steam, until a pass changes neither.
+    // from the last one's balances, until the steam every header fed its chambers is what its
+    // settled balance feeds.
     for (int pass = 0; pass < 30; ++pass) {
         onePass(x);
-        if (!m_branched || passSettled()) break;
+        if (!m_branched) break;
+        settleBalances();
+        if (passSettled()) break;
     }
-    for (Header& h : m_headers)
-        if (!h.def->free) h.mix = mixOf(h, h.supply + branchesDraw(h), sourceEnthalpy(h));
 }
 
-bool Network::passSettled() {
-    for (const Header& h : m_headers) {
-        if (h.def->free) continue;
-        const double hSource = sourceEnthalpy(h);
-        if (h.source >= 0 && !settled(h.hSourceUsed, hSource)) return false;
-        if (h.branches.empty()) continue;
-        const double hFed = mixOf(h, h.supply + branchesDraw(h), h.hSourceUsed).hFed;
-        if (std::isfinite(hFed) && !settled(h.hFed, hFed)) return false;
+// The headers' balances for the flows as they stand: arithmetic only, no flow changes.
+void Network::settleBalances() {
+    for (int round = 0; round < 100; ++round) {
+        bool moved = false;
+        for (Header& h : m_headers) {
+            if (h.def->free) continue;
+            const HeaderMix mix = mixOf(h, h.supply + branchesDraw(h), sourceEnthalpy(h));
+            moved = moved || !settled(h.mix.hFed, mix.hFed) || !settled(h.mix.source, mix.source) ||
+                    !settled(h.mix.spill, mix.spill);
+            h.mix = mix;
+        }
+        if (!moved) break;
     }
+}
+
+bool Network::passSettled() const {
+    for (const Header& h : m_headers)
+        if (!h.def->free && !h.members.empty() && std::isfinite(h.mix.hFed) && !settled(h.hFed, h.mix.hFed))
+            return false;
     return true;
 }
 
 void Network::onePass(const std::vector<double>& x) {
     resetFlows(x);
+    for (Header& h : m_headers)
+        h.done = false;
     m_order.resize(m_nodes.size());
     std::iota(m_order.begin(), m_order.end(), 0);
     std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return m_nodes[a].p > m_nodes[b].p; });
@@ -248,14 +283,17 @@ void Network::onePass(const std::vector<double>& x) {
         const Node& n = m_nodes[i];
         if (n.kind == NodeKind::OnHeader) {
             if (!headerDone[n.header]) processHeader(m_headers[n.header]);
-            headerDone[n.header] = true;
+            headerDone[n.header] = m_headers[n.header].done = true;
             continue;
         }
         settleEnthalpy(i);
         flowOut(i);
     }
     for (std::size_t k = 0; k < m_headers.size(); ++k)
-        if (!headerDone[k] && !m_headers[k].def->free) processHeader(m_headers[k]);
+        if (!headerDone[k] && !m_headers[k].def->free) {
+            processHeader(m_headers[k]);
+            m_headers[k].done = true;
+        }
     fillDeadEnds();
     for (Node& n : m_nodes)
         if (std::isfinite(n.h)) n.hLast = n.h;

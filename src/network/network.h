@@ -59,12 +59,14 @@ struct Header {
     std::vector<int> branches; // the headers drawing on it
     double hSource = kNaN;  // J/kg of its source's steam, where that is a state
     double hSet = kNaN, hWater = kNaN; // J/kg: its desuperheater's set point and spray water
-    // The evaluation's values. hFed and the branches' draws carry over from the last pass as the
-    // guesses a pass starts from, where a header is processed before what it depends on.
+    // The evaluation's values. hFed is the steam the pass fed its chambers at; the balance (mix)
+    // carries over from the last pass as the guess a pass starts from, where a header is
+    // processed before what it depends on.
     double supply = 0, intake = 0, intakeH = 0, hFed = kNaN;
     double drawn = 0;          // kg/s its branches draw, as its mix took it
     double hSourceUsed = kNaN; // J/kg its source gave, as its mix took it
     HeaderMix mix;
+    bool done = false; // processed in this pass
 };
 
 class Network {
@@ -118,10 +120,13 @@ private:
     void flowOut(int self);
     void unsend(int self);
     void onePass(const std::vector<double>& x);
-    bool passSettled();
+    void settleBalances();
+    bool passSettled() const;
     double sourceEnthalpy(const Header& header) const;
+    double branchDraw(const Header& branch, double hSource) const;
     double branchesDraw(const Header& header) const;
     HeaderMix mixOf(const Header& header, double feed, double hSource) const;
+    HeaderMix balanceOf(Header& header, double supply) const;
     void processHeader(Header& header);
     void processFixedHeader(Header& header, std::vector<double>& fed);
     void takeFromMembers(Header& header, std::vector<double>& fed);

@@ -17,18 +17,20 @@ QString sealingHeader(Project& project) {
     for (const GlandHeader& h : project.headers)
         if (!h.free && h.p && (h.t || h.x)) return h.id;
     const QString id = freeId(project, QStringLiteral("seal"));
-    project.headers.push_back({id, QStringLiteral("Уплотняющий пар"), false, kTypicalSealingPressure,
-                               kTypicalSealingTemperature, std::nullopt});
+    project.headers.push_back(GlandHeader{.id = id,
+                                          .name = QStringLiteral("Уплотняющий пар"),
+                                          .p = kTypicalSealingPressure,
+                                          .t = kTypicalSealingTemperature});
     return id;
 }
 
 QString suctionHeader(Project& project) {
     const GlandHeader* lowest = nullptr;
     for (const GlandHeader& h : project.headers)
-        if (!h.free && h.p && !h.t && !h.x && (!lowest || *h.p < *lowest->p)) lowest = &h;
+        if (!h.free && h.p && !h.hasSource() && (!lowest || *h.p < *lowest->p)) lowest = &h;
     if (lowest) return lowest->id;
     const QString id = freeId(project, QStringLiteral("suction"));
-    project.headers.push_back({id, QStringLiteral("Отсос"), false, kTypicalSuctionPressure, std::nullopt, std::nullopt});
+    project.headers.push_back(GlandHeader{.id = id, .name = QStringLiteral("Отсос"), .p = kTypicalSuctionPressure});
     return id;
 }
 

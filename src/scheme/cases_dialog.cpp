@@ -406,7 +406,7 @@ std::optional<std::vector<LoadCase>> CasesDialog::casesInTable(bool say) {
             } else {
                 for (HeaderOverride& h : c.headers)
                     if (h.id == col.header) state = &h.state;
-                if (!state) state = &c.headers.emplace_back(HeaderOverride{col.header, {}}).state;
+                if (!state) state = &c.headers.emplace_back(HeaderOverride{.id = col.header}).state;
             }
             valueOf(*state, col.value) = *v;
         }

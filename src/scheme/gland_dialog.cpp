@@ -176,7 +176,7 @@ GlandDialog::GlandDialog(const Project& project, QWidget* parent) : QDialog(pare
                 used = used || (m_headerTable->item(r, Id) && m_headerTable->item(r, Id)->text() == id);
             if (!used) break;
         }
-        addHeader({id, QString(), false, 1.0, {}, {}});
+        addHeader(GlandHeader{.id = id, .p = 1.0});
         m_headerTable->setCurrentCell(m_headerTable->rowCount() - 1, Name);
         m_headerTable->setFocus();
     });
