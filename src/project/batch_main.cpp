@@ -102,9 +102,10 @@ int main(int argc, char* argv[]) {
         QStringLiteral("cases"),
         QStringLiteral("Solve the gland system for every load case of the project (\"cases\") and print "
                        "the case table as CSV, or with --format json {\"cases\": [...], \"selfSealing\": "
-                       "[{\"header\", \"load\"}]} (the load where a header's supply less intake crosses "
-                       "zero, interpolated linearly between the two cases neighbouring by load; null where "
-                       "it does not). Exit status 3 when a case has no solution."));
+                       "[{\"header\", \"load\"}]} (the load where a header with a source stops drawing on it, "
+                       "its source less its spill crossing zero, interpolated linearly between the two cases "
+                       "neighbouring by load; null where it does not). Limits the fed steam breaks are "
+                       "warnings (\"warnings\"), not failures. Exit status 3 when a case has no solution."));
     parser.addOption(cases);
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (JSON)."));
     if (!parser.parse(QCoreApplication::arguments())) return fail(parser.errorText());

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLegend>
 #include <QLineSeries>
 #include <QPainter>
 #include <QProgressDialog>
@@ -108,6 +109,9 @@ QChart* casesChart(const Project& project, const CasesResult& r) {
     chart->setTitle(QStringLiteral("Коллекторы по режимам"));
     chart->setLocalizeNumbers(true);
     chart->setLocale(QLocale());
+    // Below the plot the series' names have the width they need.
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setShowToolTips(true); // a name shortened to fit reads whole on hover
     auto* x = new QValueAxis;
     x->setTitleText(loadTitle(r.loadUnit));
     x->setLabelFormat(QStringLiteral("%.4g"));
