@@ -286,6 +286,55 @@ def compare_gland(batch, project, path, env):
     return problems
 
 
+def with_cases(generator, project):
+    """The project at three loads: the inlet pressures scaled, the main header's source a little
+    hotter at the lowest, an LP branch's set point changed at the highest."""
+    rnd = generator.rnd
+    p = json.loads(json.dumps(project))
+    cases = []
+    for k, load in enumerate((40, 70, 100)):
+        scale = load / 100 * rnd.uniform(0.9, 1.1)
+        inlets = {g: {seal: {"p": round(state["p"] * scale, 4)} for seal, state in seals.items()}
+                  for g, seals in p["inlets"].items()}
+        case = {"name": f"{load} %", "load": load, "inlets": inlets}
+        headers = {}
+        if k == 0 and p["gland"]["headers"][0].get("t"):
+            headers["seal"] = {"t": p["gland"]["headers"][0]["t"] + 20}
+        lp = next((h for h in p["gland"]["headers"] if h["id"] == "lp"), None)
+        if k == 2 and lp and lp.get("desuperheater"):
+            headers["lp"] = {"desuperheater": {"t": lp["desuperheater"]["t"] + 5}}
+        if headers:
+            case["headers"] = headers
+        cases.append(case)
+    p["cases"] = cases
+    return p
+
+
+def compare_cases(batch, project, path, env):
+    """The program's --cases against the separate solve at every case."""
+    path.write_text(json.dumps(project, ensure_ascii=False), encoding="utf-8")
+    run = subprocess.run([batch, "--cases", "--format", "json", str(path)], capture_output=True, env=env, check=False)
+    if run.returncode not in (0, 3):
+        return [run.stderr.decode()]
+    got = json.loads(run.stdout.decode("utf-8"))
+    expected = gland.solve_cases(project)
+    problems = []
+    for a, b in zip(got["cases"], expected["cases"]):
+        if a["converged"] != b["converged"]:
+            problems.append(f"case {a['name']}: converged {a['converged']} != {b['converged']}")
+        if not (a["converged"] and b["converged"]):
+            continue
+        scale = max(max(abs(s["outward"]), abs(s["inward"])) for s in b["seals"]) or 1
+        for x, y in zip(a["headers"], b["headers"]):
+            for key in ("supply", "intake", "source", "spill", "spray"):
+                if abs(x[key] - y[key]) > 1e-8 * scale:
+                    problems.append(f"case {a['name']} header {x['id']}: {key} {x[key]} != {y[key]}")
+    for a, b in zip(got["selfSealing"], expected["selfSealing"]):
+        if (a["load"] is None) != (b["load"] is None) or (a["load"] is not None and abs(a["load"] - b["load"]) > 1e-6):
+            problems.append(f"self-sealing of {a['header']}: {a['load']} != {b['load']}")
+    return problems
+
+
 def main():
     batch, count = sys.argv[1], int(sys.argv[2])
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
@@ -320,7 +369,16 @@ def main():
                 print(f"gland network {i} differs:\n{json.dumps(project, ensure_ascii=False)}\n" +
                       "\n".join(problems if isinstance(problems, list) else [problems]))
     print(f"{len(cases)} gland networks (examples and random): {len(gland_differing)} differ")
-    sys.exit(1 if differing or gland_differing else 0)
+    # Load cases of some of the random networks, through --cases.
+    case_differing = []
+    with tempfile.TemporaryDirectory() as tmp:
+        for i, project in enumerate(cases[-gland_count:][: max(2, gland_count // 4)]):
+            problems = compare_cases(batch, with_cases(generator, project), pathlib.Path(tmp) / f"cases{i}.json", env)
+            if problems:
+                case_differing.append(i)
+                print(f"cases of gland network {i} differ:\n" + "\n".join(problems))
+    print(f"{max(2, gland_count // 4)} random networks' load cases: {len(case_differing)} differ")
+    sys.exit(1 if differing or gland_differing or case_differing else 0)
 
 
 if __name__ == "__main__":
