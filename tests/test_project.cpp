@@ -2288,6 +2288,20 @@ void ProjectTest::glandSourcesByKeyboard() {
         if (totals->horizontalHeaderItem(c)->text() == "t подачи, °C") fedColumn = c;
     QTableWidgetItem* fed = totals->item(1, fedColumn);
     QVERIFY(fed && fed->text() == "150" && fed->foreground().color() == QColor(0xb0, 0, 0) && fed->toolTip() == warning);
+    // The CSV and the report carry the new quantities and the warning.
+    QTemporaryDir dir;
+    QVERIFY(scheme->exportResults(dir.filePath("results.csv")));
+    const QString csv = QString::fromUtf8(fileBytes(dir.filePath("results.csv")));
+    QVERIFY(csv.contains("Из источника, кг/с;Сброс, кг/с;Впрыск, кг/с;t смеси, °C;t подачи, °C"));
+    QVERIFY(csv.contains("Предупреждения системы уплотнений\r\n" + warning));
+    QVERIFY(scheme->writeReport(dir.filePath("report.pdf")));
+    QProcess pdf;
+    pdf.start("pdftotext", {dir.filePath("report.pdf"), "-"});
+    QVERIFY(pdf.waitForFinished(30000));
+    const QString report = QString::fromUtf8(pdf.readAllStandardOutput()).simplified();
+    for (const char* heading : {"Коллекторы: источник, сброс и охладитель", "Источники, сброс и впрыск по режимам",
+                                "Предупреждения", "ниже допустимой 155 °C"})
+        QVERIFY2(report.contains(QString::fromUtf8(heading)), heading);
     // One edit to undo.
     findNamed<QAction>(scheme, "actUndo")->trigger();
 }
