@@ -258,11 +258,12 @@ QString casesSection(const Project& project, QTextDocument& doc) {
     html += QStringLiteral("<h3>Уплотнения по режимам</h3>") + table(seals, sealRows);
     for (const SelfSealing& s : r.selfSealing)
         html += QStringLiteral("<p>Коллектор %1.</p>").arg(escaped(selfSealingText(s, project.loadUnit)));
-    QChartView view;
-    view.setChart(casesChart(project, r));
+    // Made with its chart: a view made empty makes a chart of its own, which setChart would
+    // let go of without deleting.
+    QChartView view(casesChart(project, r));
     view.resize(640, 380);
-    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("sealcalc:cases")),
-                    view.grab().toImage().scaledToWidth(kReportImageWidth, Qt::SmoothTransformation));
+    const QImage image = view.grab().toImage().scaledToWidth(kReportImageWidth, Qt::SmoothTransformation);
+    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("sealcalc:cases")), image);
     return html + QStringLiteral("<p><img src=\"sealcalc:cases\"></p>");
 }
 
