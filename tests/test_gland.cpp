@@ -80,6 +80,9 @@ private slots:
     void fedSteamWarnings_data();
     void fedSteamWarnings();
     void warningsDoNotFailTheSolve();
+    void airAndCondenserByHand();
+    void airSideOfANetwork();
+    void steamOutIntoTheHall();
 };
 
 void GlandTest::analyticChamber() {
@@ -424,6 +427,116 @@ void GlandTest::warningsDoNotFailTheSolve() {
                                          "допустимого 50 K"));
     // It draws on its source all it feeds.
     QVERIFY(s.headers[0].source > 0 && std::fabs(s.headers[0].source - s.headers[0].supply) <= 1e-12);
+}
+
+namespace {
+TSealGeometry outerSection() {
+    TSealGeometry r = section(3, 500);
+    r.Clearance = 0.4;
+    r.MuY = 0.75;
+    return r;
+}
+} // namespace
+
+void GlandTest::airAndCondenserByHand() {
+    // Air from a hall at 1,013 bar and 25 °C: v1 = R T / p = 287,05 · 298,15 / 101300 = 0,844856 m³/kg.
+    // Into a chamber at 0,97 bar through 3 fins, ky 1, µy 0,75, d 500 mm, δ 0,4 mm: b = 1 · 0,75 ·
+    // 3,1416 · 500 · 0,4e-6 = 4,7124e-4 m², ε = 0,97 / 1,013 = 0,957552, and the method's
+    // G = b sqrt(p1 / v1) sqrt((1 − ε²) / Z) = 4,7124e-4 · 346,27 · 0,166427 = 0,027157 kg/s.
+    const Hall hall;
+    QVERIFY(std::fabs(outerAirFlow(LeakageModel::Method, outerSection(), hall, 0.97) - 0.027157) < 2e-6);
+    // Nothing comes in at or above the hall's pressure.
+    QCOMPARE(outerAirFlow(LeakageModel::Method, outerSection(), hall, 1.013), 0.0);
+    QCOMPARE(outerAirFlow(LeakageModel::Smooth, outerSection(), hall, 1.2), 0.0);
+
+    // A condenser at 0,97 bar with its outlet at 45 °C takes 0,1 kg/s of air (hall at 25 °C) and
+    // 0,2 kg/s of steam at 2700 kJ/kg. At 45 °C: p_s = 9,5944 kPa, h′ = 188,44 and h″ = 2582,45
+    // kJ/kg (IAPWS-IF97, python3-iapws).
+    //   vapour G_v = 0,1 · 0,622 · 9594,4 / (97000 − 9594,4) = 0,0068276 kg/s
+    //   volume V = (0,1 · 287,05 + 0,0068276 · 461,52) · 318,15 / 97000 · 3600 = 376,145 m³/h
+    //   condensate 0,2 − 0,0068276 = 0,1931724 kg/s
+    //   heat Q = 0,2 · 2700 + 0,1 · 1,005 · 25 − 0,0068276 · 2582,45 − 0,1931724 · 188,44
+    //          − 0,1 · 1,005 · 45 = 483,957 kW
+    const CondenserLoad load = condenserLoad(0.97, 45, 0.1, 0.2, 2700, 25);
+    QCOMPARE(load.air, 0.1);
+    QVERIFY2(std::fabs(load.vapour - 0.0068276) < 1e-7, qPrintable(QString::number(load.vapour, 'g', 10)));
+    QVERIFY2(std::fabs(load.volume - 376.145) < 2e-3, qPrintable(QString::number(load.volume, 'g', 10)));
+    QVERIFY2(std::fabs(load.condensate - 0.1931724) < 1e-7,
+             qPrintable(QString::number(load.condensate, 'g', 10)));
+    QVERIFY2(std::fabs(load.heat - 483.957) < 2e-3, qPrintable(QString::number(load.heat, 'g', 10)));
+    // Less steam than the air carries away saturated: all of it leaves with the air, none condenses.
+    const CondenserLoad dry = condenserLoad(0.97, 45, 0.1, 0.001, 2700, 25);
+    QCOMPARE(dry.vapour, 0.001);
+    QCOMPARE(dry.condensate, 0.0);
+    // The outlet must be colder than the saturation temperature at the header's pressure (98,76 °C
+    // at 0,97 bar, python3-iapws).
+    QVERIFY(condenserFault(0.97, 98.8));
+    QVERIFY(!condenserFault(0.97, 98.7));
+    QVERIFY(condenserFault(0.97, -1));
+    QVERIFY(!condenserFault(0.97, 45));
+}
+
+void GlandTest::airSideOfANetwork() {
+    // The front seal's outermost chamber on the suction at 0,97 bar, with the section of the hand
+    // example above to the hall and a condenser at 45 °C: the air is that section's 0,027157 kg/s,
+    // and the steam network is exactly what it was without them.
+    Project p =
+        frontSeal({1.2, 200, std::nullopt}, {closed(), onHeader("suction")}, {section(6), section(6)});
+    p.headers.push_back({"suction", "Отсос", false, 0.97, {}, {}});
+    const GlandSolution before = solveGland(p);
+    p.headers.back().condenserT = 45;
+    p.outerSections.push_back({Group::CVD, Seal::Front, outerSection()});
+    const GlandSolution s = solveGland(p);
+    QVERIFY(before.converged && s.converged);
+    QCOMPARE(int(s.chambers.size()), int(before.chambers.size()));
+    for (std::size_t i = 0; i < s.chambers.size(); ++i) {
+        QCOMPARE(s.chambers[i].p, before.chambers[i].p);
+        QCOMPARE(s.chambers[i].h, before.chambers[i].h);
+        QCOMPARE(s.chambers[i].fromHeader, before.chambers[i].fromHeader);
+    }
+    QCOMPARE(s.headers[0].intake, before.headers[0].intake);
+    QCOMPARE(s.headers[0].spill, before.headers[0].spill);
+    QVERIFY(s.seals[0].hasOuter && !s.seals[1].hasOuter);
+    QCOMPARE(s.seals[0].outward, before.seals[0].outward);
+    QVERIFY(std::fabs(s.seals[0].air - 0.027157) < 2e-6);
+    QCOMPARE(s.seals[0].toHall, 0.0);
+    QCOMPARE(s.headers[0].air, s.seals[0].air);
+    QVERIFY(s.headers[0].condenser);
+    const CondenserLoad& c = *s.headers[0].condenser;
+    QCOMPARE(c.air, s.seals[0].air);
+    QVERIFY(c.vapour > 0 && std::fabs(c.condensate + c.vapour - s.headers[0].intake) <= 1e-15);
+    QVERIFY(s.warnings.empty());
+}
+
+void GlandTest::steamOutIntoTheHall() {
+    // The outermost chamber on a header at 1,05 bar, above the hall's 1,013 bar, fed from its
+    // source at 150 °C. The header takes nothing in, so the chamber holds that steam: v1 = 1,84371
+    // m³/kg (1,05 bar, 150 °C, python3-iapws). Through the section of the hand example, ε = 1,013 /
+    // 1,05 = 0,964762: G = 4,7124e-4 · sqrt(105000 / 1,84371) · sqrt((1 − ε²) / 3) = 0,017084 kg/s
+    // out into the hall, which the header feeds besides what goes into the cylinder.
+    Project p =
+        frontSeal({1.0, 150, std::nullopt}, {typed("1;150;0"), onHeader("seal")}, {section(4), section(4)});
+    p.headers.push_back({"seal", "Уплотняющий пар", false, 1.05, 150, {}});
+    const GlandSolution before = solveGland(p);
+    p.outerSections.push_back({Group::CVD, Seal::Front, outerSection()});
+    const GlandSolution s = solveGland(p);
+    QVERIFY(before.converged && s.converged);
+    QVERIFY2(std::fabs(s.seals[0].toHall - 0.017084) < 2e-6,
+             qPrintable(QString::number(s.seals[0].toHall, 'g', 10)));
+    QCOMPARE(s.seals[0].air, 0.0);
+    QVERIFY(std::fabs(s.headers[0].supply - before.headers[0].supply - s.seals[0].toHall) <= 1e-12);
+    QVERIFY(std::fabs(s.headers[0].source - s.headers[0].supply) <= 1e-12);
+    QCOMPARE(int(s.warnings.size()), 1);
+    QCOMPARE(s.warnings[0].header, QString());
+    QVERIFY(s.warnings[0].group == Group::CVD && s.warnings[0].seal == Seal::Front);
+    QCOMPARE(s.warnings[0].text,
+             QString("ЦВД, переднее уплотнение: пар выходит в машинный зал, 0,01708 кг/с"));
+    // The same seal's chamber closed cannot end in the hall: its pressure is not known.
+    p.group(Group::CVD).chambers[1] = closed();
+    const GlandSolution refused = solveGland(p);
+    QVERIFY(!refused.converged && !refused.messages.empty());
+    QVERIFY2(refused.messages.front().text.contains("концевой отсек"),
+             qPrintable(refused.messages.front().text));
 }
 
 QTEST_GUILESS_MAIN(GlandTest)

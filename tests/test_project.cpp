@@ -167,6 +167,7 @@ private slots:
     void glandSolveInTheWindow();
     void glandPanelByKeyboard();
     void glandSourcesByKeyboard();
+    void airSideByKeyboard();
     void typicalLayout_data();
     void typicalLayout();
     void typicalLayoutInThePanel();
@@ -559,6 +560,49 @@ void ProjectTest::brokenFiles_data() {
     QTest::newRow("gland: a branch with all it may have is taken")
         << cvd + R"(, {"id": "lp", "p": 1.02, "from": "seal", "desuperheater": {"t": 150, "waterT": 40},
                 "limits": {"tMin": 140, "tMax": 300, "superheatMin": 50}}]}})"
+        << QString();
+    // The air side: the front seal's outermost chamber is 3; line 5 holds "outerSections".
+    const QByteArray outer = R"(,
+"outerSections": {"CVD": {"front": {"clearance": 0.4, "shaftDiameter": 500, "finPitch": 5, "muY": 0.75, "kY": 1, "finCount": 3}}}}})";
+    QTest::newRow("air: an outer section of a closed chamber")
+        << cvd + R"(], "connections": {"CVD": {"3": "closed"}})" + outer
+        << "в строке 5, столбце 27: ЦВД, переднее уплотнение, концевой отсек: крайняя камера 3 закрыта";
+    QTest::newRow("air: an outer section of a chamber on a free header")
+        << cvd + R"(], "connections": {"CVD": {"3": "link"}})" + outer
+        << "крайняя камера 3 на свободном коллекторе «link»";
+    QTest::newRow("air: an outer section breaking a geometry rule")
+        << cvd +
+               R"(], "outerSections": {"CVD": {"back": {"clearance": -0.4, "shaftDiameter": 500, "finCount": 3}}}}})"
+        << "в строке 4, столбце 81: ЦВД, заднее уплотнение, концевой отсек: зазор должен быть больше нуля";
+    QTest::newRow("air: an unknown key of an outer section")
+        << cvd + R"(], "outerSections": {"CVD": {"front": {"finCnt": 3}}}}})"
+        << "неизвестный ключ \"finCnt\"";
+    QTest::newRow("air: an unknown seal") << cvd + R"(], "outerSections": {"CVD": {"left": {}}}}})"
+                                          << "неизвестный ключ \"left\"";
+    QTest::newRow("air: a group the turbine has not")
+        << cvd + R"(], "outerSections": {"CND": {"front": {}}}}})"
+        << "в \"outerSections\" группа \"CND\", которой нет в \"groups\"";
+    QTest::newRow("air: a hall without pressure")
+        << cvd + R"(], "hall": {"p": 0, "t": 25}}})"
+        << "в строке 4, столбце 55: давление в машинном зале должно быть больше нуля";
+    QTest::newRow("air: a hall's temperature as text") << cvd + R"(], "hall": {"t": "25"}}})"
+                                                       << "\"t\" должно быть числом";
+    // 0,97 bar boils at 98,76 °C (IAPWS-IF97, python3-iapws).
+    QTest::newRow("air: a condenser at saturation")
+        << cvd + R"(, {"id": "suction", "p": 0.97, "condenser": {"t": 99}}]}})"
+        << "коллектор \"suction\": температура на выходе конденсатора 99 °C не ниже температуры насыщения "
+           "при "
+           "0,97 бар (98,76 °C)";
+    QTest::newRow("air: a condenser on a free header")
+        << cvd + R"(, {"id": "f", "free": true, "condenser": {"t": 45}}]}})"
+        << "у свободного коллектора нет конденсатора";
+    QTest::newRow("air: a condenser without its temperature")
+        << cvd + R"(, {"id": "suction", "p": 0.97, "condenser": {}}]}})"
+        << "у конденсатора нет \"t\"";
+    QTest::newRow("air: a full air side is taken")
+        << cvd + R"(, {"id": "suction", "p": 0.97, "condenser": {"t": 45}}], "hall": {"p": 1.013, "t": 25},
+  "connections": {"CVD": {"3": "suction"}})" +
+               outer
         << QString();
     // Load cases: line 6 holds the case; columns counted by hand from 1 (the key named).
     const QByteArray withCases = cvd + R"(]},
@@ -1199,6 +1243,8 @@ void ProjectTest::goldenProjects() {
         const Project read = *readProjectFile(project).project;
         QCOMPARE(parseProject(writeProject(read)).project->cases, read.cases);
         QCOMPARE(parseProject(writeProject(read)).project->headers, read.headers);
+        QCOMPARE(parseProject(writeProject(read)).project->outerSections, read.outerSections);
+        QCOMPARE(parseProject(writeProject(read)).project->hall, read.hall);
         return;
     }
     // Where each message points, and the list's text of it.
@@ -2304,6 +2350,95 @@ void ProjectTest::glandSourcesByKeyboard() {
         QVERIFY2(report.contains(QString::fromUtf8(heading)), heading);
     // One edit to undo.
     findNamed<QAction>(scheme, "actUndo")->trigger();
+}
+
+void ProjectTest::airSideByKeyboard() {
+    // The load-case example's air side: the hall's pressure typed below the suction's 0,97 bar, so
+    // that steam goes out into the hall; ЦНД's front outer section unticked by Space; the
+    // condenser's outlet refused at saturation (98,76 °C at 0,97 bar, python3-iapws) and typed again.
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json")));
+    Form2* scheme = app->form2.get();
+    QCOMPARE(int(scheme->document()->project().outerSections.size()), 6);
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<GlandDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        const auto closer = qScopeGuard([dialog] {
+            if (dialog->isVisible()) dialog->reject();
+        });
+        QApplication::setActiveWindow(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto* hallP = dialog->findChild<QLineEdit*>("edHallP");
+        QVERIFY(hallP);
+        QCOMPARE(hallP->accessibleName(), QString("Давление в машинном зале, бар"));
+        hallP->setFocus();
+        hallP->selectAll();
+        QTest::keyClicks(hallP, "0,95");
+        QTableWidget* outer = dialog->outerTable();
+        QCOMPARE(outer->accessibleName(), QString("Концевые отсеки в машинный зал"));
+        QCOMPARE(outer->rowCount(), 6);
+        QCOMPARE(outer->item(0, 0)->text(), QString("ЦНД"));
+        QCOMPARE(outer->item(0, 2)->text(), QString("3")); // the front seal's outermost chamber
+        outer->setFocus();
+        outer->setCurrentCell(0, 3);
+        QTest::keyClick(outer, Qt::Key_Space);
+        QCOMPARE(outer->item(0, 3)->checkState(), Qt::Unchecked);
+        QTableWidget* headers = dialog->headerTable();
+        int condenser = -1;
+        for (int c = 0; c < headers->columnCount(); ++c)
+            if (headers->horizontalHeaderItem(c)->text() == "Конденсатор: t выхода, °C") condenser = c;
+        QVERIFY(condenser > 0);
+        QCOMPARE(headers->item(2, condenser)->text(), QString("45"));
+        const auto type = [headers](const QString& text) {
+            QTest::keyClick(headers, text[0].toLatin1());
+            QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        };
+        headers->setFocus();
+        headers->setCurrentCell(2, condenser);
+        type("99");
+        auto* ok = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
+        ok->click();
+        QVERIFY(dialog->isVisible());
+        const QString refused = dialog->findChild<QLabel*>("lblGlandError")->text();
+        QVERIFY2(refused.contains("не ниже температуры насыщения при 0,97 бар (98,76 °C)"),
+                 qPrintable(refused));
+        QCOMPARE(headers->currentColumn(), condenser);
+        type("40");
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Space);
+        QVERIFY(!dialog->isVisible());
+        done = true;
+    });
+    QVERIFY(scheme->openGlandDialog());
+    QVERIFY(done);
+    const Project& project = scheme->document()->project();
+    QCOMPARE(project.hall.p, 0.95);
+    QCOMPARE(int(project.outerSections.size()), 5);
+    QVERIFY(!project.outerSection(Group::CND, Seal::Front) && project.outerSection(Group::CND, Seal::Back));
+    QCOMPARE(*project.headers[2].condenserT, 40.0);
+    scheme->solveGlandSystem();
+    QVERIFY(scheme->lastGland() && scheme->lastGland()->converged);
+    // Steam out at every seal that still has its outer section, each warned about by name.
+    const QString list = scheme->messageList()->texts().join('\n');
+    QVERIFY2(list.contains("ЦНД, заднее уплотнение: пар выходит в машинный зал, "), qPrintable(list));
+    QVERIFY(!list.contains("ЦНД, переднее уплотнение: пар выходит"));
+    auto* said = scheme->findChild<QLabel*>("lblGlandWarnings");
+    QVERIFY(said && said->isVisible() && said->text().contains("пар выходит в машинный зал"));
+    auto* condensers = scheme->findChild<QTableWidget*>("tblGlandCondensers");
+    QVERIFY(condensers && condensers->isVisibleTo(scheme->findChild<QDockWidget*>("GlandTotals")));
+    QCOMPARE(condensers->rowCount(), 1);
+    QCOMPARE(condensers->horizontalHeaderItem(3)->text(), QString("Объём на входе эксгаустера, м³/ч"));
+    // The panel's change is one edit to undo (after the solve's): the six sections and the hall
+    // come back.
+    findNamed<QAction>(scheme, "actUndo")->trigger();
+    QCOMPARE(scheme->document()->undoStack()->undoText(), QString("система уплотнений"));
+    findNamed<QAction>(scheme, "actUndo")->trigger();
+    QCOMPARE(int(scheme->document()->project().outerSections.size()), 6);
+    QCOMPARE(scheme->document()->project().hall.p, 1.013);
 }
 
 void ProjectTest::glandPanelByKeyboard() {

@@ -217,7 +217,31 @@ class Generator:
                  "finCount": rnd.randint(2, 20)} for _ in range(sum(counts))]
             connections[name] = conn
         project["gland"] = {"headers": headers, "connections": connections}
+        if rnd.random() < 0.6:
+            self.air_side(project)
         return project
+
+    def air_side(self, project):
+        """Outer sections on some seals, the hall now and then below the suction (steam goes out
+        into it), and a condenser on the suction."""
+        rnd = self.rnd
+        gland = project["gland"]
+        gland["hall"] = {"p": round(rnd.choice([rnd.uniform(1.0, 1.03), rnd.uniform(0.9, 0.96)]), 3),
+                         "t": round(rnd.uniform(5, 40), 1)}
+        outer = {}
+        for name in project["groups"]:
+            for seal in ("front", "back"):
+                if rnd.random() < 0.7:
+                    outer.setdefault(name, {})[seal] = {
+                        "stepped": False, "clearance": round(rnd.uniform(0.3, 0.7), 2),
+                        "shaftDiameter": rnd.choice([300, 450, 600, 800]), "finThickness": 0.3, "finPitch": 5,
+                        "muY": round(rnd.uniform(0.6, 0.8), 2), "kY": round(rnd.uniform(1, 1.3), 2),
+                        "finCount": rnd.randint(1, 6)}
+        if outer:
+            gland["outerSections"] = outer
+        if rnd.random() < 0.7:
+            suction = next(h for h in gland["headers"] if h["id"] == "suction")
+            suction["condenser"] = {"t": round(rnd.uniform(30, 60), 1)}
 
 
 def compare_gland(batch, project, path, env):
@@ -271,13 +295,24 @@ def compare_gland(batch, project, path, env):
             problems.append(f"header {a['id']}: mass balance does not close")
         if a["source"] > 1e-9 * scale and a["spill"] > 1e-9 * scale:
             problems.append(f"header {a['id']}: draws and spills at once")
+        # The air drawn into it, and its condenser's load from the reference's own formulas.
+        if not close(a["air"], b["air"], 1e-8 * scale):
+            problems.append(f"header {a['id']}: air {a['air']} != {b['air']}")
+        if ("condenser" in a) != ("condenser" in b):
+            problems.append(f"header {a['id']}: condenser {a.get('condenser')} != {b.get('condenser')}")
+        elif "condenser" in b:
+            for key, value in b["condenser"].items():
+                tolerance = 1e-8 * scale if key in ("air", "vapour", "condensate") else 1e-6 * max(1, abs(value))
+                if not close(a["condenser"][key], value, tolerance):
+                    problems.append(f"header {a['id']}: condenser {key} {a['condenser'][key]} != {value}")
     kinds = {"холоднее уставки": "colder", "влажный": "wet", "ниже допустимой": "tMin", "выше допустимой": "tMax",
-             "перегрев": "superheatMin"}
-    warned = [(w["header"], next(k for words, k in kinds.items() if words in w["text"])) for w in solved["warnings"]]
-    if warned != [(w["header"], w["kind"]) for w in expected["warnings"]]:
+             "перегрев": "superheatMin", "машинный зал": "toHall"}
+    warned = [(w["header"], w.get("group"), w.get("seal"), next(k for words, k in kinds.items() if words in w["text"]))
+              for w in solved["warnings"]]
+    if warned != [(w.get("header"), w.get("group"), w.get("seal"), w["kind"]) for w in expected["warnings"]]:
         problems.append(f"warnings {warned} != {expected['warnings']}")
     for a, b in zip(solved["seals"], expected["seals"]):
-        for key in ("outward", "inward"):
+        for key in ("outward", "inward", "air", "toHall"):
             if not close(a[key], b[key], 1e-8 * scale):
                 problems.append(f"{a['group']} {a['seal']}: {key} {a[key]} != {b[key]}")
     # F5 over the reference's states shows what the program shows over its own.
@@ -326,9 +361,16 @@ def compare_cases(batch, project, path, env):
             continue
         scale = max(max(abs(s["outward"]), abs(s["inward"])) for s in b["seals"]) or 1
         for x, y in zip(a["headers"], b["headers"]):
-            for key in ("supply", "intake", "source", "spill", "spray"):
+            for key in ("supply", "intake", "source", "spill", "spray", "air"):
                 if abs(x[key] - y[key]) > 1e-8 * scale:
                     problems.append(f"case {a['name']} header {x['id']}: {key} {x[key]} != {y[key]}")
+            if "condenser" in y and abs(x["condenser"]["heat"] - y["condenser"]["heat"]) > 1e-6 * max(1, abs(y["condenser"]["heat"])):
+                problems.append(f"case {a['name']} header {x['id']}: condenser heat {x['condenser']['heat']} != "
+                                f"{y['condenser']['heat']}")
+        for x, y in zip(a["seals"], b["seals"]):
+            for key in ("air", "toHall"):
+                if abs(x[key] - y[key]) > 1e-8 * scale:
+                    problems.append(f"case {a['name']} {x['group']} {x['seal']}: {key} {x[key]} != {y[key]}")
     for a, b in zip(got["selfSealing"], expected["selfSealing"]):
         if (a["load"] is None) != (b["load"] is None) or (a["load"] is not None and abs(a["load"] - b["load"]) > 1e-6):
             problems.append(f"self-sealing of {a['header']}: {a['load']} != {b['load']}")

@@ -17,6 +17,12 @@ against. Written from the equations, by another route than the program's:
   whose flows are all at or above zero (and whose mix is on the right side of the set point) holds.
   A header fed "from" another draws at that one's fed steam, and its draw is part of that one's
   feed.
+- the air side: a seal's outer section passes steam from its outermost chamber to the hall where
+  that chamber's pressure is above the hall's (a chamber on a header takes it from the header), and
+  air from the hall into the chamber where it is below, by the same flow law with the air's state
+  upstream (ideal gas, R = 287.05 J/(kg K)). The air stays out of the steam balances. A gland
+  condenser lets the air out with the vapour that saturates it at the outlet temperature, by the
+  partial pressures, and condenses the rest of the header's intake.
 
 Water and steam come from tools/gen_golden.py (Debian's python3-iapws); v(p, h) here starts from
 the package's backward equation T(p, h) and is refined by Newton's method on its forward
@@ -34,6 +40,7 @@ import gen_golden as ref  # noqa: E402
 from iapws import iapws97 as m  # noqa: E402
 
 GROUPS = ["CND", "CSD", "CVD"]
+R_AIR, R_VAPOUR, CP_AIR = 287.05, 461.52, 1.005
 TOLERANCE = 1e-12  # relative, for every bracket
 
 
@@ -185,6 +192,9 @@ def solve(project):
             d = h["desuperheater"]
             coolers[hid] = (m._Region2(d["t"] + 273.15, h["p"] / 10)["h"] * 1000,
                             m._Region1(d["waterT"] + 273.15, h["p"] / 10)["h"] * 1000)
+    hall = dict({"p": 1.013, "t": 25}, **gland.get("hall", {}))
+    outer = {(g, side): Section(record, model) for g, seals_ in gland.get("outerSections", {}).items()
+             for side, record in seals_.items()}
     fixed = [hid for hid, h in headers.items() if not h.get("free")]
     branches = {hid: [b for b in fixed if headers[b].get("from") == hid] for hid in fixed}
     mixes = {hid: (0.0, 0.0, 0.0, None, None) for hid in fixed}
@@ -300,6 +310,20 @@ def solve(project):
         for k in order:
             flows[k] = g if forward else -g
 
+    def to_hall(g, side, p, hs):
+        """Steam let out into the hall from the seal's outermost chamber (pressure p[-1])."""
+        section = outer.get((g, side))
+        if section is None or not section.conducts or not p[-1] > hall["p"]:
+            return 0.0
+        return section.flow(vph(p[-1] * 1e5, hs[-1]), p[-1], hall["p"])
+
+    def air_in(g, side, p):
+        section = outer.get((g, side))
+        if section is None or not section.conducts or not hall["p"] > p[-1]:
+            return 0.0
+        v_air = R_AIR * (hall["t"] + 273.15) / (hall["p"] * 1e5)
+        return section.flow(v_air, hall["p"], p[-1])
+
     def balances(state):
         """Per node (seal, index): inflow - outflow; per header: what its chambers take out."""
         net = {}
@@ -307,6 +331,8 @@ def solve(project):
             for k, q in enumerate(flows):
                 net[(g, side, k)] = net.get((g, side, k), 0) - q
                 net[(g, side, k + 1)] = net.get((g, side, k + 1), 0) + q
+            last = len(sections)
+            net[(g, side, last)] = net.get((g, side, last), 0) - to_hall(g, side, p, hs)
         return net
 
     def header_balance(hid, pressures):
@@ -387,6 +413,7 @@ def solve(project):
     net = balances(state)
     result = {"chambers": [], "headers": [], "seals": [], "converged": True}
     fed_total = {hid: [0.0, 0.0] for hid in headers}
+    air_of = {}
     for (g, side, nodes, sections), (p, flows, hs) in zip(seals, state):
         for i, n in enumerate(nodes[1:], start=1):
             entry = {"group": g, "chamber": n.where[1] + 1, "p": p[i], "connection": n.header or (
@@ -398,8 +425,13 @@ def solve(project):
                 entry["fromHeader"] = fed
                 fed_total[n.header][0 if fed > 0 else 1] += abs(fed)
             result["chambers"].append(entry)
-        result["seals"].append({"group": g, "seal": side, "outward": flows[-1], "inward": -flows[0]})
+        out, air = to_hall(g, side, p, hs), air_in(g, side, p)
+        result["seals"].append({"group": g, "seal": side, "outward": flows[-1], "inward": -flows[0],
+                                "air": air, "toHall": out})
+        if nodes[-1].header:
+            air_of[nodes[-1].header] = air_of.get(nodes[-1].header, 0.0) + air
     scale = max(abs(q) for _, flows, _ in state for q in flows)
+    scale = max([scale] + [s["toHall"] for s in result["seals"]])
     result["warnings"] = []
     for hid, h in headers.items():
         entry = {"id": hid, "p": pressures.get(hid), "supply": fed_total[hid][0], "intake": fed_total[hid][1],
@@ -442,8 +474,32 @@ def solve(project):
                 result["warnings"].append({"header": hid, "kind": "tMax"})
             if "superheatMin" in limits and t - (ref.tsat(p / 10) - 273.15) < limits["superheatMin"] - slack:
                 result["warnings"].append({"header": hid, "kind": "superheatMin"})
+        entry["air"] = air_of.get(hid, 0.0)
+        if h.get("condenser"):
+            a, b = intake.get(hid, (0.0, 0.0))
+            h_steam = (mixes[hid][3] if mixes[hid][3] is not None else (b / a if a > 0 else 0.0))
+            entry["condenser"] = condenser(p, h["condenser"]["t"], entry["air"], fed_total[hid][1], h_steam,
+                                           hall["t"])
         result["headers"].append(entry)
+    for s in result["seals"]:
+        if s["toHall"] > 1e-9 * scale:
+            result["warnings"].append({"group": s["group"], "seal": s["seal"], "kind": "toHall"})
     return result
+
+
+def condenser(p_bar, t, air, steam, h_steam, t_hall):
+    """The gland condenser's load: the air leaves saturated with vapour at t (Dalton: the vapour's
+    share of the pressure is p_s(t)), never carrying more vapour than came in."""
+    T = t + 273.15
+    p_s = m._PSat_T(T) * 1e6
+    p = p_bar * 1e5
+    vapour = min(air * 0.622 * p_s / (p - p_s), steam)
+    condensate = steam - vapour
+    h_liquid, h_vapour = m._Region1(T, p_s / 1e6)["h"], m._Region2(T, p_s / 1e6)["h"]
+    heat = (steam * h_steam / 1000 + air * CP_AIR * t_hall - vapour * h_vapour - condensate * h_liquid
+            - air * CP_AIR * t)
+    return {"air": air, "vapour": vapour, "volume": (air * R_AIR + vapour * R_VAPOUR) * T / p * 3600,
+            "condensate": condensate, "heat": heat}
 
 
 def project_for_case(project, case):

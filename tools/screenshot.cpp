@@ -1,5 +1,5 @@
 // Drives the real windows under an X server and saves screenshots of them (the gland system's
-// too: gland.png, gland-panel.png, gland-typical.png, cases.png):
+// too: gland.png, air.png, gland-panel.png, gland-typical.png, cases.png):
 //   sealcalc_screenshot OUTPUT_DIR
 // The wizard describes a sample turbine (ЦНД single-flow 3+2 chambers, ЦСД double-flow 2, ЦВД
 // loop-flow 2+2); inlet states, geometry and chamber states are typed into the real controls,
@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -161,6 +162,9 @@ int main(int argc, char* argv[]) {
     QTest::keyClick(scheme, Qt::Key_F5, Qt::ControlModifier);
     settle();
     if (!grab(scheme, out.filePath("gland.png"))) return 1;
+    // The air side in the totals: each seal's air, the turbine's, the condenser's table.
+    auto* totals = scheme->findChild<QDockWidget*>(QStringLiteral("GlandTotals"));
+    if (!totals || !totals->grab().save(out.filePath("air.png"))) return 1;
     named<QCheckBox>(scheme->messageList(), "MessagesListOnly")->setChecked(false);
     // Its load cases, computed.
     CasesDialog* cases = scheme->openCases();

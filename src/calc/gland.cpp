@@ -1,5 +1,6 @@
 #include "calc/gland.h"
 
+#include "calc/leakage.h"
 #include "calc/number_text.h"
 #include "steam/wsp.h"
 
@@ -13,7 +14,7 @@ constexpr double kKelvin = 273.15;
 } // namespace
 
 bool hasGlandSystem(const Project& project) {
-    if (!project.headers.empty()) return true;
+    if (!project.headers.empty() || !project.outerSections.empty()) return true;
     for (const ProjectGroup& g : project.groups)
         if (g.present)
             for (const ChamberNode& c : g.chambers)
@@ -126,6 +127,75 @@ std::optional<DesuperheaterFault> desuperheaterFault(double p, const Desuperheat
     if (d.t > 800)
         return DesuperheaterFault{false, QStringLiteral("уставка охладителя %1 °C выше 800 °C").arg(formatReading(d.t))};
     return std::nullopt;
+}
+
+std::optional<QString> hallFault(const Hall& hall) {
+    if (!(hall.p > 0 && hall.p <= 1000))
+        return QStringLiteral("давление в машинном зале должно быть больше нуля и не больше 1000 бар");
+    if (!(hall.t > -kKelvin && hall.t <= 1000))
+        return QStringLiteral("температура в машинном зале должна быть выше −273,15 °C и не выше 1000 °C");
+    return std::nullopt;
+}
+
+int outermostChamber(const ProjectGroup& group, Seal seal) {
+    return seal == Seal::Front ? group.front - 1 : group.front + group.back - 1;
+}
+
+std::optional<QString> outerSectionFault(const Project& project, const OuterSection& outer) {
+    const ProjectGroup& group = project.group(outer.group);
+    const int n = outermostChamber(group, outer.seal);
+    if (!group.present || n < 0 || n >= int(group.chambers.size()) ||
+        (outer.seal == Seal::Back && group.back < 1) || (outer.seal == Seal::Front && group.front < 1))
+        return QStringLiteral("такого уплотнения нет в проекте");
+    const ChamberNode& c = group.chambers[n];
+    if (c.connection == ChamberConnection::Closed)
+        return QStringLiteral(
+                   "крайняя камера %1 закрыта; концевой отсек ведёт в машинный зал только из камеры с "
+                   "известным давлением (заданной или на коллекторе с заданным давлением)")
+            .arg(n + 1);
+    if (c.connection == ChamberConnection::Header)
+        for (const GlandHeader& h : project.headers)
+            if (h.id == c.header && h.free)
+                return QStringLiteral(
+                           "крайняя камера %1 на свободном коллекторе «%2»; концевой отсек ведёт в "
+                           "машинный зал только из камеры с известным давлением")
+                    .arg(n + 1)
+                    .arg(headerTitle(h));
+    return std::nullopt;
+}
+
+double outerAirFlow(LeakageModel model, const TSealGeometry& r, const Hall& hall, double pChamber) {
+    if (!(hall.p > pChamber)) return 0;
+    const double v = kAirR * (hall.t + kKelvin) / (hall.p * kPa);
+    const SectionFlow f = sectionFlow(model, r.KY, r.MuY, r.ShaftDiameter, r.Clearance, v, hall.p * kPa,
+                                      pChamber * kPa, r.FinCount);
+    return f.g > 0 ? f.g : 0;
+}
+
+std::optional<QString> condenserFault(double p, double t) {
+    const double ts = wspTSP(p * kPa) - kKelvin;
+    if (!(t >= 0))
+        return QStringLiteral("температура на выходе конденсатора %1 °C ниже 0 °C").arg(formatReading(t));
+    if (std::isfinite(ts) && t >= ts)
+        return QStringLiteral(
+                   "температура на выходе конденсатора %1 °C не ниже температуры насыщения при %2 бар "
+                   "(%3 °C): пар в нём не конденсируется")
+            .arg(formatReading(t), formatReading(p), formatReading(ts));
+    return std::nullopt;
+}
+
+CondenserLoad condenserLoad(double p, double t, double air, double steam, double hSteam, double tHall) {
+    const WspSaturation sat = wspSaturationT(t + kKelvin);
+    const double pa = p * kPa;
+    CondenserLoad load;
+    load.air = air;
+    load.vapour = std::min(air * 0.622 * sat.p / (pa - sat.p), steam);
+    load.volume = (air * kAirR + load.vapour * kVapourR) * (t + kKelvin) / pa * 3600;
+    load.condensate = steam - load.vapour;
+    const double steamHeat = steam > 0 ? steam * hSteam : 0;
+    load.heat = steamHeat + air * kAirCp * tHall - load.vapour * sat.hVapour / 1000 -
+                load.condensate * sat.hLiquid / 1000 - air * kAirCp * t;
+    return load;
 }
 
 std::optional<SourceFault> sourceFault(const std::vector<GlandHeader>& headers) {

@@ -9,6 +9,16 @@
 #include <optional>
 #include <vector>
 
+// A header's gland condenser: the steam-air mixture leaves it saturated at its outlet temperature.
+struct CondenserLoad {
+    double air = 0;        // kg/s the exhauster takes
+    double vapour = 0;     // kg/s of steam the air carries out
+    double volume = 0;     // m³/h at the exhauster's inlet
+    double condensate = 0; // kg/s
+    double heat = 0;       // kW
+    bool operator==(const CondenserLoad&) const = default;
+};
+
 struct GlandChamberState {
     Group group = Group::CND;
     int chamber = 0; // over the group, from 0
@@ -38,6 +48,9 @@ struct GlandHeaderState {
     std::optional<double> hIntake; // kJ/kg of the steam taken in, when there is any
     std::optional<double> hMix;    // kJ/kg of its mix, when anything flows into it
     std::optional<double> hFed;    // kJ/kg of the steam it feeds, when it has any
+    double air = 0;                // kg/s of air its chambers draw in from the hall
+    bool hasCondenser = false;     // a gland condenser is on it (its load is there where solved)
+    std::optional<CondenserLoad> condenser; // its gland condenser's load, where it has one
     double net() const { return supply - intake; }
     // What its source gives less what it spills: zero where the turbine seals itself.
     double draw() const { return source - spill; }
@@ -48,6 +61,9 @@ struct GlandSealFlows {
     Seal seal = Seal::Front;
     double outward = 0; // kg/s leaving at the outermost section; negative when it flows in
     double inward = 0;  // kg/s into the cylinder at the innermost section; negative when it leaves it
+    bool hasOuter = false; // it ends in a section to the hall
+    double air = 0;        // kg/s of air the hall sends in through it
+    double toHall = 0;     // kg/s of steam it lets out into the hall
 };
 
 struct GlandMessage {
@@ -60,8 +76,10 @@ struct GlandMessage {
 
 // A limit the fed steam of a header breaks; it does not make the solve fail.
 struct GlandWarning {
-    QString header; // its id
+    QString header; // its id; empty where a seal is warned about
     QString text;
+    std::optional<Group> group{}; // the seal warned about, where it is one
+    Seal seal = Seal::Front;
     bool operator==(const GlandWarning&) const = default;
 };
 
@@ -109,6 +127,32 @@ std::optional<SourceFault> sourceFault(const std::vector<GlandHeader>& headers);
 // What the steam a header feeds (p bar, h kJ/kg) breaks of its limits, in words; wet steam always.
 // `colder`: its desuperheater gets steam colder than its set point (hMix kJ/kg).
 QStringList fedSteamWarnings(const GlandHeader& header, double p, double hFed, bool colder, double hMix);
+
+// The air side. The hall is dry air and the vapour the exhauster takes is steam, both ideal gases.
+inline constexpr double kAirR = 287.05;    // J/(kg K)
+inline constexpr double kVapourR = 461.52; // J/(kg K)
+inline constexpr double kAirCp = 1.005;    // kJ/(kg K)
+
+// Why the hall's air cannot be: a pressure not above zero or a temperature not above absolute zero.
+std::optional<QString> hallFault(const Hall& hall);
+
+// The outermost chamber of a seal, over the group from 0.
+int outermostChamber(const ProjectGroup& group, Seal seal);
+// Why a seal's section to the hall cannot be: its outermost chamber's pressure is not known (closed,
+// or on a free header), or the seal is not in the project.
+std::optional<QString> outerSectionFault(const Project& project, const OuterSection& outer);
+
+// Air, kg/s, drawn from the hall through an outer section into a chamber at pChamber bar below the
+// hall's pressure: the section's flow law with the air's state upstream. Zero at or above it.
+double outerAirFlow(LeakageModel model, const TSealGeometry& section, const Hall& hall, double pChamber);
+
+// Why the outlet cannot be at t °C on a header at p bar: at or above the saturation temperature (the
+// vapour would not condense) or below 0 °C.
+std::optional<QString> condenserFault(double p, double t);
+// The load of a condenser at p bar with its outlet at t °C, taking in `steam` kg/s at hSteam kJ/kg and
+// `air` kg/s that came from a hall at tHall °C. Where there is less steam than the air could carry
+// away saturated, the mixture leaves unsaturated with all of it: no condensate, never a negative one.
+CondenserLoad condenserLoad(double p, double t, double air, double steam, double hSteam, double tHall);
 
 // Whether the project describes a gland system at all: a header or a chamber that is not typed.
 bool hasGlandSystem(const Project& project);

@@ -97,6 +97,7 @@ struct GlandHeader {
     QString from{};            // the fixed header it draws on instead of a state, or empty
     std::optional<Desuperheater> desuperheater{};
     TemperatureLimits limits{};
+    std::optional<double> condenserT{}; // °C of the steam-air mixture leaving its gland condenser
     bool hasSource() const { return !free && (t || x || !from.isEmpty()); }
     bool operator==(const GlandHeader&) const = default;
 };
@@ -108,6 +109,21 @@ inline QString headerTitle(const QString& id, const QString& name) {
 inline QString headerTitle(const GlandHeader& h) {
     return headerTitle(h.id, h.name);
 }
+
+// The turbine hall the outermost sections open to: dry air (bar a, °C).
+struct Hall {
+    double p = 1.013;
+    double t = 25;
+    bool operator==(const Hall&) const = default;
+};
+
+// The section between a seal's outermost chamber and the hall.
+struct OuterSection {
+    Group group = Group::CND;
+    Seal seal = Seal::Front;
+    TSealGeometry geometry{};
+    bool operator==(const OuterSection&) const = default;
+};
 
 struct ProjectGroup {
     bool present = false;
@@ -176,11 +192,18 @@ struct Project {
     std::array<ProjectGroup, 3> groups;               // CND, CSD, CVD
     std::optional<StudySettings> study;
     std::vector<GlandHeader> headers; // "gland"; none in older files
+    Hall hall;                        // "gland"."hall"
+    std::vector<OuterSection> outerSections; // "gland"."outerSections", by group and seal
     ProjectProperties properties;
     std::vector<LoadCase> cases; // "cases"; none in older files
     QString loadUnit = QStringLiteral("%"); // "loadUnit": what the cases' load is counted in (% or МВт)
 
     const ProjectGroup& group(Group g) const { return groups[int(g)]; }
+    const OuterSection* outerSection(Group g, Seal seal) const {
+        for (const OuterSection& o : outerSections)
+            if (o.group == g && o.seal == seal) return &o;
+        return nullptr;
+    }
     ProjectGroup& group(Group g) { return groups[int(g)]; }
 };
 

@@ -53,6 +53,7 @@ struct TSealGeometry {
     // Values 1 to 7 in field order, as the geometry grid's columns 0 to 6 address them.
     double& value(int i);
     double value(int i) const;
+    bool operator==(const TSealGeometry&) const = default;
 };
 
 struct TSteamState {

@@ -2,6 +2,7 @@
 #include "network/network.h"
 
 #include "calc/chamber_state.h"
+#include "calc/geometry_rules.h"
 #include "steam/wsp.h"
 
 #include <algorithm>
@@ -107,21 +108,53 @@ bool Network::addSeal(Group g, Seal seal, int first, int count, const InletState
         ok = addChamber(n, group.chambers[c]) && ok;
         const int self = int(m_nodes.size());
         m_nodes.push_back(n);
-        Element e;
-        e.kind = ElementKind::Section;
-        e.inner = previous;
-        e.outer = self;
-        e.geometry = c < int(group.sections.size()) ? group.sections[c] : TSealGeometry{};
-        e.conducts = conducts(e);
-        e.group = g;
-        e.seal = seal;
-        e.section = c;
-        m_nodes[previous].elements.push_back(int(m_elements.size()));
-        m_nodes[self].elements.push_back(int(m_elements.size()));
-        m_elements.push_back(e);
+        addElement(ElementKind::Section, previous, self,
+                   c < int(group.sections.size()) ? group.sections[c] : TSealGeometry{}, c);
         previous = self;
     }
+    if (m_project.outerSection(g, seal)) ok = addOuter(g, seal, previous) && ok;
     return ok;
+}
+
+bool Network::addOuter(Group g, Seal seal, int outermost) {
+    const OuterSection& outer = *m_project.outerSection(g, seal);
+    Node hall;
+    hall.group = g;
+    hall.seal = seal;
+    hall.kind = NodeKind::Hall;
+    hall.pFixed = m_project.hall.p;
+    if (const auto fault = hallFault(m_project.hall)) {
+        fail(&hall, *fault);
+        return false;
+    }
+    if (const auto fault = outerSectionFault(m_project, outer)) {
+        fail(&hall, QStringLiteral("%1, концевой отсек: %2").arg(where(hall), *fault));
+        return false;
+    }
+    if (const auto fault = formulaFault(outer.geometry)) {
+        fail(&hall, QStringLiteral("%1, концевой отсек: %2").arg(where(hall), fault->rule));
+        return false;
+    }
+    const int self = int(m_nodes.size());
+    m_nodes.push_back(hall);
+    addElement(ElementKind::Outer, outermost, self, outer.geometry, -1);
+    return true;
+}
+
+// An element from node inner to node outer of the seal the outer node is on.
+void Network::addElement(ElementKind kind, int inner, int outer, const TSealGeometry& geometry, int section) {
+    Element e;
+    e.kind = kind;
+    e.inner = inner;
+    e.outer = outer;
+    e.geometry = geometry;
+    e.conducts = conducts(e);
+    e.group = m_nodes[outer].group;
+    e.seal = m_nodes[outer].seal;
+    e.section = section;
+    m_nodes[inner].elements.push_back(int(m_elements.size()));
+    m_nodes[outer].elements.push_back(int(m_elements.size()));
+    m_elements.push_back(e);
 }
 
 bool Network::checkHeaders() {
@@ -184,8 +217,8 @@ bool Network::build() {
     std::size_t sections = 0;
     for (const ProjectGroup& group : m_project.groups)
         if (group.present) sections += std::max(group.front, 0) + std::max(group.back, 0);
-    m_nodes.reserve(sections + 2 * kGroups.size());
-    m_elements.reserve(sections);
+    m_nodes.reserve(sections + 4 * kGroups.size());
+    m_elements.reserve(sections + 2 * kGroups.size());
     bool ok = true;
     for (Group g : kGroups) {
         const ProjectGroup& group = m_project.group(g);

@@ -155,6 +155,49 @@ void Network::checkLimits() {
     }
 }
 
+// Steam that leaves through a section to the hall: what the operator sees at the shaft end.
+void Network::checkHall() {
+    const double tolerance = kTolerance * largestFlow();
+    for (const Element& e : m_elements)
+        if (e.kind == ElementKind::Outer && e.g > tolerance) {
+            GlandWarning w;
+            w.group = e.group;
+            w.seal = e.seal;
+            w.text = QStringLiteral("%1: пар выходит в машинный зал, %2 кг/с")
+                         .arg(where(m_nodes[e.outer]), formatReading(e.g));
+            m_warnings.push_back(w);
+        }
+}
+
+// The air side of a converged network: air drawn in at every seal with a section to the hall below
+// its pressure, the steam let out, and the air and condenser of every header.
+void Network::airSide(GlandSolution& s) const {
+    const bool solved = s.converged;
+    for (const Element& e : m_elements) {
+        if (e.kind != ElementKind::Outer) continue;
+        const auto seal = std::find_if(s.seals.begin(), s.seals.end(), [&](const GlandSealFlows& f) {
+            return f.group == e.group && f.seal == e.seal;
+        });
+        if (seal == s.seals.end()) continue;
+        seal->hasOuter = true;
+        if (!solved) continue;
+        const Node& chamber = m_nodes[e.inner];
+        seal->toHall = std::max(e.g, 0.0);
+        seal->air = e.conducts ? outerAirFlow(m_model, e.geometry, m_project.hall, chamber.p) : 0;
+        if (chamber.kind == NodeKind::OnHeader && chamber.header >= 0)
+            s.headers[chamber.header].air += seal->air;
+    }
+    if (!solved) return;
+    for (std::size_t k = 0; k < m_headers.size(); ++k) {
+        const GlandHeader& def = *m_headers[k].def;
+        GlandHeaderState& h = s.headers[k];
+        if (!def.condenserT || !h.p) continue;
+        const std::optional<double> hSteam = h.hMix ? h.hMix : h.hIntake;
+        h.condenser =
+            condenserLoad(*h.p, *def.condenserT, h.air, h.intake, hSteam.value_or(0), m_project.hall.t);
+    }
+}
+
 // What a converged network still cannot be: the above, and an element the law gives no flow for.
 bool Network::checkSolution() {
     const double tolerance = kTolerance * largestFlow();
@@ -198,8 +241,10 @@ QString Network::feedWithoutState(const Header& h) const {
     const QString missing = QStringLiteral("состояние подаваемого пара (t или x) не задано");
     if (!lower)
         return QStringLiteral("должен подавать в камеры %1 кг/с пара, но %2").arg(formatReading(h.supply), missing);
-    const QString neighbour = lower->chamber < 0 ? QStringLiteral("%1, пар перед уплотнением").arg(where(*lower))
-                                                 : chamberName(*lower);
+    const QString neighbour =
+        lower->kind == NodeKind::Hall ? QStringLiteral("%1, машинный зал").arg(where(*lower))
+        : lower->chamber < 0 ? QStringLiteral("%1, пар перед уплотнением").arg(where(*lower))
+                             : chamberName(*lower);
     return QStringLiteral("давление коллектора (%1 бар) выше, чем рядом с его камерой (%2: %3 бар), и пар "
                           "из коллектора идёт туда: %4 кг/с, но %5. Понизьте давление коллектора или "
                           "задайте t или x его пара")

@@ -16,7 +16,8 @@ ElementFlow sectionFlowOf(const TSealGeometry& r, LeakageModel model, double p1,
 
 bool conducts(const Element& e) {
     switch (e.kind) {
-    case ElementKind::Section: {
+    case ElementKind::Section:
+    case ElementKind::Outer: {
         const TSealGeometry& r = e.geometry;
         const double passage = r.KY * r.MuY * r.ShaftDiameter * r.Clearance;
         return r.FinCount > 0 && std::isfinite(r.FinCount) && passage > 0 && std::isfinite(passage);
@@ -28,6 +29,7 @@ bool conducts(const Element& e) {
 ElementFlow elementFlow(const Element& e, LeakageModel model, double p1, double v1, double p2) {
     switch (e.kind) {
     case ElementKind::Section:
+    case ElementKind::Outer:
         return sectionFlowOf(e.geometry, model, p1, v1, p2);
     }
     return {0, 0, 0, 0, true};

@@ -6,14 +6,16 @@
 
 namespace network {
 
-enum class ElementKind { Section };
+// A seal's sections, and the section from its outermost chamber to the hall (steam it lets out
+// leaves the network; the air it lets in never enters it).
+enum class ElementKind { Section, Outer };
 
 struct Element {
     ElementKind kind = ElementKind::Section;
     int inner = -1, outer = -1; // nodes; the flow is counted positive from inner to outer
     Group group = Group::CND;
     Seal seal = Seal::Front;
-    int section = 0;       // over the group, from 0
+    int section = 0;        // over the group, from 0; -1 for the section to the hall
     TSealGeometry geometry; // a section's
     bool conducts = false; // passes any flow at all
     // The evaluation's values: the flow from the node upstream and its slopes (per Pa, per m³/kg).

@@ -57,6 +57,7 @@ void Network::flowOut(int self) {
     Node& n = m_nodes[self];
     n.outflow = 0;
     n.needsState = false;
+    if (n.kind == NodeKind::Hall) return;
     for (int ei : n.elements) {
         Element& e = m_elements[ei];
         const bool inner = e.inner == self;

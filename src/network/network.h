@@ -25,7 +25,9 @@ inline constexpr double kTolerance = 1e-9;
 // square root of the difference, is below what doubles resolve.
 inline constexpr double kTieBand = 1e-12;
 
-enum class NodeKind { Fixed, Closed, OnHeader };
+// The hall is where seals with an outer section end: a given pressure that takes steam and sends
+// none (what it sends is air, which the steam network never carries).
+enum class NodeKind { Fixed, Closed, OnHeader, Hall };
 
 class StartStates;
 
@@ -108,6 +110,8 @@ private:
     // build.cpp
     bool addSeal(Group g, Seal seal, int first, int count, const InletState& inlet);
     bool addChamber(Node& n, const ChamberNode& chamber);
+    bool addOuter(Group g, Seal seal, int outermost);
+    void addElement(ElementKind kind, int inner, int outer, const TSealGeometry& geometry, int section);
     bool checkHeaders();
     bool checkConnected();
     void reportUnanchored(int u);
@@ -162,6 +166,8 @@ private:
     bool checkFeeds(double tolerance);
     bool checkProperties(double tolerance);
     void checkLimits();
+    void checkHall();
+    void airSide(GlandSolution& s) const;
     QString feedWithoutState(const Header& h) const;
     void reportFailure();
 

@@ -158,7 +158,10 @@ void Network::solve() {
     snapTies();
     m_converged = largestImbalance() <= kTolerance * largestFlow() && checkSolution() && checkJumps();
     if (!m_converged && m_messages.empty()) reportFailure();
-    if (m_converged && m_messages.empty()) checkLimits();
+    if (m_converged && m_messages.empty()) {
+        checkLimits();
+        checkHall();
+    }
 }
 
 // A closed chamber that settles at a neighbour's pressure (a dead end, or between equal ones)
@@ -216,6 +219,7 @@ GlandHeaderState Network::headerResult(const Header& h) const {
     out.free = h.def->free;
     out.hasSource = h.def->hasSource();
     out.from = h.def->free ? QString() : h.def->from;
+    out.hasCondenser = h.def->condenserT.has_value() && !h.def->free;
     if (!h.members.empty())
         out.p = m_nodes[h.members.front()].p;
     else if (!h.def->free)
@@ -248,15 +252,21 @@ GlandSolution Network::result() const {
         if (n.chamber >= 0) s.chambers.push_back(chamberResult(n));
     for (const Header& h : m_headers)
         s.headers.push_back(headerResult(h));
-    // Per seal: the outermost and innermost sections (a seal's sections follow one another, inward first).
+    // Per seal: the outermost and innermost sections (a seal's sections follow one another, inward
+    // first, and its section to the hall, where it has one, after them).
     for (std::size_t i = 0; i < m_elements.size();) {
         std::size_t j = i;
-        const auto sameSeal = [&](const Element& e) { return e.group == m_elements[i].group && e.seal == m_elements[i].seal; };
+        const auto sameSeal = [&](const Element& e) {
+            return e.kind == ElementKind::Section && e.group == m_elements[i].group &&
+                   e.seal == m_elements[i].seal;
+        };
         while (j + 1 < m_elements.size() && sameSeal(m_elements[j + 1]))
             ++j;
         s.seals.push_back({m_elements[i].group, m_elements[i].seal, m_elements[j].g, -m_elements[i].g});
         i = j + 1;
+        if (i < m_elements.size() && m_elements[i].kind == ElementKind::Outer) ++i;
     }
+    airSide(s);
     return s;
 }
 

@@ -126,6 +126,33 @@ std::vector<SelfSealing> selfSealingPoints(const Project& project, const std::ve
     return points;
 }
 
+QStringList condenserTitles(const GlandHeaderState& h) {
+    if (!h.hasCondenser) return {};
+    const QString title = headerTitle(h.id, h.name);
+    return {QStringLiteral("%1: воздух, кг/с").arg(title),
+            QStringLiteral("%1: объём эксгаустера, м³/ч").arg(title),
+            QStringLiteral("%1: тепло конденсатора, кВт").arg(title)};
+}
+
+QStringList condenserCells(const GlandHeaderState& h) {
+    if (!h.hasCondenser) return {};
+    if (!h.condenser) return {QString(), QString(), QString()};
+    return {formatReading(h.condenser->air), formatReading(h.condenser->volume),
+            formatReading(h.condenser->heat)};
+}
+
+QStringList outerTitles(const GlandSealFlows& f) {
+    if (!f.hasOuter) return {};
+    return {QStringLiteral("%1, %2: воздух из зала, кг/с").arg(groupTitle(f.group), sealTitle(f.seal)),
+            QStringLiteral("%1, %2: пар в зал, кг/с").arg(groupTitle(f.group), sealTitle(f.seal))};
+}
+
+QStringList outerCells(const GlandSealFlows& f, bool converged) {
+    if (!f.hasOuter) return {};
+    if (!converged) return {QString(), QString()};
+    return {formatReading(f.air), formatReading(f.toHall)};
+}
+
 QJsonObject casesJson(const CasesResult& r) {
     QJsonArray cases, selfSealing;
     for (const CaseResult& c : r.cases) {
@@ -193,10 +220,12 @@ QByteArray casesCsv(const CasesResult& r) {
             if (!h.free)
                 header << QStringLiteral("%1: из источника, кг/с").arg(title) << QStringLiteral("%1: сброс, кг/с").arg(title)
                        << QStringLiteral("%1: впрыск, кг/с").arg(title) << QStringLiteral("%1: t подачи, °C").arg(title);
+            header << condenserTitles(h);
         }
         for (const GlandSealFlows& f : first.seals)
             header << QStringLiteral("%1, %2: наружу, кг/с").arg(groupTitle(f.group), sealTitle(f.seal))
-                   << QStringLiteral("%1, %2: в цилиндр, кг/с").arg(groupTitle(f.group), sealTitle(f.seal));
+                   << QStringLiteral("%1, %2: в цилиндр, кг/с").arg(groupTitle(f.group), sealTitle(f.seal))
+                   << outerTitles(f);
         for (const GlandChamberState& c : first.chambers)
             if (c.connection != ChamberConnection::Typed)
                 header << QStringLiteral("%1, камера %2: p, бар").arg(groupTitle(c.group)).arg(c.chamber + 1);
@@ -214,9 +243,12 @@ QByteArray casesCsv(const CasesResult& r) {
             if (!s.headers[k - 1].free)
                 for (int column : {kHeaderSource, kHeaderSpill, kHeaderSpray, kHeaderTFed})
                     row << (s.converged ? t.headers[k][column] : QString());
+            row << condenserCells(s.headers[k - 1]);
         }
-        for (int k = 1; k + 1 < int(t.seals.size()); ++k)
+        for (int k = 1; k + 1 < int(t.seals.size()); ++k) {
             row << (s.converged ? t.seals[k][2] : QString()) << (s.converged ? t.seals[k][3] : QString());
+            row << outerCells(s.seals[k - 1], s.converged);
+        }
         for (const GlandChamberState& ch : s.chambers)
             if (ch.connection != ChamberConnection::Typed)
                 row << (s.converged && ch.p ? formatReading(*ch.p) : QString());

@@ -57,3 +57,11 @@ std::vector<SelfSealing> selfSealingPoints(const Project& project, const std::ve
 
 QJsonObject casesJson(const CasesResult& result);
 QByteArray casesCsv(const CasesResult& result);
+
+// The air side's columns of a case table, where a header has a condenser (its air, exhauster volume
+// and heat) or a seal an outer section (its air and steam into the hall); their cells, empty where
+// the case has no solution.
+QStringList condenserTitles(const GlandHeaderState& h);
+QStringList condenserCells(const GlandHeaderState& h);
+QStringList outerTitles(const GlandSealFlows& f);
+QStringList outerCells(const GlandSealFlows& f, bool converged);

@@ -65,27 +65,44 @@ QJsonObject glandJson(const GlandSolution& s) {
     }
     for (const GlandHeaderState& h : s.headers) {
         const Derived d = derived(h.p, h.hIntake);
-        headers.append(QJsonObject{{"id", h.id},
-                                   {"p", number(h.p)},
-                                   {"supply", h.supply},
-                                   {"intake", h.intake},
-                                   {"net", h.net()},
-                                   {"tIntake", number(d.t)},
-                                   {"from", h.from.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(h.from)},
-                                   {"source", h.source},
-                                   {"spill", h.spill},
-                                   {"spray", h.spray},
-                                   {"tMix", number(derived(h.p, h.hMix).t)},
-                                   {"tFed", number(derived(h.p, h.hFed).t)}});
+        QJsonObject o{{"id", h.id},
+                      {"p", number(h.p)},
+                      {"supply", h.supply},
+                      {"intake", h.intake},
+                      {"net", h.net()},
+                      {"tIntake", number(d.t)},
+                      {"from", h.from.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(h.from)},
+                      {"source", h.source},
+                      {"spill", h.spill},
+                      {"spray", h.spray},
+                      {"tMix", number(derived(h.p, h.hMix).t)},
+                      {"tFed", number(derived(h.p, h.hFed).t)},
+                      {"air", h.air}};
+        if (h.condenser)
+            o["condenser"] = QJsonObject{{"air", h.condenser->air},
+                                         {"vapour", h.condenser->vapour},
+                                         {"volume", h.condenser->volume},
+                                         {"condensate", h.condenser->condensate},
+                                         {"heat", h.condenser->heat}};
+        headers.append(o);
     }
     QJsonArray warnings;
-    for (const GlandWarning& w : s.warnings)
-        warnings.append(QJsonObject{{"header", w.header}, {"text", w.text}});
+    for (const GlandWarning& w : s.warnings) {
+        QJsonObject o{{"header", w.header.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(w.header)},
+                      {"text", w.text}};
+        if (w.group) {
+            o["group"] = QLatin1String(groupPrefix(*w.group));
+            o["seal"] = sealName(w.seal);
+        }
+        warnings.append(o);
+    }
     for (const GlandSealFlows& f : s.seals)
         seals.append(QJsonObject{{"group", QLatin1String(groupPrefix(f.group))},
                                  {"seal", sealName(f.seal)},
                                  {"outward", f.outward},
-                                 {"inward", f.inward}});
+                                 {"inward", f.inward},
+                                 {"air", f.air},
+                                 {"toHall", f.toHall}});
     QJsonObject o{{"converged", s.converged}, {"iterations", s.iterations}, {"residual", s.residual},
                   {"chambers", chambers},   {"headers", headers},         {"seals", seals},
                   {"warnings", warnings}};
@@ -117,8 +134,15 @@ QString headerTitleOf(const GlandSolution& s, const QString& id) {
 }
 } // namespace
 
+bool hasAirSide(const GlandSolution& s) {
+    return std::any_of(s.seals.begin(), s.seals.end(), [](const GlandSealFlows& f) { return f.hasOuter; }) ||
+           std::any_of(s.headers.begin(), s.headers.end(),
+                       [](const GlandHeaderState& h) { return h.condenser.has_value(); });
+}
+
 GlandTables glandTables(const GlandSolution& s) {
     const double scale = flowScale(s);
+    const bool air = hasAirSide(s);
     const auto flow = [scale](double v) { return formatReading(std::fabs(v) <= 1e-9 * scale ? 0.0 : v); };
     GlandTables t;
     t.chambers << QStringList{QStringLiteral("Группа"), QStringLiteral("Уплотнение"), QStringLiteral("Камера"),
@@ -158,20 +182,46 @@ GlandTables glandTables(const GlandSolution& s) {
                                  source, h.free ? QString() : flow(h.source), h.free ? QString() : flow(h.spill),
                                  h.free ? QString() : flow(h.spray), reading(derived(h.p, h.hMix).t),
                                  reading(derived(h.p, h.hFed).t)};
+        if (air) t.headers.last() << flow(h.air);
     }
+    if (air) t.headers.first() << QStringLiteral("Воздух из зала, кг/с");
     t.seals << QStringList{QStringLiteral("Группа"), QStringLiteral("Уплотнение"), QStringLiteral("Наружу, кг/с"),
                            QStringLiteral("В цилиндр, кг/с")};
-    for (const GlandSealFlows& f : s.seals)
+    if (air) t.seals.first() << QStringLiteral("Воздух из зала, кг/с") << QStringLiteral("Пар в зал, кг/с");
+    for (const GlandSealFlows& f : s.seals) {
         t.seals << QStringList{groupTitle(f.group),
                                f.seal == Seal::Front ? QStringLiteral("переднее") : QStringLiteral("заднее"),
                                flow(f.outward), flow(f.inward)};
+        if (air)
+            t.seals.last() << (f.hasOuter ? flow(f.air) : QString())
+                           << (f.hasOuter ? flow(f.toHall) : QString());
+    }
     const GlandTotals sums = glandTotals(s);
     t.seals << QStringList{QStringLiteral("Все уплотнения"), QString(), flow(sums.outward), flow(sums.inward)};
+    if (air) t.seals.last() << flow(sums.air) << flow(sums.toHall);
+    if (air) {
+        t.condensers << QStringList{QStringLiteral("Коллектор"),
+                                    QStringLiteral("Воздух, кг/с"),
+                                    QStringLiteral("Пар с воздухом, кг/с"),
+                                    QStringLiteral("Объём на входе эксгаустера, м³/ч"),
+                                    QStringLiteral("Конденсат, кг/с"),
+                                    QStringLiteral("Тепловая нагрузка, кВт")};
+        for (const GlandHeaderState& h : s.headers)
+            if (h.condenser)
+                t.condensers << QStringList{headerTitle(h.id, h.name),     flow(h.condenser->air),
+                                            flow(h.condenser->vapour),     formatReading(h.condenser->volume),
+                                            flow(h.condenser->condensate), formatReading(h.condenser->heat)};
+        if (t.condensers.size() == 1) t.condensers.clear();
+    }
     t.turbine << QStringList{QStringLiteral("Через границу турбины"), QStringLiteral("кг/с")};
     t.turbine << QStringList{QStringLiteral("Пар из источников (подача извне)"), flow(sums.fromSources)};
     t.turbine << QStringList{QStringLiteral("Сброс избытка"), flow(sums.spilled)};
     t.turbine << QStringList{QStringLiteral("В отсос и отборы (коллекторы без источника)"), flow(sums.toSuction)};
     t.turbine << QStringList{QStringLiteral("Вода впрыска охладителей"), flow(sums.spray)};
+    if (air) {
+        t.turbine << QStringList{QStringLiteral("Воздух из машинного зала"), flow(sums.air)};
+        t.turbine << QStringList{QStringLiteral("Пар в машинный зал"), flow(sums.toHall)};
+    }
     return t;
 }
 
@@ -181,7 +231,8 @@ QString glandCsv(const GlandSolution& s) {
                            QStringLiteral("итераций: %1").arg(s.iterations),
                            QStringLiteral("небаланс, кг/с: %1").arg(reading(s.residual))});
     const GlandTables t = glandTables(s);
-    for (const QList<QStringList>* table : {&t.chambers, &t.headers, &t.seals, &t.turbine}) {
+    for (const QList<QStringList>* table : {&t.chambers, &t.headers, &t.seals, &t.condensers, &t.turbine}) {
+        if (table->isEmpty()) continue;
         out += QStringLiteral("\r\n");
         for (const QStringList& row : *table)
             out += csvLine(row);
@@ -204,6 +255,8 @@ GlandTotals glandTotals(const GlandSolution& s) {
     for (const GlandSealFlows& f : s.seals) {
         t.outward += f.outward;
         t.inward += f.inward;
+        t.air += f.air;
+        t.toHall += f.toHall;
     }
     const double tolerance = 1e-9 * flowScale(s);
     const auto counted = [tolerance](double v) { return v > tolerance ? v : 0.0; };

@@ -28,9 +28,12 @@ enum GlandHeaderColumn {
     kHeaderName, kHeaderP, kHeaderSupply, kHeaderIntake, kHeaderNet, kHeaderTIntake,
     kHeaderSourceName, kHeaderSource, kHeaderSpill, kHeaderSpray, kHeaderTMix, kHeaderTFed
 };
+// Where the project has an air side, the headers gain their air, the seals theirs and the steam
+// they let out, and the condensers a table of their own (empty otherwise).
 struct GlandTables {
-    QList<QStringList> chambers, headers, seals, turbine;
+    QList<QStringList> chambers, headers, seals, condensers, turbine;
 };
+bool hasAirSide(const GlandSolution& solution);
 GlandTables glandTables(const GlandSolution& solution);
 
 // The tables and the messages, for a CSV file: fields as csvLine joins them.
@@ -46,5 +49,6 @@ QString connectionName(ChamberConnection connection, const QString& header);
 struct GlandTotals {
     double outward = 0, inward = 0; // over every seal
     double fromSources = 0, spilled = 0, toSuction = 0, spray = 0;
+    double air = 0, toHall = 0; // air from the hall, steam out into it
 };
 GlandTotals glandTotals(const GlandSolution& solution);

@@ -240,6 +240,97 @@ Desuperheater readDesuperheater(const QJsonValue& value, const QStringList& at, 
     return d;
 }
 
+// {"t": °C}: the outlet of a fixed header's gland condenser.
+void readCondenser(const QJsonValue& value, const QStringList& at, const QString& what, GlandHeader& h) {
+    if (value.isUndefined() || value.isNull()) return;
+    if (h.free) failAt(at, QStringLiteral("%1: у свободного коллектора нет конденсатора").arg(what));
+    if (!value.isObject())
+        failAt(at, QStringLiteral("%1: \"condenser\" должно быть объектом {\"t\"}").arg(what));
+    const QJsonObject o = value.toObject();
+    const QString part = what + QStringLiteral(", конденсатор");
+    refuseUnknownKeys(o, at, {"t"}, part);
+    const auto t = optionalNumberAt(o, "t", at, part);
+    if (!t) failAt(at, QStringLiteral("%1: у конденсатора нет \"t\"").arg(what));
+    if (const auto fault = condenserFault(h.p.value_or(0), *t))
+        failAt(at + QStringList{"t"}, QStringLiteral("%1: %2").arg(what, *fault));
+    h.condenserT = *t;
+}
+
+// "hall": {"p": bar a, "t": °C}, each optional.
+Hall readHall(const QJsonValue& value, const QStringList& at) {
+    Hall hall;
+    if (value.isUndefined() || value.isNull()) return hall;
+    if (!value.isObject()) failAt(at, QStringLiteral("\"hall\" должно быть объектом {\"p\", \"t\"}"));
+    const QJsonObject o = value.toObject();
+    const QString what = QStringLiteral("машинный зал");
+    refuseUnknownKeys(o, at, {"p", "t"}, what);
+    hall.p = optionalNumberAt(o, "p", at, what).value_or(hall.p);
+    hall.t = optionalNumberAt(o, "t", at, what).value_or(hall.t);
+    if (const auto fault = hallFault(hall)) failAt(at + QStringList{o.contains("p") ? "p" : "t"}, *fault);
+    return hall;
+}
+
+// A section's geometry record: {"stepped", "clearance", ...}, every value a number, and (for the
+// sections the file adds to the turbine's) none of them breaking the geometry's rules.
+TSealGeometry readOuterGeometry(const QJsonValue& value, const QStringList& at, const QString& what) {
+    if (!value.isObject()) failAt(at, QStringLiteral("%1 должен быть объектом").arg(what));
+    const QJsonObject o = value.toObject();
+    refuseUnknownKeys(o, at,
+                      {"stepped", kGeometryKeys[0], kGeometryKeys[1], kGeometryKeys[2], kGeometryKeys[3],
+                       kGeometryKeys[4], kGeometryKeys[5], kGeometryKeys[6]},
+                      what);
+    TSealGeometry r;
+    const QJsonValue stepped = o.value("stepped");
+    if (!stepped.isUndefined() && !stepped.isBool())
+        failAt(at + QStringList{"stepped"},
+               QStringLiteral("%1: \"stepped\" должно быть true или false").arg(what));
+    r.Stepped = stepped.toBool();
+    for (int k = 1; k <= 7; ++k)
+        r.value(k) = optionalNumberAt(o, kGeometryKeys[k - 1], at, what).value_or(0);
+    if (std::fabs(r.Clearance) > kLargestClearance)
+        failAt(at + QStringList{QLatin1String(kGeometryKeys[0])},
+               QStringLiteral("%1: зазор больше любого возможного (не больше %2 мм)")
+                   .arg(what)
+                   .arg(kLargestClearance));
+    for (const GeometryFault& fault : geometryFaults(r))
+        failAt(at + QStringList{QLatin1String(kGeometryKeys[fault.field - 1])},
+               QStringLiteral("%1: %2").arg(what, fault.rule));
+    return r;
+}
+
+// "outerSections": {"CND": {"front": {geometry}, "back": {...}}, ...}: each seal's section to the
+// hall. Its outermost chamber must have a known pressure: typed, or on a fixed header.
+void readOuterSections(const QJsonValue& value, const QStringList& at, Project& p) {
+    if (value.isUndefined() || value.isNull()) return;
+    if (!value.isObject()) failAt(at, QStringLiteral("\"outerSections\" должно быть объектом"));
+    const QJsonObject groups = value.toObject();
+    for (auto it = groups.begin(); it != groups.end(); ++it) {
+        const QStringList here = at + QStringList{it.key()};
+        const auto g = groupOfPrefix(it.key());
+        if (!g || !p.groups[int(*g)].present)
+            failAt(here, QStringLiteral("в \"outerSections\" группа %1, которой нет в \"groups\"")
+                             .arg(quoted(it.key())));
+        if (!it.value().isObject())
+            failAt(here,
+                   QStringLiteral("концевые отсеки группы %1 должны быть объектом {\"front\", \"back\"}")
+                       .arg(it.key()));
+        refuseUnknownKeys(it.value(), here, {"front", "back"},
+                          QStringLiteral("концевые отсеки группы %1").arg(it.key()));
+        const QJsonObject seals = it.value().toObject();
+        for (const Seal seal : {Seal::Front, Seal::Back}) {
+            const char* key = seal == Seal::Front ? "front" : "back";
+            if (!seals.contains(QLatin1String(key))) continue;
+            const QStringList place = here + QStringList{QLatin1String(key)};
+            const QString what =
+                QStringLiteral("%1, %2, концевой отсек").arg(groupTitle(*g), sealTitle(seal));
+            OuterSection outer{*g, seal, readOuterGeometry(seals.value(QLatin1String(key)), place, what)};
+            if (const auto fault = outerSectionFault(p, outer))
+                failAt(place, QStringLiteral("%1: %2").arg(what, *fault));
+            p.outerSections.push_back(outer);
+        }
+    }
+}
+
 // A header's "from", "desuperheater" and "limits".
 void readHeaderSource(const QJsonObject& o, const QStringList& here, GlandHeader& h) {
     const QString what = QStringLiteral("коллектор %1").arg(quoted(h.id));
@@ -257,6 +348,7 @@ void readHeaderSource(const QJsonObject& o, const QStringList& here, GlandHeader
                    QStringLiteral("%1: у свободного коллектора нет охладителя").arg(what));
         h.desuperheater = readDesuperheater(cooler, here + QStringList{"desuperheater"}, what, h.p.value_or(0));
     }
+    readCondenser(o.value("condenser"), here + QStringList{"condenser"}, what, h);
     const QJsonValue limits = o.value("limits");
     if (limits.isUndefined() || limits.isNull()) return;
     const QStringList at = here + QStringList{"limits"};
@@ -272,14 +364,18 @@ void readHeaderSource(const QJsonObject& o, const QStringList& here, GlandHeader
                QStringLiteral("%1: \"tMax\" меньше \"tMin\"").arg(what));
 }
 
-// "gland": {"headers": [{"id", "name", "p", "t", "x", "free", "from", "desuperheater", "limits"}, ...], "connections": {"CVD": {"3":
-// "closed", "2": "link"}, ...}}, chambers numbered from 1 over the group as the studies number them.
+void readConnections(const QJsonValue& connections, const QStringList& at, Project& p);
+
+// "gland": {"headers": [{"id", "name", "p", "t", "x", "free", "from", "desuperheater", "limits",
+// "condenser"}, ...], "hall", "outerSections", "connections": {"CVD": {"3": "closed", "2": "link"}, ...}},
+// chambers numbered from 1 over the group as the studies number them.
 void readGland(const QJsonValue& value, Project& p) {
     const QStringList at{QStringLiteral("gland")};
     if (!value.isObject()) failAt(at, QStringLiteral("\"gland\" должно быть объектом"));
     const QJsonObject gland = value.toObject();
     for (auto it = gland.begin(); it != gland.end(); ++it)
-        if (it.key() != QLatin1String("headers") && it.key() != QLatin1String("connections"))
+        if (it.key() != QLatin1String("headers") && it.key() != QLatin1String("connections") &&
+            it.key() != QLatin1String("hall") && it.key() != QLatin1String("outerSections"))
             failAt(at + QStringList{it.key()},
                    QStringLiteral("в \"gland\" неизвестный ключ %1").arg(quoted(it.key())));
     const QJsonValue headers = gland.value("headers");
@@ -290,8 +386,9 @@ void readGland(const QJsonValue& value, Project& p) {
         const QStringList here = at + QStringList{"headers", QString::number(i)};
         if (!list[i].isObject()) failAt(here, QStringLiteral("коллектор %1 должен быть объектом").arg(i + 1));
         const QJsonObject o = list[i].toObject();
-        refuseUnknownKeys(o, here, {"id", "name", "free", "p", "t", "x", "from", "desuperheater", "limits"},
-                          QStringLiteral("коллектор %1").arg(i + 1));
+        refuseUnknownKeys(
+            o, here, {"id", "name", "free", "p", "t", "x", "from", "desuperheater", "limits", "condenser"},
+            QStringLiteral("коллектор %1").arg(i + 1));
         GlandHeader h;
         h.id = o.value("id").toString();
         if (!isHeaderId(h.id))
@@ -338,7 +435,12 @@ void readGland(const QJsonValue& value, Project& p) {
     if (const auto fault = sourceFault(p.headers))
         failAt(at + QStringList{"headers", QString::number(fault->header), "from"},
                QStringLiteral("коллектор %1: %2").arg(quoted(p.headers[fault->header].id), fault->text));
-    const QJsonValue connections = gland.value("connections");
+    p.hall = readHall(gland.value("hall"), at + QStringList{"hall"});
+    readConnections(gland.value("connections"), at, p);
+    readOuterSections(gland.value("outerSections"), at + QStringList{"outerSections"}, p);
+}
+
+void readConnections(const QJsonValue& connections, const QStringList& at, Project& p) {
     if (connections.isUndefined()) return;
     if (!connections.isObject())
         failAt(at + QStringList{"connections"}, QStringLiteral("\"connections\" должно быть объектом"));
@@ -857,6 +959,13 @@ ProjectReadResult readProjectFile(const QString& path) {
 }
 
 namespace {
+QJsonObject geometryJson(const TSealGeometry& r) {
+    QJsonObject record{{"stepped", r.Stepped}};
+    for (int k = 1; k <= 7; ++k)
+        record[QLatin1String(kGeometryKeys[k - 1])] = r.value(k);
+    return record;
+}
+
 QJsonObject glandJson(const Project& p) {
     QJsonArray headers;
     for (const GlandHeader& h : p.headers) {
@@ -875,6 +984,7 @@ QJsonObject glandJson(const Project& p) {
             if (h.limits.superheatMin) limits["superheatMin"] = *h.limits.superheatMin;
             o["limits"] = limits;
         }
+        if (h.condenserT) o["condenser"] = QJsonObject{{"t", *h.condenserT}};
         headers.append(o);
     }
     QJsonObject connections;
@@ -891,7 +1001,19 @@ QJsonObject glandJson(const Project& p) {
         }
         if (!chambers.isEmpty()) connections[QLatin1String(groupPrefix(g))] = chambers;
     }
-    return QJsonObject{{"headers", headers}, {"connections", connections}};
+    QJsonObject gland{{"headers", headers}, {"connections", connections}};
+    if (!p.outerSections.empty() || p.hall != Hall{})
+        gland["hall"] = QJsonObject{{"p", p.hall.p}, {"t", p.hall.t}};
+    QJsonObject outer;
+    for (const OuterSection& o : p.outerSections) {
+        const QString group = QLatin1String(groupPrefix(o.group));
+        QJsonObject seals = outer.value(group).toObject();
+        seals[o.seal == Seal::Front ? QStringLiteral("front") : QStringLiteral("back")] =
+            geometryJson(o.geometry);
+        outer[group] = seals;
+    }
+    if (!outer.isEmpty()) gland["outerSections"] = outer;
+    return gland;
 }
 } // namespace
 
@@ -934,11 +1056,7 @@ QByteArray writeProject(const Project& p) {
                 records.append(QJsonValue::Null);
                 continue;
             }
-            const TSealGeometry& r = group.sections[n];
-            QJsonObject record{{"stepped", r.Stepped}};
-            for (int k = 1; k <= 7; ++k)
-                record[QLatin1String(kGeometryKeys[k - 1])] = r.value(k);
-            records.append(record);
+            records.append(geometryJson(group.sections[n]));
         }
         sections[groupName(g)] = records;
     }
@@ -951,7 +1069,8 @@ QByteArray writeProject(const Project& p) {
                            [](const ChamberNode& c) { return c.connection != ChamberConnection::Typed; });
     });
     // Files without a gland system stay exactly as they were.
-    if (!p.headers.empty() || connected) root["gland"] = glandJson(p);
+    if (!p.headers.empty() || connected || !p.outerSections.empty() || p.hall != Hall{})
+        root["gland"] = glandJson(p);
     if (!p.cases.empty()) {
         const auto state = [](const StateOverride& s) {
             QJsonObject o;

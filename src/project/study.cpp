@@ -284,6 +284,19 @@ StepResult runSolvedStep(const Project& project, const StudyPlan& plan, double v
         appendRow(r, result.row);
     for (const GlandHeaderState& h : solution.headers)
         result.row.push_back(solution.converged ? h.net() : kNaN);
+    // The air side, as the series name it: each condenser's air, exhauster volume and heat, then
+    // each outer section's air and steam into the hall.
+    for (const GlandHeaderState& h : solution.headers)
+        if (h.hasCondenser)
+            for (const double v :
+                 {h.condenser ? h.condenser->air : kNaN, h.condenser ? h.condenser->volume : kNaN,
+                  h.condenser ? h.condenser->heat : kNaN})
+                result.row.push_back(v);
+    for (const GlandSealFlows& f : solution.seals)
+        if (f.hasOuter) {
+            result.row.push_back(solution.converged ? f.air : kNaN);
+            result.row.push_back(solution.converged ? f.toHall : kNaN);
+        }
     // No solution, no values: the typed states' flows would draw a curve through it.
     if (!solution.converged) {
         std::fill(result.row.begin(), result.row.end(), kNaN);
@@ -383,6 +396,24 @@ StudyResult runStudy(const Project& project, const StudyPlan& plan,
             result.series << QStringLiteral("Коллектор «%1»: подача − приём, кг/с").arg(headerTitle(h));
             result.kinds.push_back({});
         }
+    if (plan.solve) {
+        for (const GlandHeader& h : project.headers)
+            if (h.condenserT && !h.free)
+                for (const char* what :
+                     {"воздух, кг/с", "объём эксгаустера, м³/ч", "тепло конденсатора, кВт"}) {
+                    result.series
+                        << QStringLiteral("Коллектор «%1»: %2").arg(headerTitle(h), QString::fromUtf8(what));
+                    result.kinds.push_back({});
+                }
+        for (Group g : kGroups)
+            for (const Seal seal : {Seal::Front, Seal::Back})
+                if (project.group(g).present && project.outerSection(g, seal))
+                    for (const char* what : {"воздух из зала, кг/с", "пар в зал, кг/с"}) {
+                        result.series << QStringLiteral("%1, %2: %3")
+                                             .arg(groupTitle(g), sealTitle(seal), QString::fromUtf8(what));
+                        result.kinds.push_back({});
+                    }
+    }
     std::vector<StepResult> steps(std::max(plan.steps, 0));
     int done = 0;
     while (done < plan.steps) {

@@ -33,6 +33,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 const char* const kValueNames[3] = {"p", "t", "x"};
@@ -121,10 +122,13 @@ QChart* casesChart(const Project& project, const CasesResult& r) {
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     double lo = 0, hi = 0, xlo = INFINITY, xhi = -INFINITY;
+    // Flows on the left axis; the condensers' exhauster volume and heat, in their own units, on
+    // an axis of their own on the right, dashed.
     struct Quantity {
         int header;
         QString name;
-        double (*value)(const GlandHeaderState&);
+        std::function<std::optional<double>(const GlandHeaderState&)> value;
+        bool right = false;
     };
     std::vector<Quantity> quantities;
     for (int k = 0; k < int(project.headers.size()); ++k) {
@@ -132,25 +136,48 @@ QChart* casesChart(const Project& project, const CasesResult& r) {
         if (h.free) continue;
         if (h.hasSource())
             quantities.push_back({k, QStringLiteral("«%1»: из источника (+) / сброс (−)").arg(headerTitle(h)),
-                                  [](const GlandHeaderState& s) { return s.draw(); }});
+                                  [](const GlandHeaderState& s) { return std::optional(s.draw()); }});
         else
             quantities.push_back({k, QStringLiteral("«%1»: приём").arg(headerTitle(h)),
-                                  [](const GlandHeaderState& s) { return s.intake; }});
+                                  [](const GlandHeaderState& s) { return std::optional(s.intake); }});
         if (h.desuperheater)
             quantities.push_back({k, QStringLiteral("«%1»: впрыск").arg(headerTitle(h)),
-                                  [](const GlandHeaderState& s) { return s.spray; }});
+                                  [](const GlandHeaderState& s) { return std::optional(s.spray); }});
     }
+    for (int k = 0; k < int(project.headers.size()); ++k) {
+        const GlandHeader& h = project.headers[k];
+        if (!h.condenserT || h.free) continue;
+        quantities.push_back({k, QStringLiteral("«%1»: объём эксгаустера, м³/ч").arg(headerTitle(h)),
+                              [](const GlandHeaderState& s) {
+                                  return s.condenser ? std::optional(s.condenser->volume) : std::nullopt;
+                              },
+                              true});
+        quantities.push_back({k, QStringLiteral("«%1»: тепло конденсатора, кВт").arg(headerTitle(h)),
+                              [](const GlandHeaderState& s) {
+                                  return s.condenser ? std::optional(s.condenser->heat) : std::nullopt;
+                              },
+                              true});
+    }
+    QValueAxis* right = nullptr;
+    double rlo = 0, rhi = 0;
     for (const Quantity& q : quantities) {
         const int k = q.header;
+        if (q.right && !right) {
+            right = new QValueAxis;
+            right->setTitleText(QStringLiteral("Эксгаустер, м³/ч; конденсатор, кВт"));
+            right->setLabelFormat(QStringLiteral("%.4g"));
+            chart->addAxis(right, Qt::AlignRight);
+        }
         auto* line = new QLineSeries;
         line->setName(q.name);
         QList<QPointF> points;
         for (const CaseResult& c : r.cases) {
             if (!c.load || !c.solution.converged || k >= int(c.solution.headers.size())) continue;
-            const double v = q.value(c.solution.headers[k]);
-            points.append({*c.load, v});
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+            const std::optional<double> v = q.value(c.solution.headers[k]);
+            if (!v) continue;
+            points.append({*c.load, *v});
+            (q.right ? rlo : lo) = std::min(q.right ? rlo : lo, *v);
+            (q.right ? rhi : hi) = std::max(q.right ? rhi : hi, *v);
             xlo = std::min(xlo, *c.load);
             xhi = std::max(xhi, *c.load);
         }
@@ -158,9 +185,18 @@ QChart* casesChart(const Project& project, const CasesResult& r) {
         std::stable_sort(points.begin(), points.end(),
                          [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
         line->append(points);
+        if (q.right) {
+            QPen pen = line->pen();
+            pen.setStyle(Qt::DashLine);
+            line->setPen(pen);
+        }
         chart->addSeries(line);
         line->attachAxis(x);
-        line->attachAxis(y);
+        line->attachAxis(q.right ? right : y);
+    }
+    if (right) {
+        right->setRange(rlo, rhi > rlo ? rhi : rlo + 1);
+        right->applyNiceNumbers();
     }
     for (const SelfSealing& s : r.selfSealing) {
         if (!s.load) continue;
@@ -488,10 +524,12 @@ void CasesDialog::showResult() {
                 header << QStringLiteral("%1: из источника, кг/с").arg(title)
                        << QStringLiteral("%1: сброс, кг/с").arg(title) << QStringLiteral("%1: впрыск, кг/с").arg(title)
                        << QStringLiteral("%1: t подачи, °C").arg(title);
+            header << condenserTitles(h);
         }
         for (const GlandSealFlows& f : r.cases.front().solution.seals)
             header << QStringLiteral("%1, %2: наружу, кг/с").arg(groupTitle(f.group), sealTitle(f.seal))
-                   << QStringLiteral("%1, %2: в цилиндр, кг/с").arg(groupTitle(f.group), sealTitle(f.seal));
+                   << QStringLiteral("%1, %2: в цилиндр, кг/с").arg(groupTitle(f.group), sealTitle(f.seal))
+                   << outerTitles(f);
         // The pressures the solve finds: every chamber that is not typed.
         for (const GlandChamberState& c : r.cases.front().solution.chambers)
             if (c.connection != ChamberConnection::Typed)
@@ -511,9 +549,10 @@ void CasesDialog::showResult() {
                 row << formatResult(h.source) << formatResult(h.spill) << formatResult(h.spray)
                     << (fed ? formatReading(*fed) : QString());
             }
+            row << condenserCells(h);
         }
         for (const GlandSealFlows& f : c.solution.seals)
-            row << formatResult(f.outward) << formatResult(f.inward);
+            row << formatResult(f.outward) << formatResult(f.inward) << outerCells(f, c.solution.converged);
         for (const GlandChamberState& ch : c.solution.chambers)
             if (ch.connection != ChamberConnection::Typed)
                 row << (ch.p ? formatReading(*ch.p) : QString());

@@ -95,13 +95,19 @@ void tidyCaseSources(const std::vector<GlandHeader>& headers, std::vector<LoadCa
 } // namespace
 
 bool Document::setGland(const std::vector<GlandHeader>& headers,
-                        const std::array<std::vector<ChamberNode>, 3>& chambers) {
+                        const std::array<std::vector<ChamberNode>, 3>& chambers,
+                        const std::optional<Hall>& hall,
+                        const std::optional<std::vector<OuterSection>>& outer) {
     struct Gland {
         std::vector<GlandHeader> headers;
         std::array<std::vector<ChamberNode>, 3> chambers;
         std::vector<LoadCase> cases;
+        Hall hall;
+        std::vector<OuterSection> outer;
     };
-    Gland before{m_project.headers, {}, m_project.cases}, after{headers, {}, m_project.cases};
+    Gland before{m_project.headers, {}, m_project.cases, m_project.hall, m_project.outerSections};
+    Gland after{
+        headers, {}, m_project.cases, hall.value_or(m_project.hall), outer.value_or(m_project.outerSections)};
     // What would make the saved file unreadable goes with the edit that made it so: a source
     // header removed or made free, and a case's values for a header removed or made free.
     const auto fixed = [&](const QString& id) {
@@ -125,9 +131,22 @@ bool Document::setGland(const std::vector<GlandHeader>& headers,
             c.solved = chambers[int(g)][n].solved;
         }
     }
-    if (before.headers == after.headers && before.chambers == after.chambers) return false;
+    // An outer section whose outermost chamber no longer has a known pressure goes with the edit
+    // that closed it (one undo brings both back).
+    Project check;
+    check.groups = m_project.groups;
+    check.headers = after.headers;
+    for (Group g : kGroups)
+        check.group(g).chambers = after.chambers[int(g)];
+    std::erase_if(after.outer,
+                  [&](const OuterSection& o) { return outerSectionFault(check, o).has_value(); });
+    if (before.headers == after.headers && before.chambers == after.chambers && before.hall == after.hall &&
+        before.outer == after.outer)
+        return false;
     push(QStringLiteral("система уплотнений"), before, after, [this](const Gland& value, bool) {
         m_project.headers = value.headers;
+        m_project.hall = value.hall;
+        m_project.outerSections = value.outer;
         for (Group g : kGroups)
             m_project.group(g).chambers = value.chambers[int(g)];
         m_project.cases = value.cases;

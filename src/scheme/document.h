@@ -28,8 +28,12 @@ public:
     bool setLeakageModel(LeakageModel model);
     bool setProperties(const ProjectProperties& properties);
     bool setCases(const std::vector<LoadCase>& cases, const QString& loadUnit);
-    // The gland system: its headers and every chamber's connection (not its text), as one edit.
-    bool setGland(const std::vector<GlandHeader>& headers, const std::array<std::vector<ChamberNode>, 3>& chambers);
+    // The gland system: its headers and every chamber's connection (not its text), and where given
+    // the hall and the outer sections, as one edit.
+    bool setGland(const std::vector<GlandHeader>& headers,
+                  const std::array<std::vector<ChamberNode>, 3>& chambers,
+                  const std::optional<Hall>& hall = std::nullopt,
+                  const std::optional<std::vector<OuterSection>>& outer = std::nullopt);
     // A solve's states written into the solved chambers, as one edit; the views are told.
     bool applySolvedChambers(const std::array<std::vector<ChamberNode>, 3>& chambers);
 

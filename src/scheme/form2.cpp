@@ -886,6 +886,8 @@ void Form2::showProject(const Project& project, const QString& path) {
     // What the views do not show comes from the file: the gland system's headers and connections.
     Project opened = projectInWindow();
     opened.headers = project.headers;
+    opened.hall = project.hall;
+    opened.outerSections = project.outerSections;
     opened.properties = project.properties;
     opened.cases = project.cases;
     opened.loadUnit = project.loadUnit;

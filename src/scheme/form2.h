@@ -125,6 +125,7 @@ public:
     // The headers on the scheme: a line per header and row, pipes down to its chambers, its name
     // and the row's flows beside it.
     void paintGland(QPainter& painter) const;
+    void paintOuterSections(QPainter& painter) const;
     // Where a pipe meets a chamber: the middle of the top of its upper box.
     QPoint chamberPipePoint(Group group, int chamber) const;
 
@@ -249,5 +250,6 @@ private:
     QTableWidget* m_sealTotals = nullptr;
     QTableWidget* m_headerTotals = nullptr;
     QTableWidget* m_turbineTotals = nullptr;
+    QTableWidget* m_condenserTotals = nullptr;
     QLabel* m_glandWarnings = nullptr;
 };

@@ -42,7 +42,7 @@ bool Form2::openGlandDialog() {
     commitEdits();
     GlandDialog dialog(m_document->project(), this);
     if (dialog.exec() != QDialog::Accepted) return false;
-    return m_document->setGland(dialog.headers(), dialog.chambers());
+    return m_document->setGland(dialog.headers(), dialog.chambers(), dialog.hall(), dialog.outerSections());
 }
 
 void Form2::addConnectionMenu(QMenu& menu, Group group, int chamber) {
@@ -124,8 +124,11 @@ void Form2::solveGlandSystem() {
     // The solve still describes the document: the F5 after it changed nothing.
     m_lastGland = solution;
     // Limits the fed steam breaks join F5's messages: the solve stands, the engineer is told.
+    // A seal's warning leads to its outermost chamber, the one that lets steam into the hall.
     for (const GlandWarning& w : solution.warnings)
-        m_messageList->add(QStringLiteral("Система уплотнений"), w.text, QString(), -1, -1);
+        m_messageList->add(QStringLiteral("Система уплотнений"), w.text, QString(),
+                           w.group ? int(*w.group) : -1,
+                           w.group ? outermostChamber(m_document->project().group(*w.group), w.seal) : -1);
     if (!solution.warnings.empty()) m_messageList->show();
     showGlandTotals();
     m_picture->update();
@@ -272,7 +275,57 @@ void Form2::paintGland(QPainter& painter) const {
             ++slot;
         }
     }
+    paintOuterSections(painter);
     painter.restore();
+}
+
+// Each outer section beyond its seal's outermost chamber: three fins, and once solved an arrow of
+// the air coming in (light blue) or the steam going out into the hall (red).
+void Form2::paintOuterSections(QPainter& painter) const {
+    const Project& project = m_document->project();
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(8);
+    painter.setFont(small);
+    for (const OuterSection& o : project.outerSections) {
+        const ProjectGroup& group = project.group(o.group);
+        const int n = outermostChamber(group, o.seal);
+        const QLineEdit* field = chamberField(controlName(o.group, ControlKind::Field, n));
+        if (!field) continue;
+        // Outward is away from the seal's next chamber in; a seal of one chamber: the front seal's
+        // outer end is on the left, the back seal's on the right.
+        const int first = o.seal == Seal::Front ? 0 : group.front;
+        const QLineEdit* inner =
+            n > first ? chamberField(controlName(o.group, ControlKind::Field, n - 1)) : nullptr;
+        const int direction = inner ? (inner->x() < field->x() ? 1 : -1) : (o.seal == Seal::Front ? -1 : 1);
+        const QRect r = field->geometry();
+        const int x0 = direction > 0 ? r.right() + 4 : r.left() - 4;
+        const int y = r.center().y();
+        painter.setPen(QPen(QColor(0x50, 0x50, 0x50), 1));
+        for (int k = 0; k < 3; ++k)
+            painter.drawLine(x0 + direction * 3 * k, y - 5, x0 + direction * 3 * k, y + 5);
+        if (!m_lastGland || !m_lastGland->converged) continue;
+        const auto seal =
+            std::find_if(m_lastGland->seals.begin(), m_lastGland->seals.end(), [&](const GlandSealFlows& f) {
+                return f.group == o.group && f.seal == o.seal && f.hasOuter;
+            });
+        if (seal == m_lastGland->seals.end() || (seal->air <= 0 && seal->toHall <= 0)) continue;
+        const bool out = seal->toHall > 0;
+        const QColor colour = out ? QColor(0xc0, 0x10, 0x10) : QColor(0x60, 0xa8, 0xe0);
+        painter.setPen(QPen(colour, 2));
+        painter.setBrush(colour);
+        const int a = x0 + direction * 10, b = x0 + direction * 24;
+        // The head at the chamber's side for air coming in, at the hall's side for steam out.
+        const int from = out ? a : b, to = out ? b : a;
+        painter.drawLine(from, y, to, y);
+        const int back = to - (to > from ? 4 : -4);
+        painter.drawPolygon(QPolygon({QPoint(to, y), QPoint(back, y - 3), QPoint(back, y + 3)}));
+        painter.setPen(colour.darker(130));
+        const QString text = (out ? QStringLiteral("пар ") : QStringLiteral("воздух ")) +
+                             flowText(out ? seal->toHall : seal->air);
+        const int width = painter.fontMetrics().horizontalAdvance(text);
+        const int left = direction > 0 ? a : a - width;
+        painter.drawText(QRect(left, y + 6, width, 10), Qt::AlignCenter, text);
+    }
 }
 
 void Form2::showGlandTotals() {
@@ -295,6 +348,7 @@ void Form2::showGlandTotals() {
         };
         m_sealTotals = addTable("tblGlandSeals", QStringLiteral("Итоги по уплотнениям"));
         m_headerTotals = addTable("tblGlandHeaders", QStringLiteral("Итоги по коллекторам"));
+        m_condenserTotals = addTable("tblGlandCondensers", QStringLiteral("Конденсаторы уплотнений"));
         m_turbineTotals = addTable("tblGlandTurbine", QStringLiteral("Итоги по турбине"));
         m_glandWarnings = new QLabel(body);
         m_glandWarnings->setObjectName(QStringLiteral("lblGlandWarnings"));
@@ -328,14 +382,18 @@ void Form2::showGlandTotals() {
         fill(m_sealTotals, t.seals);
         fill(m_headerTotals, t.headers);
         fill(m_turbineTotals, t.turbine);
+        fill(m_condenserTotals, t.condensers);
+        m_condenserTotals->setVisible(!t.condensers.isEmpty());
         // A header whose fed steam breaks a limit: its fed temperature in red, the warning on it.
+        // Every warning, a seal's steam into the hall too, is said below the tables.
         QStringList said;
+        for (const GlandWarning& w : m_lastGland->warnings)
+            said << w.text;
         for (int k = 0; k < int(m_lastGland->headers.size()); ++k) {
             QStringList texts;
             for (const GlandWarning& w : m_lastGland->warnings)
                 if (w.header == m_lastGland->headers[k].id) texts << w.text;
             if (texts.isEmpty()) continue;
-            said << texts;
             if (QTableWidgetItem* fed = m_headerTotals->item(k, kHeaderTFed)) {
                 fed->setForeground(QColor(0xb0, 0, 0));
                 fed->setToolTip(texts.join(QLatin1Char('\n')));
@@ -347,6 +405,8 @@ void Form2::showGlandTotals() {
         fill(m_sealTotals, {{QStringLiteral("Уплотнение")}, {QStringLiteral("Система уплотнений не рассчитана")}});
         fill(m_headerTotals, {});
         fill(m_turbineTotals, {});
+        fill(m_condenserTotals, {});
+        m_condenserTotals->hide();
         m_glandWarnings->clear();
         m_glandWarnings->hide();
     }

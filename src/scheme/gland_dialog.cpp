@@ -1,5 +1,6 @@
 #include "scheme/gland_dialog.h"
 
+#include "calc/geometry_rules.h"
 #include "calc/gland.h"
 #include "calc/messages.h"
 #include "calc/number_text.h"
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -24,7 +26,32 @@ const QString kTypedKey = QStringLiteral("typed");
 const QString kClosedKey = QStringLiteral("closed");
 constexpr int kConnection = 4; // the connection table's column of the connection
 
-enum HeaderColumn { Id, Name, Free, P, T, X, From, CoolerT, WaterT, TMin, TMax, SuperheatMin, HeaderColumns };
+enum HeaderColumn {
+    Id,
+    Name,
+    Free,
+    P,
+    T,
+    X,
+    From,
+    CoolerT,
+    WaterT,
+    TMin,
+    TMax,
+    SuperheatMin,
+    CondenserT,
+    HeaderColumns
+};
+// The outer sections' table: the seal, whether it has one, the geometry's 7 values, stepped.
+enum OuterColumn {
+    OuterGroup,
+    OuterSeal,
+    OuterChamber,
+    OuterPresent,
+    OuterFirstValue,
+    OuterStepped = OuterFirstValue + 7,
+    OuterColumns
+};
 
 // The connection column edits as a list of "задана", "закрыта" and the headers by name; the cell
 // keeps what the file calls the connection ("typed", "closed" or the header's id) under Qt::UserRole.
@@ -89,18 +116,27 @@ GlandDialog::GlandDialog(const Project& project, QWidget* parent) : QDialog(pare
     m_headerTable->setHorizontalHeaderLabels(
         {QStringLiteral("Обозначение"), QStringLiteral("Название"), QStringLiteral("Свободный"),
          QStringLiteral("p, бар"), QStringLiteral("t источника, °C"), QStringLiteral("x источника"),
-         QStringLiteral("Из коллектора"), QStringLiteral("Уставка охладителя, °C"), QStringLiteral("Вода впрыска, °C"),
-         QStringLiteral("t мин, °C"), QStringLiteral("t макс, °C"), QStringLiteral("Перегрев мин, K")});
+         QStringLiteral("Из коллектора"), QStringLiteral("Уставка охладителя, °C"),
+         QStringLiteral("Вода впрыска, °C"), QStringLiteral("t мин, °C"), QStringLiteral("t макс, °C"),
+         QStringLiteral("Перегрев мин, K"), QStringLiteral("Конденсатор: t выхода, °C")});
     const QString tips[HeaderColumns] = {
-        {}, {}, {}, {},
-        QStringLiteral("Температура пара источника (РОУ, деаэратор), из которого коллектор берёт недостающее"),
+        {},
+        {},
+        {},
+        {},
+        QStringLiteral(
+            "Температура пара источника (РОУ, деаэратор), из которого коллектор берёт недостающее"),
         QStringLiteral("Степень сухости пара источника"),
         QStringLiteral("Коллектор, из которого этот берёт пар вместо своего источника (F2 — список)"),
-        QStringLiteral("Охладитель на подаче: до какой температуры впрыск охлаждает пар; пусто — охладителя нет"),
+        QStringLiteral(
+            "Охладитель на подаче: до какой температуры впрыск охлаждает пар; пусто — охладителя нет"),
         QStringLiteral("Температура воды впрыска охладителя"),
         QStringLiteral("Подаваемый пар холоднее — предупреждение"),
         QStringLiteral("Подаваемый пар горячее — предупреждение"),
-        QStringLiteral("Перегрев подаваемого пара над насыщением меньше — предупреждение")};
+        QStringLiteral("Перегрев подаваемого пара над насыщением меньше — предупреждение"),
+        QStringLiteral(
+            "Охладитель пара уплотнений на этом коллекторе: температура паровоздушной смеси на выходе; "
+            "пусто — конденсатора нет")};
     for (int c = 0; c < HeaderColumns; ++c)
         if (!tips[c].isEmpty()) m_headerTable->horizontalHeaderItem(c)->setToolTip(tips[c]);
     m_headerTable->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
@@ -149,6 +185,47 @@ GlandDialog::GlandDialog(const Project& project, QWidget* parent) : QDialog(pare
     connectionsLabel->setBuddy(m_connectionTable);
     layout->addWidget(m_connectionTable, 1);
 
+    auto* outerLabel =
+        new QLabel(QStringLiteral("&Концевые отсеки в машинный зал: от крайней камеры уплотнения "
+                                  "наружу. Ниже давления зала через них входит воздух, выше — "
+                                  "пар выходит в зал. Пробел отмечает отсек"),
+                   this);
+    outerLabel->setWordWrap(true);
+    layout->addWidget(outerLabel);
+    auto* hallRow = new QHBoxLayout;
+    const auto hallField = [&](const char* name, const QString& label, const QString& accessible) {
+        auto* caption = new QLabel(label, this);
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        edit->setAccessibleName(accessible);
+        edit->setMaximumWidth(90);
+        caption->setBuddy(edit);
+        hallRow->addWidget(caption);
+        hallRow->addWidget(edit);
+        return edit;
+    };
+    m_hallP = hallField("edHallP", QStringLiteral("Давление в &зале, бар:"),
+                        QStringLiteral("Давление в машинном зале, бар"));
+    m_hallT = hallField("edHallT", QStringLiteral("Т&емпература в зале, °C:"),
+                        QStringLiteral("Температура в машинном зале, °C"));
+    hallRow->addStretch();
+    layout->addLayout(hallRow);
+    m_outerTable = new QTableWidget(0, OuterColumns, this);
+    m_outerTable->setObjectName(QStringLiteral("tblOuterSections"));
+    m_outerTable->setAccessibleName(QStringLiteral("Концевые отсеки в машинный зал"));
+    m_outerTable->setHorizontalHeaderLabels(
+        {QStringLiteral("Группа"), QStringLiteral("Уплотнение"), QStringLiteral("Крайняя камера"),
+         QStringLiteral("Отсек в зал"), QStringLiteral("Зазор, мм"), QStringLiteral("Диаметр вала, мм"),
+         QStringLiteral("Толщина гребня, мм"), QStringLiteral("Шаг гребней, мм"), QStringLiteral("µy"),
+         QStringLiteral("ky"), QStringLiteral("Число гребней"), QStringLiteral("Ступенчатый")});
+    m_outerTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::AnyKeyPressed);
+    outerLabel->setBuddy(m_outerTable);
+    layout->addWidget(m_outerTable, 1);
+    connect(m_outerTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() >= OuterFirstValue && item->column() < OuterStepped) markOuterFaults(item->row());
+    });
+
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("lblGlandError"));
     m_error->setStyleSheet(QStringLiteral("color: #b00000"));
@@ -164,6 +241,7 @@ GlandDialog::GlandDialog(const Project& project, QWidget* parent) : QDialog(pare
     for (Group g : kGroups)
         m_chambers[int(g)] = project.group(g).chambers;
     fill(project);
+    fillOuter(project);
     m_opened = snapshot();
 
     connect(add, &QPushButton::clicked, this, [this] {
@@ -212,7 +290,7 @@ GlandDialog::GlandDialog(const Project& project, QWidget* parent) : QDialog(pare
         }
         if (item->column() == Id || item->column() == Name) refreshChoices();
     });
-    resize(1100, 620);
+    resize(1100, 760);
 }
 
 void GlandDialog::fill(const Project& project) {
@@ -275,6 +353,7 @@ void GlandDialog::addHeader(const GlandHeader& h) {
     m_headerTable->setItem(row, TMin, new QTableWidgetItem(numberText(h.limits.tMin)));
     m_headerTable->setItem(row, TMax, new QTableWidgetItem(numberText(h.limits.tMax)));
     m_headerTable->setItem(row, SuperheatMin, new QTableWidgetItem(numberText(h.limits.superheatMin)));
+    m_headerTable->setItem(row, CondenserT, new QTableWidgetItem(numberText(h.condenserT)));
     refreshChoices();
 }
 
@@ -327,13 +406,13 @@ bool GlandDialog::eventFilter(QObject* watched, QEvent* event) {
 
 QStringList GlandDialog::snapshot() const {
     QStringList cells;
-    for (const QTableWidget* t : {m_headerTable, m_connectionTable})
+    for (const QTableWidget* t : {m_headerTable, m_connectionTable, m_outerTable})
         for (int r = 0; r < t->rowCount(); ++r)
             for (int c = 0; c < t->columnCount(); ++c)
                 if (const QTableWidgetItem* item = t->item(r, c))
                     cells << item->text() + QChar(0x1f) + item->data(Qt::UserRole).toString() + QChar(0x1f) +
                                  QString::number(item->checkState());
-    cells << QString::number(m_headerTable->rowCount());
+    cells << QString::number(m_headerTable->rowCount()) << m_hallP->text() << m_hallT->text();
     return cells;
 }
 
@@ -398,7 +477,8 @@ bool GlandDialog::readSource(int r, GlandHeader& h) {
                                                               {WaterT, &water},
                                                               {TMin, &h.limits.tMin},
                                                               {TMax, &h.limits.tMax},
-                                                              {SuperheatMin, &h.limits.superheatMin}};
+                                                              {SuperheatMin, &h.limits.superheatMin},
+                                                              {CondenserT, &h.condenserT}};
     for (const auto& [column, target] : numbers) {
         const auto v = cellNumber(m_headerTable->item(r, column));
         if (!v) {
@@ -424,6 +504,16 @@ bool GlandDialog::readSource(int r, GlandHeader& h) {
             return false;
         }
     }
+    if (h.condenserT && h.free) {
+        complain(r, CondenserT,
+                 QStringLiteral("Коллектор «%1»: у свободного коллектора нет конденсатора").arg(h.id));
+        return false;
+    }
+    if (h.condenserT)
+        if (const auto fault = condenserFault(*h.p, *h.condenserT)) {
+            complain(r, CondenserT, QStringLiteral("Коллектор «%1»: %2").arg(h.id, *fault));
+            return false;
+        }
     if (h.limits.tMin && h.limits.tMax && *h.limits.tMin > *h.limits.tMax) {
         complain(r, TMax, QStringLiteral("Коллектор «%1»: t макс меньше t мин").arg(h.id));
         return false;
@@ -452,6 +542,129 @@ void GlandDialog::readConnections() {
     }
 }
 
+void GlandDialog::fillOuter(const Project& project) {
+    m_hallP->setText(formatEditor(project.hall.p));
+    m_hallT->setText(formatEditor(project.hall.t));
+    const QSignalBlocker quiet(m_outerTable);
+    m_outerTable->setRowCount(0);
+    m_outerRows.clear();
+    for (Group g : kGroups) {
+        const ProjectGroup& group = project.group(g);
+        if (!group.present) continue;
+        for (const Seal seal : {Seal::Front, Seal::Back}) {
+            const int row = m_outerTable->rowCount();
+            m_outerTable->insertRow(row);
+            m_outerRows.push_back({g, seal});
+            const OuterSection* outer = project.outerSection(g, seal);
+            const QString cells[3] = {groupTitle(g), sealTitle(seal),
+                                      QString::number(outermostChamber(group, seal) + 1)};
+            for (int c = 0; c < 3; ++c) {
+                auto* item = new QTableWidgetItem(cells[c]);
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+                m_outerTable->setItem(row, c, item);
+            }
+            for (const int c : {int(OuterPresent), int(OuterStepped)}) {
+                auto* tick = new QTableWidgetItem;
+                tick->setFlags((tick->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
+                const bool on = c == OuterPresent ? outer != nullptr : outer && outer->geometry.Stepped;
+                tick->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+                m_outerTable->setItem(row, c, tick);
+            }
+            // A new one starts from the seal's outermost section, the nearest the engineer has.
+            const int n = outermostChamber(group, seal);
+            const TSealGeometry start = outer                                      ? outer->geometry
+                                        : n >= 0 && n < int(group.sections.size()) ? group.sections[n]
+                                                                                   : TSealGeometry{};
+            for (int k = 1; k <= 7; ++k)
+                m_outerTable->setItem(row, OuterFirstValue + k - 1,
+                                      new QTableWidgetItem(formatEditor(start.value(k))));
+            markOuterFaults(row);
+        }
+    }
+}
+
+void GlandDialog::markOuterFaults(int row) {
+    TSealGeometry typed;
+    bool numbers[7] = {};
+    for (int k = 1; k <= 7; ++k) {
+        const auto v = cellNumber(m_outerTable->item(row, OuterFirstValue + k - 1));
+        numbers[k - 1] = v && *v;
+        if (v && *v) typed.value(k) = **v;
+    }
+    QString rules[7];
+    for (const GeometryFault& f : geometryFaults(typed))
+        if (numbers[f.field - 1]) rules[f.field - 1] = f.rule;
+    const QSignalBlocker quiet(m_outerTable);
+    for (int k = 0; k < 7; ++k) {
+        QTableWidgetItem* item = m_outerTable->item(row, OuterFirstValue + k);
+        if (!item) continue;
+        item->setBackground(rules[k].isEmpty() ? QBrush() : QBrush(QColor(0xff, 0xc8, 0xc8)));
+        item->setForeground(rules[k].isEmpty() ? QBrush() : QBrush(QColor(0xb0, 0x00, 0x00)));
+        item->setToolTip(rules[k].isEmpty() ? QString() : QStringLiteral("Недопустимо: ") + rules[k]);
+    }
+}
+
+void GlandDialog::complainOuter(int row, int column, const QString& text) {
+    m_error->setText(text);
+    m_outerTable->setCurrentCell(row, column);
+    m_outerTable->setFocus();
+}
+
+bool GlandDialog::readAirSide(const std::vector<GlandHeader>& headers) {
+    Hall hall;
+    for (const auto& [edit, target] : {std::pair{m_hallP, &hall.p}, std::pair{m_hallT, &hall.t}}) {
+        QString text = edit->text().trimmed();
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        const auto v = parseFloat(text, QLatin1Char('.'));
+        if (!v) {
+            m_error->setText(QStringLiteral("Машинный зал: «%1» — не число").arg(edit->text()));
+            edit->setFocus();
+            return false;
+        }
+        *target = *v;
+    }
+    if (const auto fault = hallFault(hall)) {
+        m_error->setText(QStringLiteral("Машинный зал: %1").arg(*fault));
+        (hall.p > 0 ? m_hallT : m_hallP)->setFocus();
+        return false;
+    }
+    Project project = m_project;
+    project.headers = headers;
+    for (Group g : kGroups)
+        project.group(g).chambers = m_chambers[int(g)];
+    std::vector<OuterSection> outer;
+    for (int r = 0; r < int(m_outerRows.size()); ++r) {
+        if (m_outerTable->item(r, OuterPresent)->checkState() != Qt::Checked) continue;
+        OuterSection o{m_outerRows[r].first, m_outerRows[r].second, {}};
+        const QString what =
+            QStringLiteral("%1, %2, концевой отсек").arg(groupTitle(o.group), sealTitle(o.seal));
+        o.geometry.Stepped = m_outerTable->item(r, OuterStepped)->checkState() == Qt::Checked;
+        for (int k = 1; k <= 7; ++k) {
+            const int column = OuterFirstValue + k - 1;
+            const auto v = cellNumber(m_outerTable->item(r, column));
+            if (!v) {
+                complainOuter(
+                    r, column,
+                    QStringLiteral("%1: «%2» — не число").arg(what, m_outerTable->item(r, column)->text()));
+                return false;
+            }
+            o.geometry.value(k) = v->value_or(0);
+        }
+        for (const GeometryFault& f : geometryFaults(o.geometry)) {
+            complainOuter(r, OuterFirstValue + f.field - 1, QStringLiteral("%1: %2").arg(what, f.rule));
+            return false;
+        }
+        if (const auto fault = outerSectionFault(project, o)) {
+            complainOuter(r, OuterPresent, QStringLiteral("%1: %2").arg(what, *fault));
+            return false;
+        }
+        outer.push_back(o);
+    }
+    m_hall = hall;
+    m_outer = outer;
+    return true;
+}
+
 bool GlandDialog::applyTypicalLayout() {
     if (QWidget* editing = QApplication::focusWidget()) editing->clearFocus();
     const auto headers = readHeaders();
@@ -475,6 +688,7 @@ void GlandDialog::accept() {
     const auto headers = readHeaders();
     if (!headers) return;
     readConnections();
+    if (!readAirSide(*headers)) return;
     m_result = *headers;
     QDialog::accept();
 }

@@ -3,7 +3,8 @@
 // (typed, closed, or piped to a header), with each header's source, desuperheater and limits.
 // Everything by keyboard, as in a spreadsheet: arrows move between cells and never change a value;
 // typing or F2 edits a header's cell; a connection's or a source header's list opens on F2, Enter
-// or Alt+Down; Space ticks "свободный". Escape with changes asks first.
+// or Alt+Down; Space ticks "свободный". Escape with changes asks first. Below them: the turbine
+// hall, and each seal's outer section to it (ticked where the seal has one).
 #include "model/project.h"
 
 #include <QDialog>
@@ -23,9 +24,12 @@ public:
     // What the engineer set, valid once the dialog was accepted.
     const std::vector<GlandHeader>& headers() const { return m_result; }
     const std::array<std::vector<ChamberNode>, 3>& chambers() const { return m_chambers; }
+    const Hall& hall() const { return m_hall; }
+    const std::vector<OuterSection>& outerSections() const { return m_outer; }
 
     QTableWidget* headerTable() const { return m_headerTable; }
     QTableWidget* connectionTable() const { return m_connectionTable; }
+    QTableWidget* outerTable() const { return m_outerTable; }
 
     // "Типовая схема": the plant's usual layout over what the tables hold; false (after saying
     // why) when a header as typed is not valid.
@@ -52,6 +56,12 @@ private:
     bool readSource(int r, GlandHeader& h);
     // The connections as the table holds them, into m_chambers.
     void readConnections();
+    void fillOuter(const Project& project);
+    // The hall and the outer sections as typed, checked against the headers and connections;
+    // false (after saying why) when one is not valid.
+    bool readAirSide(const std::vector<GlandHeader>& headers);
+    void markOuterFaults(int row);
+    void complainOuter(int row, int column, const QString& text);
     void complain(int row, int column, const QString& text);
     // Every cell's text and tick, to tell whether anything was changed.
     QStringList snapshot() const;
@@ -59,7 +69,12 @@ private:
     Project m_project;
     QTableWidget* m_headerTable;
     QTableWidget* m_connectionTable;
+    QTableWidget* m_outerTable;
+    class QLineEdit *m_hallP, *m_hallT;
     QLabel* m_error;
+    Hall m_hall;
+    std::vector<OuterSection> m_outer;
+    std::vector<std::pair<Group, Seal>> m_outerRows;
     std::vector<GlandHeader> m_result;
     std::array<std::vector<ChamberNode>, 3> m_chambers;
     struct Row {

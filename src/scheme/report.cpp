@@ -181,6 +181,9 @@ QString glandSection(const Project& project, const std::optional<GlandSolution>&
     html += QStringLiteral("<h3>Коллекторы</h3>") + table(flows.first(), flows.mid(1));
     html += QStringLiteral("<h3>Коллекторы: источник, сброс и охладитель</h3>") + table(mixes.first(), mixes.mid(1));
     html += QStringLiteral("<h3>Уплотнения: пар наружу и в цилиндр</h3>") + table(t.seals.first(), t.seals.mid(1));
+    if (!t.condensers.isEmpty())
+        html += QStringLiteral("<h3>Конденсаторы уплотнений: воздух, пар и тепло</h3>") +
+                table(t.condensers.first(), t.condensers.mid(1));
     html += QStringLiteral("<h3>Турбина: пар через её границу</h3>") + table(t.turbine.first(), t.turbine.mid(1));
     if (!solved->warnings.empty()) {
         html += QStringLiteral("<h3>Предупреждения</h3><ul>");

@@ -118,6 +118,17 @@ double wspTSP(double p) {
     return TSat(p / 1e6);
 }
 
+WspSaturation wspSaturationT(double T) {
+    if (!(T >= T273) || !(T < Tc)) return {kNaN, kNaN, kNaN};
+    const double pM = pSat(T);
+    if (T <= T623) {
+        // Both phases at the very T given, not at the temperature its pressure gives back.
+        return {pM * 1e6, region1Enthalpy(pM, T) * 1000, region2Enthalpy(pM, T) * 1000};
+    }
+    const Saturation s = saturation(pM);
+    return {pM * 1e6, s.hL * 1000, s.hV * 1000};
+}
+
 double wspHPTX(double p, double T, double x) {
     if (!std::isfinite(p) || !std::isfinite(T) || !std::isfinite(x) || p <= 0 || x < 0 || x > 1) return kNaN;
     const double pM = p / 1e6;

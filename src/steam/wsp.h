@@ -6,6 +6,13 @@
 // Saturation temperature at pressure p; NaN outside 611.213 Pa .. 22.064 MPa.
 double wspTSP(double p);
 
+// The saturated liquid and vapour at temperature T: pressure, and both enthalpies; NaN outside
+// 273.15 K .. the critical temperature.
+struct WspSaturation {
+    double p, hLiquid, hVapour;
+};
+WspSaturation wspSaturationT(double T);
+
 // Specific enthalpy at p, T and dryness x. With x > 0, p below the critical pressure and T not
 // above the saturation temperature, the state is wet steam of dryness x; otherwise the
 // single-phase state at (p, T). A dryness outside 0 to 1 is no state at all: NaN.
