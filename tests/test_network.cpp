@@ -75,8 +75,18 @@ Project randomNetwork(std::mt19937& random, LeakageModel model) {
             }
         }
         group.stored.assign(group.sections.size(), true);
+        // Most seals end in a section to the hall, whose pressure is now and then below the
+        // suction's: steam then goes out of the suction's chambers, which the suction feeds.
+        for (Seal seal : {Seal::Front, Seal::Back})
+            if (count(0, 3) > 0) {
+                TSealGeometry r = group.sections.back();
+                r.FinCount = count(1, 6);
+                p.outerSections.push_back({g, seal, r});
+            }
         ++k;
     }
+    p.hall = {uniform(0.96, 1.03), uniform(5, 40)};
+    p.headers[1].condenserT = uniform(30, 60);
     return p;
 }
 
@@ -218,9 +228,12 @@ void NetworkTest::warmEqualsCold() {
             const GlandHeaderState &w = warm.headers[i], &c = cold.headers[i];
             for (const auto& [a, b] : {std::pair{w.supply, c.supply}, std::pair{w.intake, c.intake},
                                        std::pair{w.source, c.source}, std::pair{w.spill, c.spill},
-                                       std::pair{w.spray, c.spray}})
+                                       std::pair{w.spray, c.spray}, std::pair{w.air, c.air}})
                 QVERIFY(std::fabs(a - b) <= 1e-7 * largest);
         }
+        for (std::size_t i = 0; i < cold.seals.size(); ++i)
+            QVERIFY(std::fabs(warm.seals[i].air - cold.seals[i].air) <= 1e-7 * largest &&
+                    std::fabs(warm.seals[i].toHall - cold.seals[i].toHall) <= 1e-7 * largest);
         ++compared;
     }
     QVERIFY2(compared >= 12, qPrintable(QString("only %1 networks compared").arg(compared)));

@@ -2439,6 +2439,14 @@ void ProjectTest::airSideByKeyboard() {
     findNamed<QAction>(scheme, "actUndo")->trigger();
     QCOMPARE(int(scheme->document()->project().outerSections.size()), 6);
     QCOMPARE(scheme->document()->project().hall.p, 1.013);
+    // Closing ЦНД's front outermost chamber (3) from the scheme takes its outer section with it, in
+    // the same edit: the saved file must stay readable.
+    QVERIFY(scheme->setChamberConnection(Group::CND, 2, ChamberConnection::Closed, QString()));
+    QVERIFY(!scheme->document()->project().outerSection(Group::CND, Seal::Front));
+    const QByteArray saved = writeProject(scheme->document()->project());
+    QVERIFY2(parseProject(saved).project, qPrintable(parseProject(saved).error));
+    findNamed<QAction>(scheme, "actUndo")->trigger();
+    QVERIFY(scheme->document()->project().outerSection(Group::CND, Seal::Front));
 }
 
 void ProjectTest::glandPanelByKeyboard() {

@@ -185,12 +185,13 @@ QChart* casesChart(const Project& project, const CasesResult& r) {
         std::stable_sort(points.begin(), points.end(),
                          [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
         line->append(points);
+        chart->addSeries(line);
         if (q.right) {
+            // Dashed in the colour the chart gave it.
             QPen pen = line->pen();
             pen.setStyle(Qt::DashLine);
             line->setPen(pen);
         }
-        chart->addSeries(line);
         line->attachAxis(x);
         line->attachAxis(q.right ? right : y);
     }
