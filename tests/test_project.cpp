@@ -168,6 +168,7 @@ private slots:
     void glandPanelByKeyboard();
     void glandSourcesByKeyboard();
     void airSideByKeyboard();
+    void solvedStudyOfTheAirSide();
     void typicalLayout_data();
     void typicalLayout();
     void typicalLayoutInThePanel();
@@ -2447,6 +2448,36 @@ void ProjectTest::airSideByKeyboard() {
     QVERIFY2(parseProject(saved).project, qPrintable(parseProject(saved).error));
     findNamed<QAction>(scheme, "actUndo")->trigger();
     QVERIFY(scheme->document()->project().outerSection(Group::CND, Seal::Front));
+}
+
+void ProjectTest::solvedStudyOfTheAirSide() {
+    // The suction's pressure from 0,95 to 1,05 bar in the load-case example: each step's air-side
+    // cells stand under their series' names, as the step's own solve gives them; at 1,05 bar the
+    // suction would feed steam into the hall with no source, and the step has its cells, empty.
+    const ProjectReadResult read = readProjectFile(SEALCALC_EXAMPLES_DIR "/load-cases.json");
+    QVERIFY(read.project);
+    QString error;
+    auto plan = parseStudy("header.suction.p=0.95:1.05:3", *read.project, error);
+    QVERIFY2(plan, qPrintable(error));
+    plan->solve = true;
+    const StudyResult study = runStudy(*read.project, *plan);
+    const int heat =
+        int(study.series.indexOf("Коллектор «Отсос к охладителю уплотнений»: тепло конденсатора, кВт"));
+    const int out = int(study.series.indexOf("ЦВД, заднее уплотнение: пар в зал, кг/с"));
+    QVERIFY(heat > 0 && out == int(study.series.size()) - 1);
+    QCOMPARE(int(study.points.size()), 3);
+    for (int step = 0; step < 3; ++step) {
+        QCOMPARE(int(study.points[step].size()), int(study.series.size()));
+        const GlandSolution s = solveGland(projectAtStudyValue(*read.project, *plan, study.values[step]));
+        if (!s.converged) {
+            QCOMPARE(step, 2);
+            QVERIFY(std::isnan(study.points[step][heat]) && std::isnan(study.points[step][out]));
+            continue;
+        }
+        QVERIFY(std::fabs(study.points[step][heat] - s.headers[2].condenser->heat) <=
+                1e-9 * s.headers[2].condenser->heat);
+        QCOMPARE(study.points[step][out], s.seals.back().toHall);
+    }
 }
 
 void ProjectTest::glandPanelByKeyboard() {

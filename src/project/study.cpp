@@ -284,18 +284,26 @@ StepResult runSolvedStep(const Project& project, const StudyPlan& plan, double v
         appendRow(r, result.row);
     for (const GlandHeaderState& h : solution.headers)
         result.row.push_back(solution.converged ? h.net() : kNaN);
-    // The air side, as the series name it: each condenser's air, exhauster volume and heat, then
-    // each outer section's air and steam into the hall.
-    for (const GlandHeaderState& h : solution.headers)
-        if (h.hasCondenser)
+    // The air side, as the series name it (from the project, so that a step without a solution
+    // has its cells too): each condenser's air, exhauster volume and heat, then each outer
+    // section's air and steam into the hall.
+    for (std::size_t k = 0; k < p.headers.size(); ++k)
+        if (p.headers[k].condenserT && !p.headers[k].free) {
+            const std::optional<CondenserLoad> load =
+                k < solution.headers.size() ? solution.headers[k].condenser : std::nullopt;
             for (const double v :
-                 {h.condenser ? h.condenser->air : kNaN, h.condenser ? h.condenser->volume : kNaN,
-                  h.condenser ? h.condenser->heat : kNaN})
+                 {load ? load->air : kNaN, load ? load->volume : kNaN, load ? load->heat : kNaN})
                 result.row.push_back(v);
-    for (const GlandSealFlows& f : solution.seals)
-        if (f.hasOuter) {
-            result.row.push_back(solution.converged ? f.air : kNaN);
-            result.row.push_back(solution.converged ? f.toHall : kNaN);
+        }
+    for (Group g : kGroups)
+        for (const Seal seal : {Seal::Front, Seal::Back}) {
+            if (!p.group(g).present || !p.outerSection(g, seal)) continue;
+            const auto f =
+                std::find_if(solution.seals.begin(), solution.seals.end(),
+                             [&](const GlandSealFlows& f) { return f.group == g && f.seal == seal; });
+            const bool known = solution.converged && f != solution.seals.end();
+            result.row.push_back(known ? f->air : kNaN);
+            result.row.push_back(known ? f->toHall : kNaN);
         }
     // No solution, no values: the typed states' flows would draw a curve through it.
     if (!solution.converged) {
