@@ -11,6 +11,7 @@
 #include "project/cases.h"
 #include "project/project_file.h"
 #include "project/study.h"
+#include "project/tolerance.h"
 #include "scheme/form2.h"
 #include "network/gland_solve.h"
 
@@ -205,6 +206,40 @@ void BM_cases(benchmark::State& state) {
     }
 }
 
+// Tolerance bands: 10⁴ samples of that turbine's gland solve (clearance ±15 %, wear 1-1,5, µy ±10 %,
+// ky ±5 %), and 2000 samples of the load-case example over the project and all its cases; each
+// goal is 2 s on two cores.
+Tolerances benchTolerances(int samples) {
+    Tolerances t;
+    t.samples = samples;
+    t.clearance = ToleranceWidth{0.15, false};
+    t.wearMin = 1.0;
+    t.wearMax = 1.5;
+    t.muY = 0.1;
+    t.kY = 0.05;
+    return t;
+}
+
+void BM_tolerance_turbine(benchmark::State& state) {
+    const Project project = glandTurbine();
+    const Tolerances t = benchTolerances(int(state.range(0)));
+    for (auto _ : state) {
+        const ToleranceResult r = runTolerance(project, t);
+        if (r.failed * 2 > r.samples) state.SkipWithError("most samples found no solution");
+        benchmark::DoNotOptimize(r.outputs.data());
+    }
+}
+
+void BM_tolerance_example(benchmark::State& state) {
+    const auto read = readProjectFile(QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json"));
+    const Tolerances t = benchTolerances(int(state.range(0)));
+    for (auto _ : state) {
+        const ToleranceResult r = runTolerance(*read.project, t);
+        if (r.failed * 2 > r.samples) state.SkipWithError("most samples found no solution");
+        benchmark::DoNotOptimize(r.outputs.data());
+    }
+}
+
 void BM_F5_window(benchmark::State& state) {
     largestTurbine();
     Form2 form;
@@ -264,6 +299,8 @@ BENCHMARK(BM_gland_example_plain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_gland_solve_warm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_gland_solve_and_F5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_study_solved)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_tolerance_turbine)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_tolerance_example)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_cases)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {

@@ -562,6 +562,29 @@ void ProjectTest::brokenFiles_data() {
         << cvd + R"(, {"id": "lp", "p": 1.02, "from": "seal", "desuperheater": {"t": 150, "waterT": 40},
                 "limits": {"tMin": 140, "tMax": 300, "superheatMin": 50}}]}})"
         << QString();
+    // Tolerances: line 2 holds them; columns counted by hand from 1 (the key named).
+    QTest::newRow("tolerances: a relative half-width of 1")
+        << one + R"("tolerances": {"clearance": {"relative": 1}}})"
+        << "в строке 2, столбце 30: допуски, \"clearance\": относительная полуширина должна быть от 0 до 1";
+    QTest::newRow("tolerances: a half-width as text") << one + R"("tolerances": {"muY": {"relative": "0.1"}}})"
+                                                      << "допуски, \"muY\": \"relative\" должно быть числом";
+    QTest::newRow("tolerances: a wear range upside down")
+        << one + R"("tolerances": {"wear": {"min": 1.5, "max": 1.0}}})"
+        << "в строке 2, столбце 37: допуски, \"wear\": \"min\" больше \"max\"";
+    QTest::newRow("tolerances: no wear at all") << one + R"("tolerances": {"wear": {"min": 0, "max": 1.0}}})"
+                                                << "\"min\" должно быть больше нуля";
+    QTest::newRow("tolerances: no samples") << one + R"("tolerances": {"samples": 0}})"
+                                            << "в строке 2, столбце 16: допуски: \"samples\" должно быть целым числом от 1 до 1000000";
+    QTest::newRow("tolerances: too many samples") << one + R"("tolerances": {"samples": 1000001}})"
+                                                  << "\"samples\" должно быть целым числом от 1 до 1000000";
+    QTest::newRow("tolerances: a distribution not known") << one + R"("tolerances": {"distribution": "gauss"}})"
+                                                          << "\"distribution\" должно быть \"uniform\" или \"normal\"";
+    QTest::newRow("tolerances: a key not known") << one + R"("tolerances": {"sample": 10}})"
+                                                 << "неизвестный ключ \"sample\"";
+    QTest::newRow("tolerances: all of them are taken")
+        << one + R"("tolerances": {"samples": 2000, "seed": 1, "distribution": "normal", "clearance": {"mm": 0.05},
+"wear": {"min": 1.0, "max": 1.5}, "muY": {"relative": 0.1}, "kY": {"relative": 0.05}}})"
+        << QString();
     // The air side: the front seal's outermost chamber is 3; line 5 holds "outerSections".
     const QByteArray outer = R"(,
 "outerSections": {"CVD": {"front": {"clearance": 0.4, "shaftDiameter": 500, "finPitch": 5, "muY": 0.75, "kY": 1, "finCount": 3}}}}})";

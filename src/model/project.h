@@ -186,6 +186,25 @@ struct ProjectProperties {
     bool operator==(const ProjectProperties&) const = default;
 };
 
+// How far the built and worn seals may stand from their drawing ("tolerances"; optional): each
+// section's clearance, µy and ky within ± a half-width, and one wear factor per seal multiplying
+// all its clearances. A sample depends on (seed, index) alone.
+enum class ToleranceDistribution { Uniform, Normal }; // normal: σ = w/2, cut at ±w
+struct ToleranceWidth {
+    double value = 0;
+    bool mm = false; // the clearance's half-width in mm rather than relative
+    bool operator==(const ToleranceWidth&) const = default;
+};
+struct Tolerances {
+    int samples = 2000;
+    double seed = 1; // a whole number from 0 to 2^53, as JSON carries it exactly
+    ToleranceDistribution distribution = ToleranceDistribution::Uniform;
+    std::optional<ToleranceWidth> clearance{};
+    std::optional<double> wearMin{}, wearMax{}; // both or neither
+    std::optional<double> muY{}, kY{};          // relative half-widths
+    bool operator==(const Tolerances&) const = default;
+};
+
 struct Project {
     bool singleCylinder = false;
     LeakageModel leakageModel = LeakageModel::Method; // "leakageModel"; absent in older files
@@ -197,6 +216,7 @@ struct Project {
     ProjectProperties properties;
     std::vector<LoadCase> cases; // "cases"; none in older files
     QString loadUnit = QStringLiteral("%"); // "loadUnit": what the cases' load is counted in (% or МВт)
+    std::optional<Tolerances> tolerances;
 
     const ProjectGroup& group(Group g) const { return groups[int(g)]; }
     const OuterSection* outerSection(Group g, Seal seal) const {

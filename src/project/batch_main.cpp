@@ -5,6 +5,7 @@
 #include "project/batch.h"
 #include "project/file_io.h"
 #include "project/cases.h"
+#include "project/tolerance.h"
 #include "project/gland_output.h"
 #include "project/study.h"
 #include "network/gland_solve.h"
@@ -107,6 +108,28 @@ int main(int argc, char* argv[]) {
                        "neighbouring by load; null where it does not). Limits the fed steam breaks are "
                        "warnings (\"warnings\"), not failures. Exit status 3 when a case has no solution."));
     parser.addOption(cases);
+    const QCommandLineOption tolerance(
+        QStringLiteral("tolerance"),
+        QStringLiteral("Sample the project's tolerances (\"tolerances\": clearance, wear, muY, kY) and solve the "
+                       "gland system of the project and of every load case for each sample; print the nominal "
+                       "value, mean, standard deviation, P5, P50 and P95 of every quantity and the band of each "
+                       "self-sealing load as JSON (--format json) or CSV. Exit status 3 when more than half the "
+                       "samples have no solution."));
+    parser.addOption(tolerance);
+    const QCommandLineOption samples(QStringLiteral("samples"),
+                                     QStringLiteral("With --tolerance: the number of samples (1 to 1000000)."),
+                                     QStringLiteral("N"));
+    parser.addOption(samples);
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("With --tolerance: the seed of the samples (0 to 2^53)."),
+                                  QStringLiteral("S"));
+    parser.addOption(seed);
+    const QCommandLineOption samplesOut(
+        QStringLiteral("samples-out"),
+        QStringLiteral("With --tolerance: write one CSV row per sample and case (the wear factors, every section's "
+                       "clearance, muY and kY as solved, every quantity) to FILE."),
+        QStringLiteral("FILE"));
+    parser.addOption(samplesOut);
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (JSON)."));
     if (!parser.parse(QCoreApplication::arguments())) return fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -138,8 +161,9 @@ int main(int argc, char* argv[]) {
     }
     // Where the results go is checked before anything is computed: a long run must not end in
     // "cannot write".
-    if (parser.isSet(output)) {
-        const QString out = parser.value(output);
+    for (const QCommandLineOption* target : {&output, &samplesOut}) {
+        if (!parser.isSet(*target)) continue;
+        const QString out = parser.value(*target);
         const auto refuse = [&](const QString& why) {
             return fail(QStringLiteral("не удалось записать файл «%1»: %2").arg(out, why));
         };
@@ -171,6 +195,36 @@ int main(int argc, char* argv[]) {
         // A study is a table first: CSV unless JSON is asked for.
         text = parser.isSet(format) && !csv ? QJsonDocument(studyJson(result)).toJson(QJsonDocument::Indented)
                                             : studyCsv(result);
+    } else if (parser.isSet(tolerance)) {
+        if (!read.project->tolerances)
+            return fail(QStringLiteral("--tolerance: в проекте нет допусков (\"tolerances\")"));
+        if (!hasGlandSystem(*read.project))
+            return fail(QStringLiteral("--tolerance: в проекте нет системы уплотнений"));
+        Tolerances t = *read.project->tolerances;
+        if (parser.isSet(samples)) {
+            bool number = false;
+            const int n = parser.value(samples).toInt(&number);
+            if (!number || n < 1 || n > 1000000) return fail(QStringLiteral("--samples: целое число от 1 до 1000000"));
+            t.samples = n;
+        }
+        if (parser.isSet(seed)) {
+            bool number = false;
+            const qulonglong s = parser.value(seed).toULongLong(&number);
+            if (!number || s > 9007199254740992ull) return fail(QStringLiteral("--seed: целое число от 0 до 2^53"));
+            t.seed = double(s);
+        }
+        QByteArray rows;
+        const ToleranceResult result = runTolerance(*read.project, t, parser.isSet(samplesOut) ? &rows : nullptr);
+        text = csv ? toleranceCsv(result) : QJsonDocument(toleranceJson(result)).toJson(QJsonDocument::Indented);
+        for (const QString& m : result.nominalMessages)
+            std::fprintf(stderr, "sealcalc-batch: номинал: %s\n", qPrintable(m));
+        if (result.failed * 2 > result.samples) {
+            status = 3;
+            std::fprintf(stderr, "sealcalc-batch: без решения %d выборок из %d\n", result.failed, result.samples);
+        }
+        if (parser.isSet(samplesOut))
+            if (const auto failure = writeFileAtomically(parser.value(samplesOut), rows))
+                return fail(QStringLiteral("не удалось записать файл «%1»: %2").arg(parser.value(samplesOut), *failure));
     } else if (parser.isSet(cases)) {
         if (read.project->cases.empty()) return fail(QStringLiteral("--cases: в проекте нет режимов (\"cases\")"));
         const CasesResult result = runCases(*read.project);

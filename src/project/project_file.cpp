@@ -366,6 +366,83 @@ void readHeaderSource(const QJsonObject& o, const QStringList& here, GlandHeader
 
 void readConnections(const QJsonValue& connections, const QStringList& at, Project& p);
 
+// "tolerances": {"samples", "seed", "distribution", "clearance": {"relative"} or {"mm"}, "wear":
+// {"min", "max"}, "muY": {"relative"}, "kY": {"relative"}}.
+Tolerances readTolerances(const QJsonValue& value) {
+    const QStringList at{QStringLiteral("tolerances")};
+    const QString what = QStringLiteral("допуски");
+    if (!value.isObject())
+        failAt(at, QStringLiteral("\"tolerances\" должно быть объектом"));
+    const QJsonObject o = value.toObject();
+    refuseUnknownKeys(o, at, {"samples", "seed", "distribution", "clearance", "wear", "muY", "kY"}, what);
+    Tolerances t;
+    if (const auto n = optionalNumberAt(o, "samples", at, what)) {
+        if (!(*n >= 1 && *n <= 1e6) || std::floor(*n) != *n)
+            failAt(at + QStringList{"samples"}, QStringLiteral("допуски: \"samples\" должно быть целым числом от 1 до 1000000"));
+        t.samples = int(*n);
+    }
+    if (const auto s = optionalNumberAt(o, "seed", at, what)) {
+        if (!(*s >= 0 && *s <= 9007199254740992.0) || std::floor(*s) != *s)
+            failAt(at + QStringList{"seed"}, QStringLiteral("допуски: \"seed\" должно быть целым числом от 0 до 2^53"));
+        t.seed = *s;
+    }
+    const QJsonValue distribution = o.value("distribution");
+    if (!distribution.isUndefined() && !distribution.isNull()) {
+        if (distribution.toString() == QLatin1String("normal"))
+            t.distribution = ToleranceDistribution::Normal;
+        else if (distribution.toString() != QLatin1String("uniform"))
+            failAt(at + QStringList{"distribution"},
+                   QStringLiteral("допуски: \"distribution\" должно быть \"uniform\" или \"normal\""));
+    }
+    // A relative half-width is a share of the value, from 0 up to (not including) 1.
+    const auto relative = [&](const char* key, bool mmAllowed) -> std::optional<ToleranceWidth> {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isUndefined() || v.isNull()) return std::nullopt;
+        const QStringList here = at + QStringList{QLatin1String(key)};
+        const QString part = QStringLiteral("допуски, \"%1\"").arg(QLatin1String(key));
+        if (!v.isObject())
+            failAt(here, QStringLiteral("%1 должно быть объектом {\"relative\"%2}").arg(part, mmAllowed ? QStringLiteral(" или {\"mm\"}") : QString()));
+        const QJsonObject w = v.toObject();
+        if (mmAllowed)
+            refuseUnknownKeys(w, here, {"relative", "mm"}, part);
+        else
+            refuseUnknownKeys(w, here, {"relative"}, part);
+        if (w.contains("relative") && w.contains("mm"))
+            failAt(here + QStringList{"mm"}, QStringLiteral("%1: задайте либо \"relative\", либо \"mm\"").arg(part));
+        ToleranceWidth width;
+        width.mm = w.contains("mm");
+        const auto n = optionalNumberAt(w, width.mm ? "mm" : "relative", here, part);
+        if (!n) failAt(here, QStringLiteral("%1: нет полуширины допуска").arg(part));
+        width.value = *n;
+        if (!width.mm && !(*n >= 0 && *n < 1))
+            failAt(here + QStringList{"relative"}, QStringLiteral("%1: относительная полуширина должна быть от 0 до 1 (не включая 1)").arg(part));
+        if (width.mm && !(*n >= 0 && *n <= 100))
+            failAt(here + QStringList{"mm"}, QStringLiteral("%1: полуширина в мм должна быть от 0 до 100").arg(part));
+        return width;
+    };
+    t.clearance = relative("clearance", true);
+    if (const auto w = relative("muY", false)) t.muY = w->value;
+    if (const auto w = relative("kY", false)) t.kY = w->value;
+    const QJsonValue wear = o.value("wear");
+    if (!wear.isUndefined() && !wear.isNull()) {
+        const QStringList here = at + QStringList{"wear"};
+        const QString part = QStringLiteral("допуски, \"wear\"");
+        if (!wear.isObject()) failAt(here, QStringLiteral("%1 должно быть объектом {\"min\", \"max\"}").arg(part));
+        const QJsonObject w = wear.toObject();
+        refuseUnknownKeys(w, here, {"min", "max"}, part);
+        t.wearMin = optionalNumberAt(w, "min", here, part);
+        t.wearMax = optionalNumberAt(w, "max", here, part);
+        if (!t.wearMin || !t.wearMax) failAt(here, QStringLiteral("%1: нужны и \"min\", и \"max\"").arg(part));
+        if (!(*t.wearMin > 0))
+            failAt(here + QStringList{"min"}, QStringLiteral("%1: \"min\" должно быть больше нуля").arg(part));
+        if (*t.wearMin > *t.wearMax)
+            failAt(here + QStringList{"max"}, QStringLiteral("%1: \"min\" больше \"max\"").arg(part));
+        if (!(*t.wearMax <= 100))
+            failAt(here + QStringList{"max"}, QStringLiteral("%1: \"max\" не больше 100").arg(part));
+    }
+    return t;
+}
+
 // "gland": {"headers": [{"id", "name", "p", "t", "x", "free", "from", "desuperheater", "limits",
 // "condenser"}, ...], "hall", "outerSections", "connections": {"CVD": {"3": "closed", "2": "link"}, ...}},
 // chambers numbered from 1 over the group as the studies number them.
@@ -643,7 +720,7 @@ Project readProject(const QJsonObject& root) {
     refuseUnknownKeys(root,
                       {},
                       {"format", "version", "singleCylinder", "leakageModel", "study", "properties", "groups", "inlets",
-                       "chambers", "sections", "gland", "cases", "loadUnit"},
+                       "chambers", "sections", "gland", "cases", "loadUnit", "tolerances"},
                       QStringLiteral("проект"));
     refuseUnknownKeys(root.value("study"), {QStringLiteral("study")}, {"what", "from", "to", "steps"},
                       QStringLiteral("\"study\""));
@@ -783,6 +860,7 @@ Project readProject(const QJsonObject& root) {
         }
     });
     if (root.contains("gland")) readGland(root.value("gland"), p);
+    if (root.contains("tolerances")) p.tolerances = readTolerances(root.value("tolerances"));
     if (root.contains("cases")) readCases(root.value("cases"), p);
     if (root.contains("loadUnit")) {
         const QJsonValue unit = root.value("loadUnit");
@@ -1103,6 +1181,17 @@ QByteArray writeProject(const Project& p) {
         root["cases"] = cases;
     }
     if (p.loadUnit != QLatin1String("%")) root["loadUnit"] = p.loadUnit;
+    if (p.tolerances) {
+        const Tolerances& t = *p.tolerances;
+        QJsonObject o{{"samples", t.samples},
+                      {"seed", t.seed},
+                      {"distribution", t.distribution == ToleranceDistribution::Normal ? "normal" : "uniform"}};
+        if (t.clearance) o["clearance"] = QJsonObject{{t.clearance->mm ? "mm" : "relative", t.clearance->value}};
+        if (t.wearMin && t.wearMax) o["wear"] = QJsonObject{{"min", *t.wearMin}, {"max", *t.wearMax}};
+        if (t.muY) o["muY"] = QJsonObject{{"relative", *t.muY}};
+        if (t.kY) o["kY"] = QJsonObject{{"relative", *t.kY}};
+        root["tolerances"] = o;
+    }
     if (!p.properties.empty()) {
         QJsonObject properties;
         for (const auto& [key, value] : {std::pair{"turbine", p.properties.turbine},

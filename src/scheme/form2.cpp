@@ -889,6 +889,7 @@ void Form2::showProject(const Project& project, const QString& path) {
     opened.hall = project.hall;
     opened.outerSections = project.outerSections;
     opened.properties = project.properties;
+    opened.tolerances = project.tolerances;
     opened.cases = project.cases;
     opened.loadUnit = project.loadUnit;
     for (Group g : kGroups)

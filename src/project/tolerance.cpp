@@ -1,0 +1,378 @@
+#include "project/tolerance.h"
+
+#include "calc/number_text.h"
+#include "network/gland_solve.h"
+#include "project/cases.h"
+#include "project/gland_output.h"
+#include "project/results.h"
+#include "project/runs.h"
+
+#include <QJsonArray>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <numeric>
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Samples handed to the thread pool at a time ("Отмена" is looked at in between), and the run
+// each thread takes in order.
+constexpr int kChunk = 1024;
+constexpr int kRun = 32;
+
+// SplitMix64: a sample's numbers come from its own stream, seeded from (seed, index), so that any
+// thread draws the same ones.
+struct Stream {
+    std::uint64_t state;
+    std::uint64_t next() {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    double uniform() { return double(next() >> 11) * 0x1.0p-53; } // [0, 1)
+};
+
+Stream streamFor(double seed, std::uint64_t index) {
+    Stream mixer{std::uint64_t(seed)};
+    Stream stream{mixer.next() ^ (index * 0xD1B54A32D192ED03ull)};
+    stream.next();
+    return stream;
+}
+
+// A draw in [−1, 1]: uniform, or normal with σ = 1/2 cut at ±1 (a rejected draw is drawn again).
+double unitDraw(Stream& s, ToleranceDistribution distribution) {
+    if (distribution == ToleranceDistribution::Uniform) return 2 * s.uniform() - 1;
+    for (;;) {
+        const double u1 = 1 - s.uniform(), u2 = s.uniform(); // u1 in (0, 1]
+        const double z = std::sqrt(-2 * std::log(u1)) * std::cos(2 * std::numbers::pi * u2);
+        if (std::fabs(z) <= 2) return z / 2;
+    }
+}
+
+QString sealKey(Seal seal) {
+    return seal == Seal::Front ? QStringLiteral("front") : QStringLiteral("back");
+}
+
+QString number(double v) {
+    return std::isfinite(v) ? formatShortest(v, decimalSeparator()) : QString();
+}
+
+struct Unit {
+    std::optional<QString> caseName;
+    const LoadCase* loadCase = nullptr;
+};
+
+Project unitProject(const Project& project, const Unit& unit) {
+    return unit.loadCase ? projectForCase(project, *unit.loadCase) : project;
+}
+} // namespace
+
+SampledGeometry sampleGeometry(const Project& project, const Tolerances& t, std::uint64_t index) {
+    Stream s = streamFor(t.seed, index);
+    SampledGeometry out;
+    for (Group g : kGroups) {
+        const ProjectGroup& group = project.group(g);
+        if (!group.present) continue;
+        double wear[2] = {1, 1};
+        for (double& w : wear) {
+            if (t.wearMin && t.wearMax) w = *t.wearMin + (*t.wearMax - *t.wearMin) * s.uniform();
+            out.wear.push_back(w);
+        }
+        std::vector<TSealGeometry>& sections = out.sections[int(g)];
+        sections = group.sections;
+        for (int n = 0; n < int(sections.size()); ++n) {
+            TSealGeometry& r = sections[n];
+            if (t.clearance) {
+                const double d = unitDraw(s, t.distribution) * t.clearance->value;
+                r.Clearance = t.clearance->mm ? r.Clearance + d : r.Clearance * (1 + d);
+            }
+            if (t.muY) r.MuY *= 1 + unitDraw(s, t.distribution) * *t.muY;
+            if (t.kY) r.KY *= 1 + unitDraw(s, t.distribution) * *t.kY;
+            r.Clearance *= wear[n < group.front ? 0 : 1];
+        }
+    }
+    return out;
+}
+
+Project withGeometry(const Project& project, const SampledGeometry& geometry) {
+    Project p = project;
+    for (Group g : kGroups)
+        if (p.group(g).present) p.group(g).sections = geometry.sections[int(g)];
+    return p;
+}
+
+std::vector<std::pair<QString, double>> glandQuantities(const Project& project, const GlandSolution& s) {
+    std::vector<std::pair<QString, double>> q;
+    const bool solved = s.converged;
+    // A feed below the solve's tolerance is no steam to take the temperature of: one solve may
+    // leave a trickle where another leaves none.
+    double largest = 0;
+    for (const GlandSealFlows& f : s.seals)
+        largest = std::max({largest, std::fabs(f.outward), std::fabs(f.inward)});
+    for (std::size_t k = 0; k < project.headers.size(); ++k) {
+        const GlandHeader& h = project.headers[k];
+        const GlandHeaderState* state = solved && k < s.headers.size() ? &s.headers[k] : nullptr;
+        const auto add = [&](const char* what, double value) {
+            q.emplace_back(QStringLiteral("header.%1.%2").arg(h.id, QLatin1String(what)), state ? value : kNaN);
+        };
+        const bool fed = state && state->supply + state->drawn > 1e-9 * largest;
+        const std::optional<double> tFed = fed ? temperatureOf(state->p, state->hFed) : std::nullopt;
+        if (!h.free) {
+            add("source", state ? state->source : 0);
+            add("spill", state ? state->spill : 0);
+            add("spray", state ? state->spray : 0);
+        }
+        add("net", state ? state->net() : 0);
+        add("tFed", tFed.value_or(kNaN));
+        if (!project.outerSections.empty()) add("air", state ? state->air : 0);
+        if (h.condenserT && !h.free) {
+            const bool load = state && state->condenser;
+            add("exhausterVolume", load ? state->condenser->volume : kNaN);
+            add("condenserHeat", load ? state->condenser->heat : kNaN);
+        }
+    }
+    for (Group g : kGroups) {
+        if (!project.group(g).present) continue;
+        for (const Seal seal : {Seal::Front, Seal::Back}) {
+            const auto f = std::find_if(s.seals.begin(), s.seals.end(),
+                                        [&](const GlandSealFlows& f) { return f.group == g && f.seal == seal; });
+            const bool known = solved && f != s.seals.end();
+            const QString name = QStringLiteral("seal.%1.%2.").arg(QLatin1String(groupPrefix(g)), sealKey(seal));
+            q.emplace_back(name + QStringLiteral("outward"), known ? f->outward : kNaN);
+            q.emplace_back(name + QStringLiteral("inward"), known ? f->inward : kNaN);
+            if (project.outerSection(g, seal)) {
+                q.emplace_back(name + QStringLiteral("air"), known ? f->air : kNaN);
+                q.emplace_back(name + QStringLiteral("toHall"), known ? f->toHall : kNaN);
+            }
+        }
+    }
+    for (Group g : kGroups) {
+        const ProjectGroup& group = project.group(g);
+        if (!group.present) continue;
+        for (int n = 0; n < int(group.chambers.size()); ++n) {
+            if (group.chambers[n].connection == ChamberConnection::Typed) continue;
+            const auto c = std::find_if(s.chambers.begin(), s.chambers.end(), [&](const GlandChamberState& c) {
+                return c.group == g && c.chamber == n;
+            });
+            const bool known = solved && c != s.chambers.end() && c->p;
+            q.emplace_back(QStringLiteral("chamber.%1.%2.p").arg(QLatin1String(groupPrefix(g))).arg(n + 1),
+                           known ? *c->p : kNaN);
+        }
+    }
+    return q;
+}
+
+double percentile(const std::vector<double>& sorted, double p) {
+    if (sorted.empty()) return kNaN;
+    const double h = double(sorted.size() - 1) * p;
+    const std::size_t lo = std::size_t(std::floor(h));
+    if (lo + 1 >= sorted.size()) return sorted.back();
+    return sorted[lo] + (h - double(lo)) * (sorted[lo + 1] - sorted[lo]);
+}
+
+namespace {
+// Mean, standard deviation (n − 1) and the three percentiles of the values that are numbers.
+void describe(std::vector<double> values, double& mean, double& sd, double& p5, double& p50, double& p95, int& count) {
+    std::erase_if(values, [](double v) { return !std::isfinite(v); });
+    std::sort(values.begin(), values.end());
+    count = int(values.size());
+    mean = count ? std::accumulate(values.begin(), values.end(), 0.0) / count : kNaN;
+    double squares = 0;
+    for (double v : values)
+        squares += (v - mean) * (v - mean);
+    sd = count > 1 ? std::sqrt(squares / (count - 1)) : count == 1 ? 0 : kNaN;
+    p5 = percentile(values, 0.05);
+    p50 = percentile(values, 0.5);
+    p95 = percentile(values, 0.95);
+}
+
+QStringList samplesHeader(const Project& project, const std::vector<QString>& names) {
+    QStringList header{QStringLiteral("sample"), QStringLiteral("case")};
+    for (Group g : kGroups)
+        if (project.group(g).present)
+            for (const Seal seal : {Seal::Front, Seal::Back})
+                header << QStringLiteral("wear.%1.%2").arg(QLatin1String(groupPrefix(g)), sealKey(seal));
+    for (const char* what : {"clearance", "muY", "kY"})
+        for (Group g : kGroups)
+            for (int n = 0; project.group(g).present && n < int(project.group(g).sections.size()); ++n)
+                header << QStringLiteral("%1.%2.%3").arg(QLatin1String(what), QLatin1String(groupPrefix(g))).arg(n + 1);
+    for (const QString& name : names)
+        header << name;
+    return header;
+}
+
+QStringList sampleRow(std::uint64_t index, const Unit& unit, const SampledGeometry& geometry,
+                      const std::vector<std::pair<QString, double>>& values) {
+    QStringList row{QString::number(index), unit.caseName.value_or(QString())};
+    for (double w : geometry.wear)
+        row << number(w);
+    for (const auto field : {&TSealGeometry::Clearance, &TSealGeometry::MuY, &TSealGeometry::KY})
+        for (Group g : kGroups)
+            for (const TSealGeometry& r : geometry.sections[int(g)])
+                row << number(r.*field);
+    for (const auto& [name, value] : values)
+        row << number(value);
+    return row;
+}
+} // namespace
+
+ToleranceResult runTolerance(const Project& project, const Tolerances& tolerances, QByteArray* samplesOut,
+                             const std::function<bool(int, int)>& progress) {
+    ToleranceResult result;
+    result.samples = tolerances.samples;
+    result.seed = tolerances.seed;
+    std::vector<Unit> units{{}};
+    for (const LoadCase& c : project.cases)
+        units.push_back({c.name, &c});
+    // The nominal solves: what each sample starts from, and the names of the quantities.
+    std::vector<GlandSolution> nominal;
+    std::vector<std::vector<std::pair<QString, double>>> nominalValues;
+    for (const Unit& u : units) {
+        const Project p = unitProject(project, u);
+        nominal.push_back(solveGland(p));
+        nominalValues.push_back(glandQuantities(p, nominal.back()));
+        for (const GlandMessage& m : nominal.back().messages)
+            result.nominalMessages << (u.caseName ? QStringLiteral("Режим «%1»: %2").arg(*u.caseName, m.text) : m.text);
+    }
+    const std::size_t quantities = nominalValues.front().size();
+    const int n = tolerances.samples;
+    // values[unit][quantity][sample]; NaN for a sample left out.
+    std::vector<std::vector<std::vector<double>>> values(
+        units.size(), std::vector<std::vector<double>>(quantities, std::vector<double>(n, kNaN)));
+    std::vector<std::vector<std::optional<double>>> selfSealing(n);
+    std::vector<char> ok(n, 0);
+    std::vector<QByteArray> rows(samplesOut ? n : 0);
+    const auto sample = [&](int i) {
+        const SampledGeometry geometry = sampleGeometry(project, tolerances, std::uint64_t(i));
+        const Project sampled = withGeometry(project, geometry);
+        std::vector<std::vector<std::pair<QString, double>>> got;
+        std::vector<CaseResult> cases;
+        bool all = true;
+        for (std::size_t u = 0; u < units.size(); ++u) {
+            const Project p = unitProject(sampled, units[u]);
+            GlandSolution s = solveGland(p, nominal[u].converged ? &nominal[u] : nullptr);
+            all = all && s.converged;
+            got.push_back(glandQuantities(p, s));
+            if (units[u].loadCase) cases.push_back({*units[u].caseName, units[u].loadCase->load, std::move(s)});
+        }
+        if (samplesOut) {
+            QString text;
+            for (std::size_t u = 0; u < units.size(); ++u)
+                text += csvLine(sampleRow(std::uint64_t(i), units[u], geometry, got[u]));
+            rows[i] = text.toUtf8();
+        }
+        if (!all) return; // counted and left out
+        ok[i] = 1;
+        for (std::size_t u = 0; u < units.size(); ++u)
+            for (std::size_t q = 0; q < quantities && q < got[u].size(); ++q)
+                values[u][q][i] = got[u][q].second;
+        if (!cases.empty())
+            for (const SelfSealing& point : selfSealingPoints(sampled, cases))
+                selfSealing[i].push_back(point.load);
+    };
+    int done = 0;
+    while (done < n) {
+        if (progress && !progress(done, n)) {
+            result.stopped = true;
+            break;
+        }
+        const int end = std::min(n, done + kChunk);
+        forEachRun(done, end, kRun, [&](int first, int last) {
+            for (int i = first; i < last; ++i)
+                sample(i);
+        });
+        done = end;
+    }
+    for (int i = 0; i < done; ++i)
+        (ok[i] ? result.solved : result.failed) += 1;
+    for (std::size_t u = 0; u < units.size(); ++u)
+        for (std::size_t q = 0; q < quantities; ++q) {
+            QuantityBand band;
+            band.caseName = units[u].caseName;
+            band.quantity = nominalValues[u][q].first;
+            band.nominal = nominalValues[u][q].second;
+            describe(values[u][q], band.mean, band.std, band.p5, band.p50, band.p95, band.count);
+            result.outputs.push_back(band);
+        }
+    if (!project.cases.empty()) {
+        std::vector<CaseResult> cases;
+        for (std::size_t u = 1; u < units.size(); ++u)
+            cases.push_back({*units[u].caseName, units[u].loadCase->load, nominal[u]});
+        const std::vector<SelfSealing> points = selfSealingPoints(project, cases);
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            SelfSealingBand band;
+            band.header = points[k].header;
+            band.nominal = points[k].load;
+            std::vector<double> loads;
+            for (int i = 0; i < done; ++i)
+                if (ok[i] && k < selfSealing[i].size() && selfSealing[i][k]) loads.push_back(*selfSealing[i][k]);
+            double mean, sd;
+            describe(loads, mean, sd, band.p5, band.p50, band.p95, band.found);
+            result.selfSealing.push_back(band);
+        }
+    }
+    if (samplesOut) {
+        std::vector<QString> names;
+        for (const auto& [name, value] : nominalValues.front())
+            names.push_back(name);
+        *samplesOut = QByteArray("\xEF\xBB\xBF") + csvLine(samplesHeader(project, names)).toUtf8();
+        for (int i = 0; i < done; ++i)
+            *samplesOut += rows[i];
+    }
+    return result;
+}
+
+namespace {
+QJsonValue json(double v) {
+    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+}
+} // namespace
+
+QJsonObject toleranceJson(const ToleranceResult& r) {
+    QJsonArray outputs, points;
+    for (const QuantityBand& b : r.outputs)
+        outputs.append(QJsonObject{{"case", b.caseName ? QJsonValue(*b.caseName) : QJsonValue(QJsonValue::Null)},
+                                   {"quantity", b.quantity},
+                                   {"nominal", json(b.nominal)},
+                                   {"mean", json(b.mean)},
+                                   {"std", json(b.std)},
+                                   {"p5", json(b.p5)},
+                                   {"p50", json(b.p50)},
+                                   {"p95", json(b.p95)}});
+    for (const SelfSealingBand& b : r.selfSealing)
+        points.append(QJsonObject{{"header", b.header},
+                                  {"nominal", b.nominal ? QJsonValue(*b.nominal) : QJsonValue(QJsonValue::Null)},
+                                  {"p5", json(b.p5)},
+                                  {"p50", json(b.p50)},
+                                  {"p95", json(b.p95)},
+                                  {"found", b.found}});
+    QJsonObject o{{"samples", r.samples}, {"seed", r.seed},       {"solved", r.solved},
+                  {"failed", r.failed},   {"outputs", outputs}, {"selfSealing", points}};
+    if (!r.nominalMessages.isEmpty()) o["messages"] = QJsonArray::fromStringList(r.nominalMessages);
+    return QJsonObject{{"tolerance", o}};
+}
+
+QByteArray toleranceCsv(const ToleranceResult& r) {
+    QString text = QStringLiteral("\uFEFF");
+    text += csvLine({QStringLiteral("Допуски"), QStringLiteral("выборок: %1").arg(r.samples),
+                     QStringLiteral("seed: %1").arg(formatShortest(r.seed, decimalSeparator())),
+                     QStringLiteral("решено: %1").arg(r.solved), QStringLiteral("без решения: %1").arg(r.failed)});
+    text += QStringLiteral("\r\n");
+    text += csvLine({QStringLiteral("Режим"), QStringLiteral("Величина"), QStringLiteral("Номинал"),
+                     QStringLiteral("Среднее"), QStringLiteral("СКО"), QStringLiteral("P5"), QStringLiteral("P50"),
+                     QStringLiteral("P95")});
+    for (const QuantityBand& b : r.outputs)
+        text += csvLine({b.caseName.value_or(QString()), b.quantity, number(b.nominal), number(b.mean), number(b.std),
+                         number(b.p5), number(b.p50), number(b.p95)});
+    if (!r.selfSealing.empty()) {
+        text += QStringLiteral("\r\n");
+        text += csvLine({QStringLiteral("Самоуплотнение"), QStringLiteral("Номинал"), QStringLiteral("P5"),
+                         QStringLiteral("P50"), QStringLiteral("P95"), QStringLiteral("Выборок с переходом")});
+        for (const SelfSealingBand& b : r.selfSealing)
+            text += csvLine({b.header, b.nominal ? number(*b.nominal) : QString(), number(b.p5), number(b.p50),
+                             number(b.p95), QString::number(b.found)});
+    }
+    return text.toUtf8();
+}

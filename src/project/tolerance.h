@@ -1,0 +1,72 @@
+#pragma once
+// Tolerance bands: the project and each of its load cases solved for samples of the seals'
+// geometry within the project's tolerances; per quantity its nominal value and the samples'
+// statistics, and the band of each header's self-sealing load.
+#include "calc/gland.h"
+#include "model/project.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The geometry of one sample: each seal's wear factor (present groups in the order CND, CSD, CVD,
+// front then back) and each section's δ, µy and ky, the wear already applied to δ. A function of
+// (seed, index) alone, whatever thread draws it.
+struct SampledGeometry {
+    std::vector<double> wear;
+    std::array<std::vector<TSealGeometry>, 3> sections; // per group, as the project numbers them
+};
+SampledGeometry sampleGeometry(const Project& project, const Tolerances& tolerances, std::uint64_t index);
+// The project with the sample's sections in place of its own.
+Project withGeometry(const Project& project, const SampledGeometry& geometry);
+
+// The quantities a solve gives, by the names studies and measurements use: "header.ID.source",
+// ".spill", ".spray", ".net", ".tFed" (and ".air", ".exhausterVolume", ".condenserHeat" where there
+// is an air side), "seal.G.front.outward", ".inward" (".air", ".toHall"), "chamber.G.N.p" for every
+// chamber that is not typed. The names follow the project alone; a value the solve has not (no
+// solution, no steam fed) is NaN.
+std::vector<std::pair<QString, double>> glandQuantities(const Project& project, const GlandSolution& solution);
+
+// The p-quantile (p in [0, 1]) of ascending values by linear interpolation between order
+// statistics (the "type 7" definition): h = (n − 1)·p, x[⌊h⌋] + (h − ⌊h⌋)·(x[⌊h⌋ + 1] − x[⌊h⌋]).
+double percentile(const std::vector<double>& sorted, double p);
+
+struct QuantityBand {
+    std::optional<QString> caseName; // nothing for the project itself
+    QString quantity;
+    double nominal = 0; // NaN where the nominal solve has none
+    double mean = 0, std = 0, p5 = 0, p50 = 0, p95 = 0;
+    int count = 0; // samples with a value
+};
+
+struct SelfSealingBand {
+    QString header;
+    std::optional<double> nominal;
+    double p5 = 0, p50 = 0, p95 = 0; // NaN where no sample finds a crossing
+    int found = 0;                   // samples whose cases cross
+};
+
+struct ToleranceResult {
+    int samples = 0;
+    double seed = 1;
+    int solved = 0, failed = 0; // samples whose every solve has a solution, and the others
+    std::vector<QuantityBand> outputs;
+    std::vector<SelfSealingBand> selfSealing;
+    QStringList nominalMessages; // why a nominal solve has no solution
+    bool stopped = false;
+};
+
+// Samples the project's tolerances (`samples` and `seed` replace the project's where given); each
+// sample solved warm from the nominal solution of the project or case. `samplesOut` receives one
+// CSV row per sample and case (header row first). `progress(done, total)` may return false to stop.
+ToleranceResult runTolerance(const Project& project, const Tolerances& tolerances, QByteArray* samplesOut = nullptr,
+                             const std::function<bool(int, int)>& progress = {});
+
+QJsonObject toleranceJson(const ToleranceResult& result);
+QByteArray toleranceCsv(const ToleranceResult& result);

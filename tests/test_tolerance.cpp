@@ -1,0 +1,195 @@
+// Tolerance bands: percentiles worked out by hand, samples that stay within their tolerance and
+// depend on (seed, index) alone, the same output on one thread and on two, and a row of the
+// samples' file solved again from its own numbers.
+#include "calc/number_text.h"
+#include "network/gland_solve.h"
+#include "project/project_file.h"
+#include "project/tolerance.h"
+
+#include <QThreadPool>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+Project example(int samples) {
+    const ProjectReadResult read = readProjectFile(QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json"));
+    Project p = *read.project;
+    Tolerances t;
+    t.samples = samples;
+    t.seed = 7;
+    t.clearance = ToleranceWidth{0.15, false};
+    t.wearMin = 1.0;
+    t.wearMax = 1.5;
+    t.muY = 0.1;
+    t.kY = 0.05;
+    p.tolerances = t;
+    return p;
+}
+} // namespace
+
+class ToleranceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+    void percentilesByHand_data();
+    void percentilesByHand();
+    void samplesStayWithinTheirTolerance_data();
+    void samplesStayWithinTheirTolerance();
+    void sameOnOneAndTwoThreads();
+    void aSampleRowSolvesAgain();
+    void tolerancesGoThroughTheFile();
+};
+
+void ToleranceTest::percentilesByHand_data() {
+    QTest::addColumn<QList<double>>("values"); // ascending
+    QTest::addColumn<double>("p");
+    QTest::addColumn<double>("expected");
+    // {1, 2, 3, 4, 10}: h = 4 p. P5: h = 0,2, 1 + 0,2·(2 − 1) = 1,2; P50: h = 2, the value 3;
+    // P95: h = 3,8, 4 + 0,8·(10 − 4) = 8,8.
+    const QList<double> five{1, 2, 3, 4, 10};
+    QTest::newRow("P5 of five") << five << 0.05 << 1.2;
+    QTest::newRow("P50 of five") << five << 0.5 << 3.0;
+    QTest::newRow("P95 of five") << five << 0.95 << 8.8;
+    QTest::newRow("P100 is the largest") << five << 1.0 << 10.0;
+    // {0, 10}: h = p, so P5 = 0,5 and P95 = 9,5.
+    QTest::newRow("P5 of two") << QList<double>{0, 10} << 0.05 << 0.5;
+    QTest::newRow("P95 of two") << QList<double>{0, 10} << 0.95 << 9.5;
+    QTest::newRow("one value") << QList<double>{4} << 0.95 << 4.0;
+}
+
+void ToleranceTest::percentilesByHand() {
+    QFETCH(QList<double>, values);
+    QFETCH(double, p);
+    QFETCH(double, expected);
+    const std::vector<double> sorted(values.begin(), values.end());
+    QVERIFY2(std::fabs(percentile(sorted, p) - expected) < 1e-12, qPrintable(QString::number(percentile(sorted, p))));
+}
+
+void ToleranceTest::samplesStayWithinTheirTolerance_data() {
+    QTest::addColumn<int>("distribution");
+    QTest::newRow("uniform") << int(ToleranceDistribution::Uniform);
+    QTest::newRow("normal, cut at the half-width") << int(ToleranceDistribution::Normal);
+}
+
+void ToleranceTest::samplesStayWithinTheirTolerance() {
+    // δ within δ·(1 ± 0,15)·[1; 1,5], µy within ±10 %, ky within ±5 %, the wear drawn in [1; 1,5]; and
+    // the draws fill the band, not only its middle.
+    QFETCH(int, distribution);
+    Project p = example(1);
+    p.tolerances->distribution = ToleranceDistribution(distribution);
+    double lowest = 1, highest = 0;
+    for (std::uint64_t i = 0; i < 400; ++i) {
+        const SampledGeometry g = sampleGeometry(p, *p.tolerances, i);
+        QCOMPARE(int(g.wear.size()), 6);
+        int seal = 0;
+        for (Group group : kGroups) {
+            const ProjectGroup& nominal = p.group(group);
+            for (int n = 0; n < int(nominal.sections.size()); ++n) {
+                const double wear = g.wear[seal + (n < nominal.front ? 0 : 1)];
+                QVERIFY(wear >= 1 && wear < 1.5);
+                const TSealGeometry &a = g.sections[int(group)][n], &b = nominal.sections[n];
+                const double share = a.Clearance / (b.Clearance * wear) - 1;
+                QVERIFY2(std::fabs(share) <= 0.15 + 1e-12, qPrintable(QString::number(share)));
+                QVERIFY(std::fabs(a.MuY / b.MuY - 1) <= 0.1 + 1e-12);
+                QVERIFY(std::fabs(a.KY / b.KY - 1) <= 0.05 + 1e-12);
+                lowest = std::min(lowest, share / 0.15);
+                highest = std::max(highest, share / 0.15);
+            }
+            seal += 2;
+        }
+    }
+    QVERIFY(lowest < -0.9 && highest > 0.9);
+    // The same (seed, index), the same sample; another seed, another one.
+    const SampledGeometry a = sampleGeometry(p, *p.tolerances, 5), b = sampleGeometry(p, *p.tolerances, 5);
+    QCOMPARE(a.wear, b.wear);
+    QCOMPARE(a.sections, b.sections);
+    Tolerances other = *p.tolerances;
+    other.seed = 8;
+    QVERIFY(sampleGeometry(p, other, 5).wear != a.wear);
+    QVERIFY(sampleGeometry(p, *p.tolerances, 6).wear != a.wear);
+}
+
+void ToleranceTest::sameOnOneAndTwoThreads() {
+    const Project p = example(40);
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QByteArray rowsOne, rowsTwo;
+    const ToleranceResult one = runTolerance(p, *p.tolerances, &rowsOne);
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
+    const ToleranceResult two = runTolerance(p, *p.tolerances, &rowsTwo);
+    QCOMPARE(toleranceJson(two), toleranceJson(one));
+    QCOMPARE(rowsTwo, rowsOne);
+    QCOMPARE(one.solved + one.failed, 40);
+    QVERIFY(one.solved > 30);
+    // Six units (the project and its five cases) with the same quantities each.
+    QCOMPARE(int(one.outputs.size()) % 6, 0);
+    // Another seed draws other samples.
+    Tolerances other = *p.tolerances;
+    other.seed = 8;
+    QVERIFY(toleranceJson(runTolerance(p, other)) != toleranceJson(one));
+    QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+}
+
+void ToleranceTest::aSampleRowSolvesAgain() {
+    // Sample 3's row for the project itself: its clearances, µy and ky written into the sections
+    // and solved from scratch give the quantities of the row (warm and cold solves agree to their
+    // tolerance, 1e-9 of the largest flow).
+    const Project p = example(4);
+    QByteArray rows;
+    runTolerance(p, *p.tolerances, &rows);
+    const QStringList lines = QString::fromUtf8(rows).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList header = lines.front().split(';');
+    QStringList row;
+    for (const QString& line : lines)
+        if (line.startsWith(QStringLiteral("3;;"))) row = line.split(';');
+    QCOMPARE(row.size(), header.size());
+    Project solved = p;
+    const auto value = [&](const QString& name) {
+        const int k = int(header.indexOf(name));
+        const auto v = k < 0 ? std::nullopt : parseFloat(row[k], decimalSeparator());
+        return v ? *v : std::nan(""); // an empty cell: no value
+    };
+    for (Group g : kGroups)
+        for (int n = 0; n < int(solved.group(g).sections.size()); ++n) {
+            TSealGeometry& r = solved.group(g).sections[n];
+            const QString at = QStringLiteral("%1.%2").arg(QLatin1String(groupPrefix(g))).arg(n + 1);
+            r.Clearance = value("clearance." + at);
+            r.MuY = value("muY." + at);
+            r.KY = value("kY." + at);
+        }
+    const GlandSolution s = solveGland(solved);
+    QVERIFY(s.converged);
+    double largest = 0;
+    for (const GlandSealFlows& f : s.seals)
+        largest = std::max({largest, std::fabs(f.outward), std::fabs(f.inward)});
+    int compared = 0;
+    for (const auto& [name, v] : glandQuantities(solved, s)) {
+        const double inRow = value(name);
+        if (!std::isfinite(v)) {
+            QVERIFY2(!std::isfinite(inRow), qPrintable(name));
+            continue;
+        }
+        const double tolerance = name.endsWith(".p") || name.endsWith("tFed") || name.endsWith("Heat") ||
+                                         name.endsWith("Volume")
+                                     ? 1e-7 * std::fabs(v)
+                                     : 1e-7 * largest;
+        QVERIFY2(std::fabs(inRow - v) <= tolerance, qPrintable(QString("%1: %2 against %3").arg(name).arg(inRow).arg(v)));
+        ++compared;
+    }
+    QVERIFY(compared > 50);
+}
+
+void ToleranceTest::tolerancesGoThroughTheFile() {
+    // Written only when set, and read back as they were: a relative and a millimetre clearance.
+    Project p = example(123);
+    QVERIFY(!writeProject(Project{}).contains("tolerances"));
+    for (const bool mm : {false, true}) {
+        p.tolerances->clearance = ToleranceWidth{mm ? 0.05 : 0.15, mm};
+        p.tolerances->distribution = mm ? ToleranceDistribution::Normal : ToleranceDistribution::Uniform;
+        const ProjectReadResult read = parseProject(writeProject(p));
+        QVERIFY2(read.project, qPrintable(read.error));
+        QCOMPARE(read.project->tolerances, p.tolerances);
+    }
+}
+
+QTEST_GUILESS_MAIN(ToleranceTest)
+#include "test_tolerance.moc"
