@@ -169,6 +169,7 @@ private slots:
     void glandSourcesByKeyboard();
     void airSideByKeyboard();
     void solvedStudyOfTheAirSide();
+    void batchTolerance();
     void typicalLayout_data();
     void typicalLayout();
     void typicalLayoutInThePanel();
@@ -2501,6 +2502,46 @@ void ProjectTest::solvedStudyOfTheAirSide() {
                 1e-9 * s.headers[2].condenser->heat);
         QCOMPARE(study.points[step][out], s.seals.back().toHall);
     }
+}
+
+void ProjectTest::batchTolerance() {
+    // --tolerance over the load-case example with tolerances added: 12 samples of seed 3, each of
+    // the project and its five cases; the samples' file has a row per sample and case. Without
+    // tolerances, or with a sample count out of range, the tool refuses (exit 2).
+    QTemporaryDir dir;
+    QFile file(QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray plain = file.readAll();
+    QJsonObject project = QJsonDocument::fromJson(plain).object();
+    project["tolerances"] = QJsonObject{{"clearance", QJsonObject{{"relative", 0.15}}},
+                                        {"wear", QJsonObject{{"min", 1.0}, {"max", 1.5}}}};
+    const QString path = writeFile(dir, "tol.json", QJsonDocument(project).toJson());
+    const QString rows = dir.filePath("samples.csv");
+    QProcess batch;
+    batch.start(QStringLiteral(SEALCALC_BATCH),
+                {"--tolerance", "--samples", "12", "--seed", "3", "--samples-out", rows, path});
+    QVERIFY(batch.waitForFinished(120000));
+    QCOMPARE(batch.exitCode(), 0);
+    const QJsonObject t =
+        QJsonDocument::fromJson(batch.readAllStandardOutput()).object().value("tolerance").toObject();
+    QCOMPARE(t.value("samples").toInt(), 12);
+    QCOMPARE(t.value("seed").toInt(), 3);
+    QCOMPARE(t.value("solved").toInt() + t.value("failed").toInt(), 12);
+    const QJsonArray outputs = t.value("outputs").toArray();
+    QCOMPARE(outputs.size() % 6, 0);
+    QCOMPARE(t.value("sensitivities").toArray().size(), outputs.size() * 6);
+    QCOMPARE(t.value("selfSealing").toArray().size(), 2);
+    QCOMPARE(QString::fromUtf8(fileBytes(rows)).count("\r\n"), 1 + 12 * 6);
+    const auto refused = [&](const QStringList& args, const QString& said) {
+        QProcess run;
+        run.start(QStringLiteral(SEALCALC_BATCH), args);
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitCode(), 2);
+        QVERIFY2(QString::fromUtf8(run.readAllStandardError()).contains(said), qPrintable(said));
+    };
+    refused({"--tolerance", QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json")},
+            "в проекте нет допусков");
+    refused({"--tolerance", "--samples", "0", path}, "--samples: целое число от 1 до 1000000");
 }
 
 void ProjectTest::glandPanelByKeyboard() {

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QtTest>
 #include <cmath>
+#include <map>
 
 namespace {
 Project example(int samples) {
@@ -38,6 +39,8 @@ private slots:
     void sameOnOneAndTwoThreads();
     void aSampleRowSolvesAgain();
     void tolerancesGoThroughTheFile();
+    void derivativesAgainstSeparateSolves();
+    void sharesNameTheSealThatMatters();
 };
 
 void ToleranceTest::percentilesByHand_data() {
@@ -189,6 +192,80 @@ void ToleranceTest::tolerancesGoThroughTheFile() {
         QVERIFY2(read.project, qPrintable(read.error));
         QCOMPARE(read.project->tolerances, p.tolerances);
     }
+}
+
+void ToleranceTest::derivativesAgainstSeparateSolves() {
+    // Each quantity's derivative with respect to each seal's wear, against central differences of
+    // two separate solves at factors 1 ± 1e-3 (the solves converge far below 1e-9 of the largest
+    // flow, so the differences carry about 1e-6 of their own error).
+    const Project p = example(1);
+    const GlandSolution nominal = solveGland(p);
+    QVERIFY(nominal.converged);
+    const auto values = [](const Project& project, const GlandSolution& s) {
+        std::vector<double> v;
+        for (const auto& [name, value] : glandQuantities(project, s))
+            v.push_back(value);
+        return v;
+    };
+    const auto names = glandQuantities(p, nominal);
+    const auto d = wearSensitivities(p, nominal, values);
+    QVERIFY(d);
+    QCOMPARE(int(d->seals.size()), 6);
+    double largest = 0;
+    for (const GlandSealFlows& f : nominal.seals)
+        largest = std::max({largest, std::fabs(f.outward), std::fabs(f.inward)});
+    constexpr double step = 1e-3;
+    double worst = 0;
+    QString where;
+    for (std::size_t s = 0; s < d->seals.size(); ++s) {
+        const auto [g, seal] = d->seals[s];
+        const Project more = withSealWear(p, g, seal, 1 + step), less = withSealWear(p, g, seal, 1 - step);
+        const std::vector<double> a = values(more, solveGland(more, &nominal)),
+                                  b = values(less, solveGland(less, &nominal));
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            if (!std::isfinite(a[k]) || !std::isfinite(b[k])) continue;
+            const double fd = (a[k] - b[k]) / (2 * step);
+            const double scale = names[k].first.endsWith(".p") || names[k].first.contains(".t") ||
+                                         names[k].first.endsWith("Volume") || names[k].first.endsWith("Heat")
+                                     ? std::fabs(a[k])
+                                     : largest;
+            const double error = std::fabs(d->derivatives[s][k] - fd) / std::max(std::fabs(fd), 1e-3 * scale);
+            if (error > worst) {
+                worst = error;
+                where = QString("%1 by seal %2: %3 against %4")
+                            .arg(names[k].first)
+                            .arg(s)
+                            .arg(d->derivatives[s][k])
+                            .arg(fd);
+            }
+        }
+    }
+    QVERIFY2(worst <= 1e-5, qPrintable(QString("%1 (%2)").arg(worst).arg(where)));
+}
+
+void ToleranceTest::sharesNameTheSealThatMatters() {
+    // Only the wear varies: what leaves the ЦВД front seal outward hangs on that seal's own wear
+    // and little on the others, so its share is nearly all of the variance; no quantity's shares
+    // sum to more than 1. The derivative there is the one the nominal point gives.
+    Project p = example(300);
+    p.tolerances->clearance.reset();
+    p.tolerances->muY.reset();
+    p.tolerances->kY.reset();
+    p.cases.clear();
+    const ToleranceResult r = runTolerance(p, *p.tolerances);
+    QCOMPARE(r.failed, 0);
+    QCOMPARE(int(r.sensitivities.size()), int(r.outputs.size()) * 6);
+    std::map<QString, double> sums;
+    for (const WearSensitivity& w : r.sensitivities) {
+        if (std::isfinite(w.share)) sums[w.quantity] += w.share;
+        if (w.quantity == "seal.CVD.front.outward" && w.input == "wear.CVD.front") {
+            QVERIFY2(w.share > 0.9, qPrintable(QString::number(w.share)));
+            QVERIFY(w.derivative > 0); // a wider clearance lets more out
+        }
+    }
+    for (const auto& [quantity, sum] : sums)
+        QVERIFY2(sum <= 1 + 1e-12, qPrintable(quantity));
+    QVERIFY(sums.at("seal.CVD.front.outward") > 0.95);
 }
 
 QTEST_GUILESS_MAIN(ToleranceTest)

@@ -4,7 +4,27 @@
 // higher-pressure node to its lower one. It reads nothing shared and touches no window.
 #include "calc/gland.h"
 
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
 // Cold, from a start of its own; or warm, from a neighbour's converged solution (the previous load
 // case, study step or sample): the same answer within the solve's tolerance, found sooner. A warm
 // start that does not converge is followed by a cold solve.
 GlandSolution solveGland(const Project& project, const GlandSolution* start = nullptr);
+
+// The derivatives of the quantities `quantities` gives for a solve with respect to each seal's wear
+// factor (every clearance of the seal multiplied by it) at factor 1, at `solution`, a converged
+// solve of `project`: by the implicit-function theorem, dx/dθ = −(∂r/∂x)⁻¹ ∂r/∂θ, on the network's
+// residuals r with every mix recomputed (the slopes of r taken by central differences of the
+// evaluation, never by solving again). Nothing where the solution has not converged.
+struct WearSensitivities {
+    std::vector<std::pair<Group, Seal>> seals;    // present groups, front then back
+    std::vector<std::vector<double>> derivatives; // [seal][quantity]
+};
+std::optional<WearSensitivities>
+wearSensitivities(const Project& project, const GlandSolution& solution,
+                  const std::function<std::vector<double>(const Project&, const GlandSolution&)>& quantities);
+// The project with every clearance of one seal multiplied by `factor`.
+Project withSealWear(const Project& project, Group group, Seal seal, double factor);

@@ -96,6 +96,10 @@ public:
 
     // start.cpp
     void initialGuess(const GlandSolution* start);
+    // sensitivity.cpp: the network at given unknowns, near a converged solution.
+    std::vector<double> startAt(const GlandSolution& solution);
+    std::vector<double> residualsAt(const std::vector<double>& x);
+    GlandSolution stateAt(const std::vector<double>& x);
     // solve.cpp
     void solve();
     GlandSolution result() const;

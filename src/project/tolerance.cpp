@@ -7,6 +7,7 @@
 #include "project/results.h"
 #include "project/runs.h"
 
+#include <Eigen/Dense>
 #include <QJsonArray>
 #include <algorithm>
 #include <cmath>
@@ -188,6 +189,54 @@ void describe(std::vector<double> values, double& mean, double& sd, double& p5, 
     p95 = percentile(values, 0.95);
 }
 
+// Each input's share of the variance of y over the samples with a value: the squared standardised
+// coefficients of the least-squares fit of y on the inputs (an input that does not vary gets 0),
+// scaled down to sum to 1 where they sum to more. NaN everywhere where y does not vary.
+std::vector<double> varianceShares(const std::vector<std::vector<double>>& inputs,
+                                   const std::vector<double>& y, int count) {
+    std::vector<int> rows;
+    for (int i = 0; i < count; ++i)
+        if (std::isfinite(y[i]) && !inputs[i].empty()) rows.push_back(i);
+    const std::size_t k = rows.empty() ? 0 : inputs[rows.front()].size();
+    std::vector<double> shares(k, kNaN);
+    if (rows.size() < k + 2) return shares;
+    const auto m = Eigen::Index(rows.size());
+    Eigen::MatrixXd X(m, Eigen::Index(k));
+    Eigen::VectorXd Y(m);
+    for (Eigen::Index r = 0; r < m; ++r) {
+        Y[r] = y[rows[r]];
+        for (std::size_t j = 0; j < k; ++j)
+            X(r, Eigen::Index(j)) = inputs[rows[r]][j];
+    }
+    const Eigen::RowVectorXd meanX = X.colwise().mean();
+    X.rowwise() -= meanX;
+    Y.array() -= Y.mean();
+    const double sdY = std::sqrt(Y.squaredNorm() / double(m - 1));
+    if (!(sdY > 0)) return shares;
+    // Only the inputs that vary take part in the fit.
+    std::vector<Eigen::Index> varying;
+    for (std::size_t j = 0; j < k; ++j) {
+        shares[j] = 0;
+        if (X.col(Eigen::Index(j)).squaredNorm() > 0) varying.push_back(Eigen::Index(j));
+    }
+    if (varying.empty()) return shares;
+    Eigen::MatrixXd V(m, Eigen::Index(varying.size()));
+    for (std::size_t c = 0; c < varying.size(); ++c)
+        V.col(Eigen::Index(c)) = X.col(varying[c]);
+    const Eigen::VectorXd b = V.colPivHouseholderQr().solve(Y);
+    double sum = 0;
+    for (std::size_t c = 0; c < varying.size(); ++c) {
+        const double sdX = std::sqrt(V.col(Eigen::Index(c)).squaredNorm() / double(m - 1));
+        const double src = b[Eigen::Index(c)] * sdX / sdY;
+        shares[std::size_t(varying[c])] = src * src;
+        sum += src * src;
+    }
+    if (sum > 1)
+        for (double& s : shares)
+            s /= sum;
+    return shares;
+}
+
 QStringList samplesHeader(const Project& project, const std::vector<QString>& names) {
     QStringList header{QStringLiteral("sample"), QStringLiteral("case")};
     for (Group g : kGroups)
@@ -242,10 +291,12 @@ ToleranceResult runTolerance(const Project& project, const Tolerances& tolerance
     std::vector<std::vector<std::vector<double>>> values(
         units.size(), std::vector<std::vector<double>>(quantities, std::vector<double>(n, kNaN)));
     std::vector<std::vector<std::optional<double>>> selfSealing(n);
+    std::vector<std::vector<double>> wears(n);
     std::vector<char> ok(n, 0);
     std::vector<QByteArray> rows(samplesOut ? n : 0);
     const auto sample = [&](int i) {
         const SampledGeometry geometry = sampleGeometry(project, tolerances, std::uint64_t(i));
+        wears[i] = geometry.wear;
         const Project sampled = withGeometry(project, geometry);
         std::vector<std::vector<std::pair<QString, double>>> got;
         std::vector<CaseResult> cases;
@@ -313,6 +364,30 @@ ToleranceResult runTolerance(const Project& project, const Tolerances& tolerance
             result.selfSealing.push_back(band);
         }
     }
+    // The derivatives at the nominal point of each unit, and the samples' variance shares.
+    for (std::size_t u = 0; u < units.size(); ++u) {
+        const Project p = unitProject(project, units[u]);
+        const auto d = wearSensitivities(p, nominal[u], [](const Project& at, const GlandSolution& s) {
+            std::vector<double> v;
+            for (const auto& [name, value] : glandQuantities(at, s))
+                v.push_back(value);
+            return v;
+        });
+        if (!d) continue;
+        for (std::size_t q = 0; q < quantities; ++q) {
+            const std::vector<double> shares = varianceShares(wears, values[u][q], done);
+            for (std::size_t s = 0; s < d->seals.size(); ++s) {
+                const auto [g, seal] = d->seals[s];
+                WearSensitivity w;
+                w.caseName = units[u].caseName;
+                w.quantity = nominalValues[u][q].first;
+                w.input = QStringLiteral("wear.%1.%2").arg(QLatin1String(groupPrefix(g)), sealKey(seal));
+                w.derivative = q < d->derivatives[s].size() ? d->derivatives[s][q] : kNaN;
+                w.share = s < shares.size() ? shares[s] : kNaN;
+                result.sensitivities.push_back(w);
+            }
+        }
+    }
     if (samplesOut) {
         std::vector<QString> names;
         for (const auto& [name, value] : nominalValues.front())
@@ -348,8 +423,21 @@ QJsonObject toleranceJson(const ToleranceResult& r) {
                                   {"p50", json(b.p50)},
                                   {"p95", json(b.p95)},
                                   {"found", b.found}});
-    QJsonObject o{{"samples", r.samples}, {"seed", r.seed},       {"solved", r.solved},
-                  {"failed", r.failed},   {"outputs", outputs}, {"selfSealing", points}};
+    QJsonArray sensitivities;
+    for (const WearSensitivity& w : r.sensitivities)
+        sensitivities.append(
+            QJsonObject{{"case", w.caseName ? QJsonValue(*w.caseName) : QJsonValue(QJsonValue::Null)},
+                        {"quantity", w.quantity},
+                        {"input", w.input},
+                        {"derivative", json(w.derivative)},
+                        {"share", json(w.share)}});
+    QJsonObject o{{"samples", r.samples},
+                  {"seed", r.seed},
+                  {"solved", r.solved},
+                  {"failed", r.failed},
+                  {"outputs", outputs},
+                  {"selfSealing", points},
+                  {"sensitivities", sensitivities}};
     if (!r.nominalMessages.isEmpty()) o["messages"] = QJsonArray::fromStringList(r.nominalMessages);
     return QJsonObject{{"tolerance", o}};
 }
@@ -373,6 +461,14 @@ QByteArray toleranceCsv(const ToleranceResult& r) {
         for (const SelfSealingBand& b : r.selfSealing)
             text += csvLine({b.header, b.nominal ? number(*b.nominal) : QString(), number(b.p5), number(b.p50),
                              number(b.p95), QString::number(b.found)});
+    }
+    if (!r.sensitivities.empty()) {
+        text += QStringLiteral("\r\n");
+        text += csvLine({QStringLiteral("Режим"), QStringLiteral("Величина"), QStringLiteral("Износ"),
+                         QStringLiteral("Производная"), QStringLiteral("Доля дисперсии")});
+        for (const WearSensitivity& w : r.sensitivities)
+            text += csvLine(
+                {w.caseName.value_or(QString()), w.quantity, w.input, number(w.derivative), number(w.share)});
     }
     return text.toUtf8();
 }

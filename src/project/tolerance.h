@@ -52,12 +52,24 @@ struct SelfSealingBand {
     int found = 0;                   // samples whose cases cross
 };
 
+// A quantity's derivative with respect to one seal's wear factor at the nominal point, and that
+// input's share of the sampled variance (its squared standardised regression coefficient; the
+// shares of a quantity sum to at most 1).
+struct WearSensitivity {
+    std::optional<QString> caseName;
+    QString quantity;
+    QString input; // "wear.G.front" or "wear.G.back"
+    double derivative = 0;
+    double share = 0; // NaN where the samples do not vary the quantity or the wear
+};
+
 struct ToleranceResult {
     int samples = 0;
     double seed = 1;
     int solved = 0, failed = 0; // samples whose every solve has a solution, and the others
     std::vector<QuantityBand> outputs;
     std::vector<SelfSealingBand> selfSealing;
+    std::vector<WearSensitivity> sensitivities;
     QStringList nominalMessages; // why a nominal solve has no solution
     bool stopped = false;
 };

@@ -1,0 +1,95 @@
+// How the solved network answers a change of a seal's wear, without solving it again: the
+// implicit-function theorem on the residuals with every mix recomputed.
+#include "network/gland_solve.h"
+#include "network/network.h"
+
+#include <Eigen/Dense>
+#include <cmath>
+
+namespace network {
+
+std::vector<double> Network::startAt(const GlandSolution& solution) {
+    initialGuess(&solution);
+    evaluate(m_x);
+    return m_x;
+}
+
+std::vector<double> Network::residualsAt(const std::vector<double>& x) {
+    evaluate(x);
+    return residuals();
+}
+
+GlandSolution Network::stateAt(const std::vector<double>& x) {
+    evaluate(x);
+    m_x = x;
+    m_converged = true;
+    return result();
+}
+
+} // namespace network
+
+Project withSealWear(const Project& project, Group group, Seal seal, double factor) {
+    Project p = project;
+    ProjectGroup& g = p.group(group);
+    const int first = seal == Seal::Front ? 0 : g.front;
+    const int last = seal == Seal::Front ? g.front : g.front + g.back;
+    for (int n = first; n < last && n < int(g.sections.size()); ++n)
+        g.sections[n].Clearance *= factor;
+    return p;
+}
+
+std::optional<WearSensitivities>
+wearSensitivities(const Project& project, const GlandSolution& solution,
+                  const std::function<std::vector<double>(const Project&, const GlandSolution&)>& quantities) {
+    if (!solution.converged) return std::nullopt;
+    network::Network base(project);
+    if (!base.build()) return std::nullopt;
+    const std::vector<double> x0 = base.startAt(solution);
+    const int n = int(x0.size());
+    // Steps of the central differences: the error goes as the step squared, the rounding as the
+    // inverse of the step; 1e-5 (in ln p and in the factor) keeps both near 1e-10.
+    constexpr double h = 1e-5;
+    Eigen::MatrixXd J(n, n);
+    for (int j = 0; j < n; ++j) {
+        std::vector<double> up = x0, down = x0;
+        up[j] += h;
+        down[j] -= h;
+        const std::vector<double> a = base.residualsAt(up), b = base.residualsAt(down);
+        for (int i = 0; i < n; ++i)
+            J(i, j) = (a[i] - b[i]) / (2 * h);
+    }
+    const Eigen::PartialPivLU<Eigen::MatrixXd> lu(n ? J : Eigen::MatrixXd());
+    WearSensitivities out;
+    for (Group g : kGroups) {
+        if (!project.group(g).present) continue;
+        for (const Seal seal : {Seal::Front, Seal::Back}) {
+            const Project more = withSealWear(project, g, seal, 1 + h), less = withSealWear(project, g, seal, 1 - h);
+            network::Network plus(more), minus(less);
+            if (!plus.build() || !minus.build()) return std::nullopt;
+            plus.startAt(solution);
+            minus.startAt(solution);
+            Eigen::VectorXd dx = Eigen::VectorXd::Zero(n);
+            if (n) {
+                const std::vector<double> a = plus.residualsAt(x0), b = minus.residualsAt(x0);
+                Eigen::VectorXd drdt(n);
+                for (int i = 0; i < n; ++i)
+                    drdt[i] = (a[i] - b[i]) / (2 * h);
+                dx = -lu.solve(drdt);
+            }
+            // Along the solution's own path: the factor and the unknowns moved together.
+            std::vector<double> up = x0, down = x0;
+            for (int i = 0; i < n; ++i) {
+                up[i] += h * dx[i];
+                down[i] -= h * dx[i];
+            }
+            const std::vector<double> qa = quantities(more, plus.stateAt(up));
+            const std::vector<double> qb = quantities(less, minus.stateAt(down));
+            std::vector<double> d(qa.size());
+            for (std::size_t k = 0; k < qa.size() && k < qb.size(); ++k)
+                d[k] = (qa[k] - qb[k]) / (2 * h);
+            out.seals.push_back({g, seal});
+            out.derivatives.push_back(std::move(d));
+        }
+    }
+    return out;
+}
