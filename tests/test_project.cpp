@@ -6,8 +6,8 @@
 #include "geometry/string_grid.h"
 #include "network/gland_solve.h"
 #include "project/batch.h"
-#include "project/gland_layout.h"
 #include "project/file_io.h"
+#include "project/gland_layout.h"
 #include "project/project_file.h"
 #include "project/settings.h"
 #include "project/study.h"
@@ -19,6 +19,7 @@
 #include "scheme/message_list.h"
 #include "scheme/result_grids.h"
 #include "scheme/study_dialog.h"
+#include "scheme/tolerance_dialog.h"
 #include "test_support.h"
 #include "wizard/form1.h"
 
@@ -170,6 +171,7 @@ private slots:
     void airSideByKeyboard();
     void solvedStudyOfTheAirSide();
     void batchTolerance();
+    void toleranceByKeyboard();
     void typicalLayout_data();
     void typicalLayout();
     void typicalLayoutInThePanel();
@@ -2542,6 +2544,57 @@ void ProjectTest::batchTolerance() {
     refused({"--tolerance", QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json")},
             "в проекте нет допусков");
     refused({"--tolerance", "--samples", "0", path}, "--samples: целое число от 1 до 1000000");
+}
+
+void ProjectTest::toleranceByKeyboard() {
+    // Расчёт → Допуски… on the load-case example by keyboard: 24 samples typed, a wear range from 0
+    // refused with the field in focus, typed again; the run fills the table and the tornado, the
+    // project keeps the tolerances as one undo step, and both exports write their files.
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json")));
+    Form2* scheme = app->form2.get();
+    findNamed<QAction>(scheme, "actTolerance")->trigger();
+    auto* dialog = scheme->findChild<ToleranceDialog*>("ToleranceDialog");
+    QVERIFY(dialog && dialog->isVisible());
+    QApplication::setActiveWindow(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    const auto retype = [&](const char* name, const QString& text) {
+        auto* edit = dialog->findChild<QLineEdit*>(name);
+        QVERIFY(edit && !edit->accessibleName().isEmpty());
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+    retype("edTolSamples", "24");
+    retype("edTolWearMin", "0");
+    auto* run = dialog->findChild<QPushButton*>("btRunTolerance");
+    run->setFocus();
+    QTest::keyClick(run, Qt::Key_Space);
+    QVERIFY(!dialog->result());
+    QVERIFY(dialog->findChild<QLabel*>("lblToleranceError")
+                ->text()
+                .contains("износ «от» должен быть больше нуля"));
+    QCOMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit*>("edTolWearMin"));
+    retype("edTolWearMin", "1");
+    run->setFocus();
+    QTest::keyClick(run, Qt::Key_Space);
+    QVERIFY(dialog->result());
+    QCOMPARE(dialog->result()->samples, 24);
+    QCOMPARE(dialog->result()->solved + dialog->result()->failed, 24);
+    QVERIFY(dialog->outputTable()->rowCount() > 20);
+    QCOMPARE(dialog->outputTable()->item(0, 1)->text(), QString("header.seal.source"));
+    auto* quantity = dialog->findChild<QComboBox*>("cbTornadoQuantity");
+    QVERIFY(quantity->count() > 10);
+    QCOMPARE(scheme->document()->project().tolerances->samples, 24);
+    QCOMPARE(scheme->document()->undoStack()->undoText(), QString("допуски"));
+    QTemporaryDir dir;
+    QVERIFY(dialog->exportCsv(dir.filePath("tolerance.csv")));
+    QVERIFY(QString::fromUtf8(fileBytes(dir.filePath("tolerance.csv"))).contains("header.seal.spill"));
+    QVERIFY(dialog->saveTornado(dir.filePath("tornado.png")));
+    QVERIFY(QImage(dir.filePath("tornado.png")).width() > 100);
+    dialog->close();
 }
 
 void ProjectTest::glandPanelByKeyboard() {

@@ -230,6 +230,13 @@ bool Document::setCases(const std::vector<LoadCase>& cases, const QString& loadU
     return true;
 }
 
+bool Document::setTolerances(const std::optional<Tolerances>& tolerances) {
+    if (m_project.tolerances == tolerances) return false;
+    push(QStringLiteral("допуски"), m_project.tolerances, tolerances,
+         [this](const std::optional<Tolerances>& value, bool) { m_project.tolerances = value; });
+    return true;
+}
+
 bool Document::setLeakageModel(LeakageModel model) {
     if (m_project.leakageModel == model) return false;
     push(QStringLiteral("модель утечки"), m_project.leakageModel, model,

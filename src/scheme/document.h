@@ -28,6 +28,7 @@ public:
     bool setLeakageModel(LeakageModel model);
     bool setProperties(const ProjectProperties& properties);
     bool setCases(const std::vector<LoadCase>& cases, const QString& loadUnit);
+    bool setTolerances(const std::optional<Tolerances>& tolerances);
     // The gland system: its headers and every chamber's connection (not its text), and where given
     // the hall and the outer sections, as one edit.
     bool setGland(const std::vector<GlandHeader>& headers,

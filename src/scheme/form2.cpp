@@ -25,6 +25,7 @@
 #include "scheme/report.h"
 #include "scheme/result_grids.h"
 #include "scheme/study_dialog.h"
+#include "scheme/tolerance_dialog.h"
 
 #include <QActionGroup>
 #include <QDockWidget>
@@ -173,6 +174,9 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     QAction* cases = calculation->addAction(QStringLiteral("Ре&жимы…"));
     cases->setObjectName(QStringLiteral("actCases"));
     connect(cases, &QAction::triggered, this, [this] { openCases(); });
+    QAction* tolerance = calculation->addAction(QStringLiteral("&Допуски…"));
+    tolerance->setObjectName(QStringLiteral("actTolerance"));
+    connect(tolerance, &QAction::triggered, this, [this] { openTolerance(); });
     QAction* gland = calculation->addAction(QStringLiteral("&Система уплотнений…"));
     gland->setObjectName(QStringLiteral("actGland"));
     connect(gland, &QAction::triggered, this, [this] { openGlandDialog(); });
@@ -1038,6 +1042,18 @@ CasesDialog* Form2::openCases() {
     m_cases->show();
     m_cases->raise();
     return m_cases;
+}
+
+ToleranceDialog* Form2::openTolerance() {
+    if (!m_tolerance) {
+        m_tolerance = new ToleranceDialog([this] { return documentProject(); }, this);
+        connect(m_tolerance, &ToleranceDialog::tolerancesEdited, this,
+                [this](const Tolerances& t) { m_document->setTolerances(t); });
+    }
+    m_tolerance->refresh();
+    m_tolerance->show();
+    m_tolerance->raise();
+    return m_tolerance;
 }
 
 StudyDialog* Form2::openStudy() {

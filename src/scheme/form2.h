@@ -20,6 +20,7 @@ class QLineEdit;
 class QMenu;
 class StudyDialog;
 class CasesDialog;
+class ToleranceDialog;
 class QMainWindow;
 class MessageList;
 class QTableWidget;
@@ -109,6 +110,8 @@ public:
     StudyDialog* openStudy();
     // "Расчёт → Режимы…": the load cases of this scheme, shown.
     CasesDialog* openCases();
+    // "Расчёт → Допуски…": the tolerance bands of this scheme, shown.
+    ToleranceDialog* openTolerance();
     // "Расчёт → Система уплотнений…": the headers and the chambers' connections; true when changed.
     bool openGlandDialog();
     // Ctrl+F5: solves the gland system, writes the solved states into their fields (one edit to
@@ -241,6 +244,7 @@ private:
     QMenu* m_recentMenu = nullptr;
     StudyDialog* m_study = nullptr;
     CasesDialog* m_cases = nullptr;
+    ToleranceDialog* m_tolerance = nullptr;
     std::optional<StudySettings> m_studySettings; // the last study, as the project keeps it
     QHash<QString, QLineEdit*> m_chamberFields;
     QHash<const QLineEdit*, std::pair<Group, int>> m_chamberOfField;
