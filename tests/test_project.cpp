@@ -2595,6 +2595,15 @@ void ProjectTest::toleranceByKeyboard() {
     QVERIFY(dialog->saveTornado(dir.filePath("tornado.png")));
     QVERIFY(QImage(dir.filePath("tornado.png")).width() > 100);
     dialog->close();
+    // The case plot draws the run's band of the sealing header's draw and of its self-sealing load.
+    CasesDialog* cases = scheme->openCases();
+    QVERIFY(cases->runCases());
+    QStringList names;
+    for (QAbstractSeries* series : cases->findChild<QChartView*>()->chart()->series())
+        names << series->name();
+    QVERIFY2(names.contains("header.seal.draw: P5–P95"), qPrintable(names.join(" | ")));
+    QVERIFY2(names.contains("самоуплотнение «Коллектор уплотняющего пара»: P5–P95"), qPrintable(names.join(" | ")));
+    cases->close();
 }
 
 void ProjectTest::glandPanelByKeyboard() {

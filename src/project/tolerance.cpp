@@ -124,6 +124,8 @@ std::vector<std::pair<QString, double>> glandQuantities(const Project& project, 
             add("source", state ? state->source : 0);
             add("spill", state ? state->spill : 0);
             add("spray", state ? state->spray : 0);
+            // What the case plot draws: the draw on the source less the spill.
+            if (h.hasSource()) add("draw", state ? state->draw() : 0);
         }
         add("net", state ? state->net() : 0);
         add("tFed", tFed.value_or(kNaN));

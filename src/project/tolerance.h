@@ -27,7 +27,7 @@ SampledGeometry sampleGeometry(const Project& project, const Tolerances& toleran
 Project withGeometry(const Project& project, const SampledGeometry& geometry);
 
 // The quantities a solve gives, by the names studies and measurements use: "header.ID.source",
-// ".spill", ".spray", ".net", ".tFed" (and ".air", ".exhausterVolume", ".condenserHeat" where there
+// ".spill", ".spray" (".draw", source less spill, where it has a source), ".net", ".tFed" (and ".air", ".exhausterVolume", ".condenserHeat" where there
 // is an air side), "seal.G.front.outward", ".inward" (".air", ".toHall"), "chamber.G.N.p" for every
 // chamber that is not typed. The names follow the project alone; a value the solve has not (no
 // solution, no steam fed) is NaN.

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLegend>
+#include <QAreaSeries>
 #include <QLineSeries>
 #include <QPainter>
 #include <QProgressDialog>
@@ -102,7 +103,39 @@ std::optional<double>& valueOf(StateOverride& s, int value) {
 }
 } // namespace
 
-QChart* casesChart(const Project& project, const CasesResult& r) {
+namespace {
+// The band of a header's quantity over the cases with a load, as the tolerance run gives it.
+void addBand(QChart* chart, QValueAxis* x, QValueAxis* y, const Project& project, const ToleranceResult& bands,
+             const QString& quantity, const QColor& colour, double& lo, double& hi) {
+    std::vector<std::tuple<double, double, double>> points; // load, P5, P95
+    for (const QuantityBand& b : bands.outputs) {
+        if (!b.caseName || b.quantity != quantity || !std::isfinite(b.p5)) continue;
+        for (const LoadCase& c : project.cases)
+            if (c.name == *b.caseName && c.load) points.emplace_back(*c.load, b.p5, b.p95);
+    }
+    if (points.size() < 2) return;
+    std::stable_sort(points.begin(), points.end());
+    auto* lower = new QLineSeries(chart);
+    auto* upper = new QLineSeries(chart);
+    for (const auto& [load, p5, p95] : points) {
+        lower->append(load, p5);
+        upper->append(load, p95);
+        lo = std::min(lo, p5);
+        hi = std::max(hi, p95);
+    }
+    auto* area = new QAreaSeries(upper, lower);
+    area->setName(QStringLiteral("%1: P5–P95").arg(quantity));
+    QColor fill = colour;
+    fill.setAlpha(60);
+    area->setBrush(fill);
+    area->setPen(Qt::NoPen);
+    chart->addSeries(area);
+    area->attachAxis(x);
+    area->attachAxis(y);
+}
+} // namespace
+
+QChart* casesChart(const Project& project, const CasesResult& r, const ToleranceResult* bands) {
     // The plot: each fixed header's draw on its source (positive) or spill (negative) where it has
     // a source, its intake where it has none (the gland condenser), and each desuperheater's
     // spray, against the load.
@@ -198,6 +231,28 @@ QChart* casesChart(const Project& project, const CasesResult& r) {
     if (right) {
         right->setRange(rlo, rhi > rlo ? rhi : rlo + 1);
         right->applyNiceNumbers();
+    }
+    if (bands) {
+        for (const GlandHeader& h : project.headers)
+            if (!h.free && h.hasSource())
+                addBand(chart, x, y, project, *bands, QStringLiteral("header.%1.draw").arg(h.id), QColor(0x1f, 0x77, 0xb4),
+                        lo, hi);
+        // Each self-sealing load's band: a bar along the zero line.
+        for (const SelfSealingBand& b : bands->selfSealing) {
+            if (!std::isfinite(b.p5)) continue;
+            auto* bar = new QLineSeries;
+            bar->setName(QStringLiteral("самоуплотнение «%1»: P5–P95").arg(headerTitleIn(project, b.header)));
+            bar->append(b.p5, 0);
+            bar->append(b.p95, 0);
+            QPen pen(QColor(0x2c, 0xa0, 0x2c, 160));
+            pen.setWidth(6);
+            bar->setPen(pen);
+            chart->addSeries(bar);
+            bar->attachAxis(x);
+            bar->attachAxis(y);
+            xlo = std::min(xlo, b.p5);
+            xhi = std::max(xhi, b.p95);
+        }
     }
     for (const SelfSealing& s : r.selfSealing) {
         if (!s.load) continue;
@@ -573,12 +628,17 @@ void CasesDialog::showResult() {
             m_results->item(i, 0)->setToolTip(warned.join(QLatin1Char('\n')));
         }
     }
-    QChart* chart = casesChart(m_project(), r);
+    QChart* chart = casesChart(m_project(), r, m_bands ? &*m_bands : nullptr);
     QStringList said;
     for (const SelfSealing& s : r.selfSealing)
         said << selfSealingText(s, r.loadUnit);
     showChart(m_chart, chart);
     m_selfSealing->setText(said.isEmpty() ? QStringLiteral("Нет коллектора с источником пара") : said.join('\n'));
+}
+
+void CasesDialog::setBands(const std::optional<ToleranceResult>& bands) {
+    m_bands = bands;
+    if (!m_result.cases.empty()) showResult();
 }
 
 bool CasesDialog::exportCsv(const QString& path) {

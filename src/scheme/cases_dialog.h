@@ -4,6 +4,7 @@
 // solved, the table of results, and the plot of the headers against the load with the point where
 // the turbine seals itself.
 #include "project/cases.h"
+#include "project/tolerance.h"
 
 #include <QDialog>
 #include <functional>
@@ -16,7 +17,9 @@ class QTableWidget;
 
 // The plot of the cases: each fixed header's supply less intake (with a supply state) or intake
 // against the load, and the self-sealing points marked.
-QChart* casesChart(const Project& project, const CasesResult& result);
+// With a tolerance run of the same project: the P5–P95 band of each header's draw or spill, and of
+// each self-sealing load.
+QChart* casesChart(const Project& project, const CasesResult& result, const ToleranceResult* bands = nullptr);
 
 class CasesDialog : public QDialog {
     Q_OBJECT
@@ -34,6 +37,8 @@ public:
     void paste(const QString& text);
     bool runCases();
     const CasesResult& result() const { return m_result; }
+    // The bands of a tolerance run drawn on the plot from now on (none: no bands).
+    void setBands(const std::optional<ToleranceResult>& bands);
     bool exportCsv(const QString& path);
     bool savePlot(const QString& path);
     QTableWidget* caseTable() const { return m_cases; }
@@ -80,6 +85,7 @@ private:
     QChartView* m_chart;
     QLabel* m_selfSealing;
     CasesResult m_result;
+    std::optional<ToleranceResult> m_bands;
     Shown m_shown;         // what the table was last filled with or committed
     bool m_filling = false; // the table is being filled: its changes are not the engineer's
 };

@@ -1035,6 +1035,7 @@ void Form2::showLeakageModel() {
 CasesDialog* Form2::openCases() {
     if (!m_cases) {
         m_cases = new CasesDialog([this] { return documentProject(); }, this);
+        if (m_tolerance) m_cases->setBands(m_tolerance->result());
         connect(m_cases, &CasesDialog::casesEdited, this,
                 [this](const std::vector<LoadCase>& cases, const QString& unit) { m_document->setCases(cases, unit); });
     }
@@ -1049,6 +1050,10 @@ ToleranceDialog* Form2::openTolerance() {
         m_tolerance = new ToleranceDialog([this] { return documentProject(); }, this);
         connect(m_tolerance, &ToleranceDialog::tolerancesEdited, this,
                 [this](const Tolerances& t) { m_document->setTolerances(t); });
+        // The case plot draws the run's bands.
+        connect(m_tolerance, &ToleranceDialog::ran, this, [this] {
+            if (m_cases) m_cases->setBands(m_tolerance->result());
+        });
     }
     m_tolerance->refresh();
     m_tolerance->show();

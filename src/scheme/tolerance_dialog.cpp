@@ -299,6 +299,7 @@ bool ToleranceDialog::run() {
     });
     progress.reset();
     showResult();
+    emit ran();
     return true;
 }
 

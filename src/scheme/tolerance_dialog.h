@@ -40,6 +40,8 @@ public:
 signals:
     // The tolerances a run was made with, for the project to keep.
     void tolerancesEdited(const Tolerances& tolerances);
+    // A run has finished: its result() is new.
+    void ran();
 
 private:
     void showResult();
