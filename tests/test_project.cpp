@@ -2604,6 +2604,15 @@ void ProjectTest::toleranceByKeyboard() {
     QVERIFY2(names.contains("header.seal.draw: P5–P95"), qPrintable(names.join(" | ")));
     QVERIFY2(names.contains("самоуплотнение «Коллектор уплотняющего пара»: P5–P95"), qPrintable(names.join(" | ")));
     cases->close();
+    // The report carries the run: its table and the tornado after the cases.
+    QVERIFY(scheme->writeReport(dir.filePath("report.pdf")));
+    QProcess pdf;
+    pdf.start("pdftotext", {dir.filePath("report.pdf"), "-"});
+    QVERIFY(pdf.waitForFinished(30000));
+    const QString report = QString::fromUtf8(pdf.readAllStandardOutput()).simplified();
+    QVERIFY(report.contains("Допуски Выборок: 24"));
+    QVERIFY(report.contains("Полосы допусков (проект)"));
+    QVERIFY(report.contains("header.seal.draw"));
 }
 
 void ProjectTest::glandPanelByKeyboard() {

@@ -755,8 +755,13 @@ void Form2::exportResultsDialog() {
 }
 
 ReportInput Form2::reportInput() {
-    return {m_projectPath.isEmpty() ? QString() : QFileInfo(m_projectPath).fileName(), documentProject(),
-            reportScheme(), lastResults(), m_lastGland};
+    ReportInput input{m_projectPath.isEmpty() ? QString() : QFileInfo(m_projectPath).fileName(),
+                      documentProject(), reportScheme(), lastResults(), m_lastGland};
+    if (m_tolerance && m_tolerance->result()) {
+        input.tolerance = m_tolerance->result();
+        input.tornadoQuantity = m_tolerance->tornadoQuantity();
+    }
+    return input;
 }
 
 ReportScheme Form2::reportScheme() const {

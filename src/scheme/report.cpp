@@ -1,11 +1,12 @@
 #include "scheme/report.h"
 
 #include "calc/number_text.h"
-#include "project/file_io.h"
 #include "project/cases.h"
+#include "project/file_io.h"
 #include "project/gland_output.h"
-#include "scheme/cases_dialog.h"
 #include "routines/control_names.h"
+#include "scheme/cases_dialog.h"
+#include "scheme/tolerance_dialog.h"
 
 #include <QBuffer>
 #include <QChartView>
@@ -196,7 +197,7 @@ QString glandSection(const Project& project, const std::optional<GlandSolution>&
 
 // The load cases: every case solved, a table of the headers' nets and the seals' flows, the plot
 // and the self-sealing points.
-QString casesSection(const Project& project, QTextDocument& doc) {
+QString casesSection(const Project& project, QTextDocument& doc, const ToleranceResult* bands) {
     if (project.cases.empty()) return QString();
     const CasesResult r = runCases(project);
     QString html = QStringLiteral("<h2>Режимы</h2>");
@@ -263,11 +264,35 @@ QString casesSection(const Project& project, QTextDocument& doc) {
         html += QStringLiteral("<p>Коллектор %1.</p>").arg(escaped(selfSealingText(s, project.loadUnit)));
     // Made with its chart: a view made empty makes a chart of its own, which setChart would
     // let go of without deleting.
-    QChartView view(casesChart(project, r));
+    QChartView view(casesChart(project, r, bands));
     view.resize(640, 380);
     const QImage image = view.grab().toImage().scaledToWidth(kReportImageWidth, Qt::SmoothTransformation);
     doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("sealcalc:cases")), image);
     return html + QStringLiteral("<p><img src=\"sealcalc:cases\"></p>");
+}
+
+// The last tolerance run: how many samples it solved, each quantity of the project itself with its
+// nominal value and band, and the tornado of the quantity chosen.
+QString toleranceSection(const ToleranceResult& r, const QString& quantity, QTextDocument& doc) {
+    QString html = QStringLiteral("<h2>Допуски</h2><p>Выборок: %1, решено: %2, без решения: %3.</p>")
+                       .arg(r.samples)
+                       .arg(r.solved)
+                       .arg(r.failed);
+    QList<QStringList> rows;
+    const auto cell = [](double v) { return std::isfinite(v) ? formatReading(v) : QString(); };
+    for (const QuantityBand& b : r.outputs)
+        if (!b.caseName)
+            rows << QStringList{b.quantity, cell(b.nominal), cell(b.p5), cell(b.p50), cell(b.p95)};
+    html += QStringLiteral("<h3>Полосы допусков (проект)</h3>") +
+            table({QStringLiteral("Величина"), QStringLiteral("Номинал"), QStringLiteral("P5"),
+                   QStringLiteral("P50"), QStringLiteral("P95")},
+                  rows);
+    if (quantity.isEmpty()) return html;
+    QChartView view(tornadoChart(r, quantity));
+    view.resize(640, 380);
+    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("sealcalc:tornado")),
+                    view.grab().toImage().scaledToWidth(kReportImageWidth, Qt::SmoothTransformation));
+    return html + QStringLiteral("<p><img src=\"sealcalc:tornado\"></p>");
 }
 
 // Where the scheme goes, until the document has it.
@@ -386,7 +411,8 @@ std::unique_ptr<QTextDocument> buildReport(const ReportInput& input, const QSet<
     if (scheme) html += QStringLiteral("<h2>Схема</h2><p>%1</p>").arg(kSchemePlace);
     html += results(input.results);
     html += glandSection(input.project, input.gland);
-    html += casesSection(input.project, *doc);
+    html += casesSection(input.project, *doc, input.tolerance ? &*input.tolerance : nullptr);
+    if (input.tolerance) html += toleranceSection(*input.tolerance, input.tornadoQuantity, *doc);
     html += QStringLiteral("<p><i>Свойства воды и пара: IAPWS-IF97 (промышленная формуляция 1997 г.); "
                            "графики µy и ky построены по формулам.</i></p>");
     html += QStringLiteral("</body></html>");

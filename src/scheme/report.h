@@ -4,6 +4,7 @@
 #include "calc/gland.h"
 #include "project/project_file.h"
 #include "project/results.h"
+#include "project/tolerance.h"
 
 #include <QRect>
 #include <functional>
@@ -28,6 +29,8 @@ struct ReportInput {
     ReportScheme scheme;
     RunResults results;  // of the last run
     std::optional<GlandSolution> gland; // the last solve of the gland system, while it holds
+    std::optional<ToleranceResult> tolerance{}; // the last tolerance run, and its tornado's quantity
+    QString tornadoQuantity = {};
 };
 
 // `newPageHeadings`: the headings (counted in the report's order) that start a new page.

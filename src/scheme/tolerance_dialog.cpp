@@ -334,6 +334,10 @@ void ToleranceDialog::showTornado() {
     showChart(m_tornado, tornadoChart(*m_result, m_quantity->currentText()));
 }
 
+QString ToleranceDialog::tornadoQuantity() const {
+    return m_quantity->currentText();
+}
+
 bool ToleranceDialog::exportCsv(const QString& path) {
     if (!m_result) return false;
     return saveFile(path, toleranceCsv(*m_result), QStringLiteral("допуски"));

@@ -36,6 +36,7 @@ public:
     bool exportCsv(const QString& path);
     bool saveTornado(const QString& path);
     QTableWidget* outputTable() const { return m_outputs; }
+    QString tornadoQuantity() const;
 
 signals:
     // The tolerances a run was made with, for the project to keep.
