@@ -1,5 +1,5 @@
 // Drives the real windows under an X server and saves screenshots of them (the gland system's
-// too: gland.png, air.png, gland-panel.png, gland-typical.png, cases.png):
+// too: gland.png, air.png, gland-panel.png, gland-typical.png, cases.png, tolerance.png):
 //   sealcalc_screenshot OUTPUT_DIR
 // The wizard describes a sample turbine (ЦНД single-flow 3+2 chambers, ЦСД double-flow 2, ЦВД
 // loop-flow 2+2); inlet states, geometry and chamber states are typed into the real controls,
@@ -14,6 +14,7 @@
 #include "scheme/form2.h"
 #include "scheme/message_list.h"
 #include "scheme/study_dialog.h"
+#include "scheme/tolerance_dialog.h"
 #include "wizard/application.h"
 #include "wizard/fonts.h"
 #include "wizard/form1.h"
@@ -172,6 +173,14 @@ int main(int argc, char* argv[]) {
     settle();
     if (!grab(cases, out.filePath("cases.png"))) return 1;
     cases->close();
+    // Its tolerance bands: the usual tolerances, run; the tornado of the sealing header's draw.
+    ToleranceDialog* tolerance = scheme->openTolerance();
+    click(named(tolerance, "btRunTolerance"));
+    auto* quantity = named<QComboBox>(tolerance, "cbTornadoQuantity");
+    quantity->setCurrentIndex(quantity->findText(QStringLiteral("header.seal.draw")));
+    settle();
+    if (!grab(tolerance, out.filePath("tolerance.png"))) return 1;
+    tolerance->close();
     }
     // A gland system from scratch, as the manual walks through it: a turbine without one, the
     // panel after "Типовая схема", then OK and Ctrl+F5.

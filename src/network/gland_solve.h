@@ -26,5 +26,11 @@ struct WearSensitivities {
 std::optional<WearSensitivities>
 wearSensitivities(const Project& project, const GlandSolution& solution,
                   const std::function<std::vector<double>(const Project&, const GlandSolution&)>& quantities);
+// Each input's share of the variance of y over the first `count` samples that have a value (inputs[i]
+// the inputs of sample i): the squared standardised coefficients of the least-squares fit of y on
+// the inputs (an input that does not vary gets 0), scaled down to sum to 1 where they sum to more;
+// NaN everywhere where y does not vary or there are too few samples.
+std::vector<double> varianceShares(const std::vector<std::vector<double>>& inputs,
+                                   const std::vector<double>& y, int count);
 // The project with every clearance of one seal multiplied by `factor`.
 Project withSealWear(const Project& project, Group group, Seal seal, double factor);

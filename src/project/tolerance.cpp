@@ -7,7 +7,6 @@
 #include "project/results.h"
 #include "project/runs.h"
 
-#include <Eigen/Dense>
 #include <QJsonArray>
 #include <algorithm>
 #include <cmath>
@@ -189,54 +188,6 @@ void describe(std::vector<double> values, double& mean, double& sd, double& p5, 
     p5 = percentile(values, 0.05);
     p50 = percentile(values, 0.5);
     p95 = percentile(values, 0.95);
-}
-
-// Each input's share of the variance of y over the samples with a value: the squared standardised
-// coefficients of the least-squares fit of y on the inputs (an input that does not vary gets 0),
-// scaled down to sum to 1 where they sum to more. NaN everywhere where y does not vary.
-std::vector<double> varianceShares(const std::vector<std::vector<double>>& inputs,
-                                   const std::vector<double>& y, int count) {
-    std::vector<int> rows;
-    for (int i = 0; i < count; ++i)
-        if (std::isfinite(y[i]) && !inputs[i].empty()) rows.push_back(i);
-    const std::size_t k = rows.empty() ? 0 : inputs[rows.front()].size();
-    std::vector<double> shares(k, kNaN);
-    if (rows.size() < k + 2) return shares;
-    const auto m = Eigen::Index(rows.size());
-    Eigen::MatrixXd X(m, Eigen::Index(k));
-    Eigen::VectorXd Y(m);
-    for (Eigen::Index r = 0; r < m; ++r) {
-        Y[r] = y[rows[r]];
-        for (std::size_t j = 0; j < k; ++j)
-            X(r, Eigen::Index(j)) = inputs[rows[r]][j];
-    }
-    const Eigen::RowVectorXd meanX = X.colwise().mean();
-    X.rowwise() -= meanX;
-    Y.array() -= Y.mean();
-    const double sdY = std::sqrt(Y.squaredNorm() / double(m - 1));
-    if (!(sdY > 0)) return shares;
-    // Only the inputs that vary take part in the fit.
-    std::vector<Eigen::Index> varying;
-    for (std::size_t j = 0; j < k; ++j) {
-        shares[j] = 0;
-        if (X.col(Eigen::Index(j)).squaredNorm() > 0) varying.push_back(Eigen::Index(j));
-    }
-    if (varying.empty()) return shares;
-    Eigen::MatrixXd V(m, Eigen::Index(varying.size()));
-    for (std::size_t c = 0; c < varying.size(); ++c)
-        V.col(Eigen::Index(c)) = X.col(varying[c]);
-    const Eigen::VectorXd b = V.colPivHouseholderQr().solve(Y);
-    double sum = 0;
-    for (std::size_t c = 0; c < varying.size(); ++c) {
-        const double sdX = std::sqrt(V.col(Eigen::Index(c)).squaredNorm() / double(m - 1));
-        const double src = b[Eigen::Index(c)] * sdX / sdY;
-        shares[std::size_t(varying[c])] = src * src;
-        sum += src * src;
-    }
-    if (sum > 1)
-        for (double& s : shares)
-            s /= sum;
-    return shares;
 }
 
 QStringList samplesHeader(const Project& project, const std::vector<QString>& names) {

@@ -94,7 +94,7 @@ QChart* tornadoChart(const ToleranceResult& r, const QString& quantity) {
     chart->addAxis(names, Qt::AlignLeft);
     series->attachAxis(names);
     auto* values = new QValueAxis;
-    values->setTitleText(QStringLiteral("на единицу коэффициента износа"));
+    values->setTitleText(QStringLiteral("на единицу износа"));
     values->setLabelFormat(QStringLiteral("%.3g"));
     values->setRange(-largest * 1.05 - 1e-300, largest * 1.05 + 1e-300);
     chart->addAxis(values, Qt::AlignBottom);
@@ -125,6 +125,7 @@ ToleranceDialog::ToleranceDialog(std::function<Project()> project, QWidget* pare
     m_distribution->setObjectName(QStringLiteral("cbTolDistribution"));
     m_distribution->setAccessibleName(QStringLiteral("Распределение"));
     m_distribution->addItems({QStringLiteral("равномерное"), QStringLiteral("нормальное (σ = w/2, не шире ±w)")});
+    m_distribution->setMaximumWidth(300);
     form->addRow(QStringLiteral("&Распределение:"), m_distribution);
     auto* clearanceRow = new QHBoxLayout;
     m_clearance = new QLineEdit(this);
@@ -144,7 +145,8 @@ ToleranceDialog::ToleranceDialog(std::function<Project()> project, QWidget* pare
     form->addRow(clearanceLabel, clearanceRow);
     m_wearMin = field("edTolWearMin", QStringLiteral("Износ &от:"), QStringLiteral("Коэффициент износа от"),
                       QStringLiteral("Один коэффициент на уплотнение умножает все его зазоры; пусто — без износа"));
-    m_wearMax = field("edTolWearMax", QStringLiteral("Износ д&о:"), QStringLiteral("Коэффициент износа до"), QString());
+    m_wearMax = field("edTolWearMax", QStringLiteral("Износ &до:"), QStringLiteral("Коэффициент износа до"),
+                      QString());
     m_muY = field("edTolMuY", QStringLiteral("µ&y ±:"), QStringLiteral("Относительная полуширина допуска µy"),
                   QStringLiteral("Доля µy; пусто — не варьируется"));
     m_kY = field("edTolKY", QStringLiteral("&ky ±:"), QStringLiteral("Относительная полуширина допуска ky"),
@@ -165,7 +167,7 @@ ToleranceDialog::ToleranceDialog(std::function<Project()> project, QWidget* pare
     m_quantity = new QComboBox(this);
     m_quantity->setObjectName(QStringLiteral("cbTornadoQuantity"));
     m_quantity->setAccessibleName(QStringLiteral("Величина торнадо"));
-    auto* quantityLabel = new QLabel(QStringLiteral("&Величина торнадо:"), this);
+    auto* quantityLabel = new QLabel(QStringLiteral("Велич&ина торнадо:"), this);
     quantityLabel->setBuddy(m_quantity);
     m_tornado = new QChartView(new QChart, this);
     m_tornado->setObjectName(QStringLiteral("chartTornado"));
@@ -187,7 +189,7 @@ ToleranceDialog::ToleranceDialog(std::function<Project()> project, QWidget* pare
     run->setObjectName(QStringLiteral("btRunTolerance"));
     auto* csv = new QPushButton(QStringLiteral("Экспорт &CSV…"), this);
     csv->setObjectName(QStringLiteral("btToleranceCsv"));
-    auto* plot = new QPushButton(QStringLiteral("Сохранить то&рнадо…"), this);
+    auto* plot = new QPushButton(QStringLiteral("&Сохранить торнадо…"), this);
     plot->setObjectName(QStringLiteral("btTornadoPlot"));
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     auto* buttons = new QHBoxLayout;
