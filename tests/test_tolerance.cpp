@@ -41,6 +41,7 @@ private slots:
     void tolerancesGoThroughTheFile();
     void derivativesAgainstSeparateSolves();
     void sharesNameTheSealThatMatters();
+    void samplesFileInOrderAcrossChunks();
 };
 
 void ToleranceTest::percentilesByHand_data() {
@@ -116,9 +117,11 @@ void ToleranceTest::sameOnOneAndTwoThreads() {
     const Project p = example(40);
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     QByteArray rowsOne, rowsTwo;
-    const ToleranceResult one = runTolerance(p, *p.tolerances, &rowsOne);
+    const ToleranceResult one =
+        runTolerance(p, *p.tolerances, [&](const QByteArray& piece) { rowsOne += piece; });
     QThreadPool::globalInstance()->setMaxThreadCount(2);
-    const ToleranceResult two = runTolerance(p, *p.tolerances, &rowsTwo);
+    const ToleranceResult two =
+        runTolerance(p, *p.tolerances, [&](const QByteArray& piece) { rowsTwo += piece; });
     QCOMPARE(toleranceJson(two), toleranceJson(one));
     QCOMPARE(rowsTwo, rowsOne);
     QCOMPARE(one.solved + one.failed, 40);
@@ -138,7 +141,7 @@ void ToleranceTest::aSampleRowSolvesAgain() {
     // tolerance, 1e-9 of the largest flow).
     const Project p = example(4);
     QByteArray rows;
-    runTolerance(p, *p.tolerances, &rows);
+    runTolerance(p, *p.tolerances, [&](const QByteArray& piece) { rows += piece; });
     const QStringList lines = QString::fromUtf8(rows).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const QStringList header = lines.front().split(';');
     QStringList row;
@@ -266,6 +269,25 @@ void ToleranceTest::sharesNameTheSealThatMatters() {
     for (const auto& [quantity, sum] : sums)
         QVERIFY2(sum <= 1 + 1e-12, qPrintable(quantity));
     QVERIFY(sums.at("seal.CVD.front.outward") > 0.95);
+}
+
+void ToleranceTest::samplesFileInOrderAcrossChunks() {
+    // More samples than are handed to the threads at a time: the file still lists every sample
+    // once, in order, each piece written as its chunk ends.
+    Project p = example(1100);
+    p.cases.clear();
+    QByteArray rows;
+    int pieces = 0;
+    const ToleranceResult r = runTolerance(p, *p.tolerances, [&](const QByteArray& piece) {
+        rows += piece;
+        ++pieces;
+    });
+    QCOMPARE(r.solved + r.failed, 1100);
+    QVERIFY(pieces >= 3); // the header, then each chunk
+    const QStringList lines = QString::fromUtf8(rows).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + 1100);
+    for (int i = 0; i < 1100; ++i)
+        QVERIFY2(lines[1 + i].startsWith(QString::number(i) + ";;"), qPrintable(lines[1 + i].left(20)));
 }
 
 QTEST_GUILESS_MAIN(ToleranceTest)

@@ -213,8 +213,11 @@ int main(int argc, char* argv[]) {
             if (!number || s > 9007199254740992ull) return fail(QStringLiteral("--seed: целое число от 0 до 2^53"));
             t.seed = double(s);
         }
-        QByteArray rows;
-        const ToleranceResult result = runTolerance(*read.project, t, parser.isSet(samplesOut) ? &rows : nullptr);
+        std::optional<AtomicFileWriter> rows;
+        if (parser.isSet(samplesOut)) rows.emplace(parser.value(samplesOut));
+        const ToleranceResult result = runTolerance(
+            *read.project, t,
+            rows ? SamplesOut([&](const QByteArray& piece) { rows->write(piece); }) : SamplesOut());
         text = csv ? toleranceCsv(result) : QJsonDocument(toleranceJson(result)).toJson(QJsonDocument::Indented);
         for (const QString& m : result.nominalMessages)
             std::fprintf(stderr, "sealcalc-batch: номинал: %s\n", qPrintable(m));
@@ -222,8 +225,8 @@ int main(int argc, char* argv[]) {
             status = 3;
             std::fprintf(stderr, "sealcalc-batch: без решения %d выборок из %d\n", result.failed, result.samples);
         }
-        if (parser.isSet(samplesOut))
-            if (const auto failure = writeFileAtomically(parser.value(samplesOut), rows))
+        if (rows)
+            if (const auto failure = rows->commit())
                 return fail(QStringLiteral("не удалось записать файл «%1»: %2").arg(parser.value(samplesOut), *failure));
     } else if (parser.isSet(cases)) {
         if (read.project->cases.empty()) return fail(QStringLiteral("--cases: в проекте нет режимов (\"cases\")"));

@@ -73,28 +73,44 @@ std::optional<QString> notAWritableTarget(const QString& path) {
     return std::nullopt;
 }
 
-std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& data) {
+AtomicFileWriter::AtomicFileWriter(const QString& path) : m_file(new QSaveFile(path)), m_path(path) {
     // The temporary file is renamed over the target: a device, a FIFO or a folder there would be
     // replaced by an ordinary file.
-    if (const auto refusal = notAWritableTarget(path)) return refusal;
-    QSaveFile file(path);
+    m_failure = notAWritableTarget(path);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) return russianFileError(file, errno);
-    // A short write is a failure too; flush before the commit so that a full disk shows here.
+    if (!m_failure && !m_file->open(QIODevice::WriteOnly)) m_failure = russianFileError(*m_file, errno);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    delete m_file; // uncommitted: the old file stays
+}
+
+void AtomicFileWriter::write(const QByteArray& data) {
+    if (m_failure) return;
+    // A short write is a failure too.
     errno = 0;
-    if (file.write(data) != data.size() || !file.flush()) {
-        const QString reason = russianFileError(file, errno);
-        file.cancelWriting();
-        return reason;
-    }
+    if (m_file->write(data) != data.size()) m_failure = russianFileError(*m_file, errno);
+}
+
+std::optional<QString> AtomicFileWriter::commit() {
+    // Flushed before the commit so that a full disk shows here.
+    errno = 0;
+    if (!m_failure && !m_file->flush()) m_failure = russianFileError(*m_file, errno);
     // Checked again: the target may have changed while the data was written.
-    if (const auto refusal = notAWritableTarget(path)) {
-        file.cancelWriting();
-        return refusal;
+    if (!m_failure) m_failure = notAWritableTarget(m_path);
+    if (m_failure) {
+        m_file->cancelWriting();
+        return m_failure;
     }
     errno = 0;
-    if (!file.commit()) return russianFileError(file, errno);
+    if (!m_file->commit()) return russianFileError(*m_file, errno);
     return std::nullopt;
+}
+
+std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& data) {
+    AtomicFileWriter file(path);
+    file.write(data);
+    return file.commit();
 }
 
 std::optional<QString> notARegularFile(const QString& path) {

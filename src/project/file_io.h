@@ -19,6 +19,22 @@ std::optional<QString> notAWritableTarget(const QString& path);
 // are written (a link to one is written through). Returns the reason
 // of a failure, or nothing on success.
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& data);
+// A file written piece by piece on the same terms: the old one is replaced only by commit(), after
+// every piece reached the disk. A failed piece fails the rest and the commit.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const QString& path);
+    ~AtomicFileWriter();
+    void write(const QByteArray& data);
+    // The reason of the first failure, or nothing when the file now has every piece.
+    std::optional<QString> commit();
+
+private:
+    class QSaveFile* m_file;
+    QString m_path;
+    std::optional<QString> m_failure;
+};
+
 // The same for a file the engineer asked for: on a failure it says "Не удалось сохранить `what` в
 // файл …" with the reason, and returns false.
 bool saveFile(const QString& path, const QByteArray& data, const QString& what);

@@ -220,8 +220,8 @@ QStringList sampleRow(std::uint64_t index, const Unit& unit, const SampledGeomet
 }
 } // namespace
 
-ToleranceResult runTolerance(const Project& project, const Tolerances& tolerances, QByteArray* samplesOut,
-                             const std::function<bool(int, int)>& progress) {
+ToleranceResult runTolerance(const Project& project, const Tolerances& tolerances,
+                             const SamplesOut& samplesOut, const std::function<bool(int, int)>& progress) {
     ToleranceResult result;
     result.samples = tolerances.samples;
     result.seed = tolerances.seed;
@@ -246,7 +246,13 @@ ToleranceResult runTolerance(const Project& project, const Tolerances& tolerance
     std::vector<std::vector<std::optional<double>>> selfSealing(n);
     std::vector<std::vector<double>> wears(n);
     std::vector<char> ok(n, 0);
-    std::vector<QByteArray> rows(samplesOut ? n : 0);
+    std::vector<QByteArray> rows(samplesOut ? std::min(n, kChunk) : 0); // the chunk's, by sample
+    if (samplesOut) {
+        std::vector<QString> names;
+        for (const auto& [name, value] : nominalValues.front())
+            names.push_back(name);
+        samplesOut(QByteArray("\xEF\xBB\xBF") + csvLine(samplesHeader(project, names)).toUtf8());
+    }
     const auto sample = [&](int i) {
         const SampledGeometry geometry = sampleGeometry(project, tolerances, std::uint64_t(i));
         wears[i] = geometry.wear;
@@ -265,7 +271,7 @@ ToleranceResult runTolerance(const Project& project, const Tolerances& tolerance
             QString text;
             for (std::size_t u = 0; u < units.size(); ++u)
                 text += csvLine(sampleRow(std::uint64_t(i), units[u], geometry, got[u]));
-            rows[i] = text.toUtf8();
+            rows[i % kChunk] = text.toUtf8();
         }
         if (!all) return; // counted and left out
         ok[i] = 1;
@@ -287,6 +293,12 @@ ToleranceResult runTolerance(const Project& project, const Tolerances& tolerance
             for (int i = first; i < last; ++i)
                 sample(i);
         });
+        if (samplesOut) {
+            QByteArray chunk;
+            for (int i = done; i < end; ++i)
+                chunk += rows[i % kChunk];
+            samplesOut(chunk);
+        }
         done = end;
     }
     for (int i = 0; i < done; ++i)
@@ -340,14 +352,6 @@ ToleranceResult runTolerance(const Project& project, const Tolerances& tolerance
                 result.sensitivities.push_back(w);
             }
         }
-    }
-    if (samplesOut) {
-        std::vector<QString> names;
-        for (const auto& [name, value] : nominalValues.front())
-            names.push_back(name);
-        *samplesOut = QByteArray("\xEF\xBB\xBF") + csvLine(samplesHeader(project, names)).toUtf8();
-        for (int i = 0; i < done; ++i)
-            *samplesOut += rows[i];
     }
     return result;
 }

@@ -75,9 +75,12 @@ struct ToleranceResult {
 };
 
 // Samples the project's tolerances (`samples` and `seed` replace the project's where given); each
-// sample solved warm from the nominal solution of the project or case. `samplesOut` receives one
-// CSV row per sample and case (header row first). `progress(done, total)` may return false to stop.
-ToleranceResult runTolerance(const Project& project, const Tolerances& tolerances, QByteArray* samplesOut = nullptr,
+// sample solved warm from the nominal solution of the project or case. `samplesOut` receives the
+// samples' CSV piece by piece, in order: the header row, then a row per sample and case (so that a
+// million samples never sit in memory as text). `progress(done, total)` may return false to stop.
+using SamplesOut = std::function<void(const QByteArray&)>;
+ToleranceResult runTolerance(const Project& project, const Tolerances& tolerances,
+                             const SamplesOut& samplesOut = {},
                              const std::function<bool(int, int)>& progress = {});
 
 QJsonObject toleranceJson(const ToleranceResult& result);
