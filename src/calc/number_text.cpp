@@ -55,6 +55,15 @@ std::optional<std::int32_t> parseInteger(QStringView text) {
     return static_cast<std::int32_t>(value);
 }
 
+std::optional<std::optional<double>> parseOptionalNumber(const QString& text) {
+    QString normal = text.trimmed();
+    if (normal.isEmpty()) return std::optional<double>();
+    normal.replace(QLatin1Char(','), QLatin1Char('.'));
+    const auto v = parseFloat(normal, QLatin1Char('.'));
+    if (!v) return std::nullopt;
+    return std::optional<double>(*v);
+}
+
 std::optional<double> parseFloat(QStringView text, QChar separator) {
     // Check the grammar and build an ASCII copy with a point for from_chars.
     char buffer[64];

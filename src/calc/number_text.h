@@ -15,6 +15,9 @@ std::optional<std::int32_t> parseInteger(QStringView text);
 // separator and digits, optionally E/e, optional sign and digits, spaces. Too large is not a number,
 // too small reads as 0.
 std::optional<double> parseFloat(QStringView text, QChar separator);
+// A table cell or field of the panels: empty (after trimming) is "not given" (an empty inner
+// optional); otherwise a number with a point or a comma before the fraction, or nothing at all.
+std::optional<std::optional<double>> parseOptionalNumber(const QString& text);
 
 // The conversions whose failure reaches the standard error box.
 std::int32_t textToInteger(const QString& text);

@@ -69,6 +69,25 @@ Project unitProject(const Project& project, const Unit& unit) {
 }
 } // namespace
 
+std::optional<QString> toleranceFault(const Tolerances& t) {
+    if (!(t.samples >= 1 && t.samples <= 1000000)) return QStringLiteral("число выборок — от 1 до 1000000");
+    if (!(t.seed >= 0 && t.seed <= 9007199254740992.0) || std::floor(t.seed) != t.seed)
+        return QStringLiteral("начальное число — целое от 0 до 2^53");
+    if (t.clearance && !t.clearance->mm && !(t.clearance->value >= 0 && t.clearance->value < 1))
+        return QStringLiteral("относительная полуширина зазора — от 0 до 1 (не включая 1)");
+    if (t.clearance && t.clearance->mm && !(t.clearance->value >= 0 && t.clearance->value <= 100))
+        return QStringLiteral("полуширина зазора в мм — от 0 до 100");
+    for (const auto& [v, what] : {std::pair{t.muY, "µy"}, std::pair{t.kY, "ky"}})
+        if (v && !(*v >= 0 && *v < 1))
+            return QStringLiteral("относительная полуширина %1 — от 0 до 1 (не включая 1)")
+                .arg(QString::fromUtf8(what));
+    if (bool(t.wearMin) != bool(t.wearMax)) return QStringLiteral("задайте износ и «от», и «до»");
+    if (t.wearMin && !(*t.wearMin > 0)) return QStringLiteral("износ «от» должен быть больше нуля");
+    if (t.wearMin && *t.wearMin > *t.wearMax) return QStringLiteral("износ «от» больше, чем «до»");
+    if (t.wearMax && !(*t.wearMax <= 100)) return QStringLiteral("износ «до» не больше 100");
+    return std::nullopt;
+}
+
 SampledGeometry sampleGeometry(const Project& project, const Tolerances& t, std::uint64_t index) {
     Stream s = streamFor(t.seed, index);
     SampledGeometry out;

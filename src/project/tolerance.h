@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+// Why the tolerances cannot be, or nothing: the rules the project file keeps, for what a window
+// has typed.
+std::optional<QString> toleranceFault(const Tolerances& tolerances);
+
 // The geometry of one sample: each seal's wear factor (present groups in the order CND, CSD, CVD,
 // front then back) and each section's δ, µy and ky, the wear already applied to δ. A function of
 // (seed, index) alone, whatever thread draws it.

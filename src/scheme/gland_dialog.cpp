@@ -85,15 +85,8 @@ QString numberText(std::optional<double> v) {
     return v ? formatEditor(*v) : QString();
 }
 
-// An empty cell is "not given"; a point or a comma before the fraction.
 std::optional<std::optional<double>> cellNumber(const QTableWidgetItem* item) {
-    const QString text = item ? item->text().trimmed() : QString();
-    if (text.isEmpty()) return std::optional<double>();
-    QString normal = text;
-    normal.replace(QLatin1Char(','), QLatin1Char('.'));
-    const auto v = parseFloat(normal, QLatin1Char('.'));
-    if (!v) return std::nullopt;
-    return std::optional<double>(*v);
+    return parseOptionalNumber(item ? item->text() : QString());
 }
 } // namespace
 
@@ -613,15 +606,13 @@ void GlandDialog::complainOuter(int row, int column, const QString& text) {
 bool GlandDialog::readAirSide(const std::vector<GlandHeader>& headers) {
     Hall hall;
     for (const auto& [edit, target] : {std::pair{m_hallP, &hall.p}, std::pair{m_hallT, &hall.t}}) {
-        QString text = edit->text().trimmed();
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-        const auto v = parseFloat(text, QLatin1Char('.'));
-        if (!v) {
+        const auto v = parseOptionalNumber(edit->text());
+        if (!v || !*v) {
             m_error->setText(QStringLiteral("Машинный зал: «%1» — не число").arg(edit->text()));
             edit->setFocus();
             return false;
         }
-        *target = *v;
+        *target = **v;
     }
     if (const auto fault = hallFault(hall)) {
         m_error->setText(QStringLiteral("Машинный зал: %1").arg(*fault));

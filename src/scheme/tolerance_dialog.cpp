@@ -32,38 +32,14 @@ QString fieldText(std::optional<double> v) {
     return v ? formatEditor(*v) : QString();
 }
 
-// An empty field is "not given"; a point or a comma before the fraction.
 std::optional<std::optional<double>> fieldNumber(const QLineEdit* edit) {
-    QString text = edit->text().trimmed();
-    if (text.isEmpty()) return std::optional<double>();
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    const auto v = parseFloat(text, QLatin1Char('.'));
-    if (!v) return std::nullopt;
-    return std::optional<double>(*v);
+    return parseOptionalNumber(edit->text());
 }
 
 QString reading(double v) {
     return std::isfinite(v) ? formatReading(v) : QString();
 }
 } // namespace
-
-std::optional<QString> toleranceFault(const Tolerances& t) {
-    if (!(t.samples >= 1 && t.samples <= 1000000)) return QStringLiteral("число выборок — от 1 до 1000000");
-    if (!(t.seed >= 0 && t.seed <= 9007199254740992.0) || std::floor(t.seed) != t.seed)
-        return QStringLiteral("начальное число — целое от 0 до 2^53");
-    if (t.clearance && !t.clearance->mm && !(t.clearance->value >= 0 && t.clearance->value < 1))
-        return QStringLiteral("относительная полуширина зазора — от 0 до 1 (не включая 1)");
-    if (t.clearance && t.clearance->mm && !(t.clearance->value >= 0 && t.clearance->value <= 100))
-        return QStringLiteral("полуширина зазора в мм — от 0 до 100");
-    for (const auto& [v, what] : {std::pair{t.muY, "µy"}, std::pair{t.kY, "ky"}})
-        if (v && !(*v >= 0 && *v < 1))
-            return QStringLiteral("относительная полуширина %1 — от 0 до 1 (не включая 1)").arg(QString::fromUtf8(what));
-    if (bool(t.wearMin) != bool(t.wearMax)) return QStringLiteral("задайте износ и «от», и «до»");
-    if (t.wearMin && !(*t.wearMin > 0)) return QStringLiteral("износ «от» должен быть больше нуля");
-    if (t.wearMin && *t.wearMin > *t.wearMax) return QStringLiteral("износ «от» больше, чем «до»");
-    if (t.wearMax && !(*t.wearMax <= 100)) return QStringLiteral("износ «до» не больше 100");
-    return std::nullopt;
-}
 
 QChart* tornadoChart(const ToleranceResult& r, const QString& quantity) {
     auto* chart = new QChart;

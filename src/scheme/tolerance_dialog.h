@@ -19,9 +19,6 @@ class QTableWidget;
 // The tornado: the quantity's derivative with respect to each seal's wear, largest at the top.
 QChart* tornadoChart(const ToleranceResult& result, const QString& quantity);
 
-// Why the tolerances cannot be, or nothing: the rules the project file keeps.
-std::optional<QString> toleranceFault(const Tolerances& tolerances);
-
 class ToleranceDialog : public QDialog {
     Q_OBJECT
 public:
