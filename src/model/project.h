@@ -205,6 +205,24 @@ struct Tolerances {
     bool operator==(const Tolerances&) const = default;
 };
 
+// What a plant measured ("measurements"; optional): a quantity by the name the tolerance outputs
+// use (or "header.ID.tMix"), in a load case or the project itself, with its standard deviation.
+struct Measurement {
+    std::optional<QString> caseName; // nothing: the project itself
+    QString quantity;
+    double value = 0, sigma = 1;
+    bool operator==(const Measurement&) const = default;
+};
+
+// What the diagnosis fits ("fit"; optional): a wear factor per chosen seal ("wear.CVD.front"),
+// multiplying every clearance of that seal, with a Gaussian prior around the design.
+inline constexpr double kWearLowest = 0.2, kWearHighest = 5;
+struct FitSettings {
+    QStringList parameters;
+    double priorValue = 1, priorSigma = 0.5;
+    bool operator==(const FitSettings&) const = default;
+};
+
 struct Project {
     bool singleCylinder = false;
     LeakageModel leakageModel = LeakageModel::Method; // "leakageModel"; absent in older files
@@ -217,6 +235,8 @@ struct Project {
     std::vector<LoadCase> cases; // "cases"; none in older files
     QString loadUnit = QStringLiteral("%"); // "loadUnit": what the cases' load is counted in (% or МВт)
     std::optional<Tolerances> tolerances;
+    std::vector<Measurement> measurements;
+    std::optional<FitSettings> fit;
 
     const ProjectGroup& group(Group g) const { return groups[int(g)]; }
     const OuterSection* outerSection(Group g, Seal seal) const {

@@ -1,14 +1,16 @@
 // sealcalc-batch [--model method|critical|smooth] [--format json|csv] [--output FILE]
-// [--vary WHAT=FROM:TO:STEPS] [--solve] [--cases] PROJECT.json: computes a project as F5 in the window would,
-// with --solve the gland system solved first.
+// [--vary WHAT=FROM:TO:STEPS] [--solve] [--cases] [--tolerance] [--fit [--fitted-project OUT]] PROJECT.json:
+// computes a project as F5 in the window would, with --solve the gland system solved first.
 #include "calc/number_text.h"
-#include "project/batch.h"
-#include "project/file_io.h"
-#include "project/cases.h"
-#include "project/tolerance.h"
-#include "project/gland_output.h"
-#include "project/study.h"
 #include "network/gland_solve.h"
+#include "project/batch.h"
+#include "project/cases.h"
+#include "project/diagnosis.h"
+#include "project/file_io.h"
+#include "project/gland_output.h"
+#include "project/project_file.h"
+#include "project/study.h"
+#include "project/tolerance.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -130,6 +132,23 @@ int main(int argc, char* argv[]) {
                        "clearance, muY and kY as solved, every quantity) to FILE."),
         QStringLiteral("FILE"));
     parser.addOption(samplesOut);
+    const QCommandLineOption fit(
+        QStringLiteral("fit"),
+        QStringLiteral(
+            "Diagnosis: fit the wear factor of every seal the project's \"fit\" names (each multiplying all "
+            "the seal's clearances, within 0.2 .. 5, with the Gaussian prior of \"fit\") to its "
+            "\"measurements\", and print {\"fit\": {\"converged\", \"iterations\", \"chi2\", \"dof\", "
+            "\"pValue\", \"parameters\", \"correlation\", \"residuals\", \"warnings\"}} as JSON. Exit "
+            "status 3 when the fit does not converge or a measured case has no solution at the factors "
+            "found."));
+    parser.addOption(fit);
+    const QCommandLineOption fittedOut(
+        QStringLiteral("fitted-project"),
+        QStringLiteral(
+            "With --fit: write the project with each fitted seal's clearances multiplied by its factor to "
+            "FILE."),
+        QStringLiteral("FILE"));
+    parser.addOption(fittedOut);
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (JSON)."));
     if (!parser.parse(QCoreApplication::arguments())) return fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -161,7 +180,7 @@ int main(int argc, char* argv[]) {
     }
     // Where the results go is checked before anything is computed: a long run must not end in
     // "cannot write".
-    for (const QCommandLineOption* target : {&output, &samplesOut}) {
+    for (const QCommandLineOption* target : {&output, &samplesOut, &fittedOut}) {
         if (!parser.isSet(*target)) continue;
         const QString out = parser.value(*target);
         const auto refuse = [&](const QString& why) {
@@ -195,6 +214,18 @@ int main(int argc, char* argv[]) {
         // A study is a table first: CSV unless JSON is asked for.
         text = parser.isSet(format) && !csv ? QJsonDocument(studyJson(result)).toJson(QJsonDocument::Indented)
                                             : studyCsv(result);
+    } else if (parser.isSet(fit)) {
+        if (const auto fault = diagnosisFault(*read.project)) return fail(QStringLiteral("--fit: ") + *fault);
+        const DiagnosisResult result = runDiagnosis(*read.project);
+        text = QJsonDocument(diagnosisJson(result)).toJson(QJsonDocument::Indented);
+        for (const QString& m : result.messages)
+            std::fprintf(stderr, "sealcalc-batch: %s\n", qPrintable(m));
+        if (!result.converged || !result.solvedAtOptimum) status = 3;
+        if (parser.isSet(fittedOut) && status == 0)
+            if (const auto failure = writeFileAtomically(parser.value(fittedOut),
+                                                         writeProject(fittedProject(*read.project, result))))
+                return fail(QStringLiteral("не удалось записать файл «%1»: %2")
+                                .arg(parser.value(fittedOut), *failure));
     } else if (parser.isSet(tolerance)) {
         if (!read.project->tolerances)
             return fail(QStringLiteral("--tolerance: в проекте нет допусков (\"tolerances\")"));

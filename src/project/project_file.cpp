@@ -5,6 +5,7 @@
 #include "calc/number_text.h"
 
 #include "project/cases.h"
+#include "project/diagnosis.h"
 #include "project/file_io.h"
 #include "routines/control_names.h"
 
@@ -712,15 +713,113 @@ void readCases(const QJsonValue& value, Project& p) {
     }
 }
 
+// "measurements": [{"case", "quantity", "value", "sigma"}, ...]; a case named must be the
+// project's, and the quantity one its solve gives there.
+void readMeasurements(const QJsonValue& value, Project& p) {
+    const QStringList at{QStringLiteral("measurements")};
+    if (!value.isArray()) failAt(at, QStringLiteral("\"measurements\" должно быть массивом измерений"));
+    const QJsonArray list = value.toArray();
+    for (int i = 0; i < list.size(); ++i) {
+        const QStringList here = at + QStringList{QString::number(i)};
+        const QString what = QStringLiteral("измерение %1").arg(i + 1);
+        if (!list[i].isObject()) failAt(here, QStringLiteral("%1 должно быть объектом").arg(what));
+        const QJsonObject o = list[i].toObject();
+        refuseUnknownKeys(o, here, {"case", "quantity", "value", "sigma"}, what);
+        Measurement m;
+        const QJsonValue c = o.value("case");
+        if (!c.isUndefined() && !c.isNull()) {
+            const auto known = std::find_if(p.cases.begin(), p.cases.end(),
+                                            [&](const LoadCase& lc) { return lc.name == c.toString(); });
+            if (!c.isString() || known == p.cases.end())
+                failAt(
+                    here + QStringList{"case"},
+                    QStringLiteral("%1: неизвестный режим %2").arg(what, quoted(c.toVariant().toString())));
+            m.caseName = c.toString();
+        }
+        const QJsonValue q = o.value("quantity");
+        if (!q.isString())
+            failAt(here + QStringList{"quantity"}, QStringLiteral("%1: нет величины \"quantity\"").arg(what));
+        const LoadCase* lc = nullptr;
+        for (const LoadCase& k : p.cases)
+            if (m.caseName && k.name == *m.caseName) lc = &k;
+        if (!measurableNames(lc ? projectForCase(p, *lc) : p).contains(q.toString()))
+            failAt(here + QStringList{"quantity"},
+                   QStringLiteral("%1: неизвестная величина %2 (нужна величина расчёта, например "
+                                  "header.ID.spill или chamber.CVD.3.p)")
+                       .arg(what, quoted(q.toString())));
+        m.quantity = q.toString();
+        const auto v = optionalNumberAt(o, "value", here, what);
+        if (!v) failAt(here, QStringLiteral("%1: нет значения \"value\"").arg(what));
+        m.value = *v;
+        const auto sigma = optionalNumberAt(o, "sigma", here, what);
+        if (!sigma) failAt(here, QStringLiteral("%1: нет СКО \"sigma\"").arg(what));
+        if (!(*sigma > 0))
+            failAt(here + QStringList{"sigma"},
+                   QStringLiteral("%1: \"sigma\" должно быть больше нуля").arg(what));
+        m.sigma = *sigma;
+        p.measurements.push_back(m);
+    }
+}
+
+// "fit": {"parameters": ["wear.CVD.front", ...], "prior": {"value", "sigma"}}.
+FitSettings readFit(const QJsonValue& value, const Project& p) {
+    const QStringList at{QStringLiteral("fit")};
+    const QString what = QStringLiteral("подбор износа");
+    if (!value.isObject())
+        failAt(at, QStringLiteral("\"fit\" должно быть объектом {\"parameters\", \"prior\"}"));
+    const QJsonObject o = value.toObject();
+    refuseUnknownKeys(o, at, {"parameters", "prior"}, what);
+    FitSettings fit;
+    const QJsonValue parameters = o.value("parameters");
+    if (!parameters.isArray())
+        failAt(at + QStringList{"parameters"},
+               QStringLiteral("%1: \"parameters\" должно быть массивом").arg(what));
+    const QJsonArray list = parameters.toArray();
+    for (int i = 0; i < list.size(); ++i) {
+        const QString name = list[i].toString();
+        if (!list[i].isString() || !wearParameter(p, name))
+            failAt(
+                at + QStringList{"parameters", QString::number(i)},
+                QStringLiteral("%1: %2 не уплотнение проекта (нужно wear.ГРУППА.front или wear.ГРУППА.back)")
+                    .arg(what, quoted(list[i].toVariant().toString())));
+        if (fit.parameters.contains(name))
+            failAt(at + QStringList{"parameters", QString::number(i)},
+                   QStringLiteral("%1: %2 указано дважды").arg(what, quoted(name)));
+        fit.parameters << name;
+    }
+    const QJsonValue prior = o.value("prior");
+    if (!prior.isUndefined() && !prior.isNull()) {
+        const QStringList here = at + QStringList{"prior"};
+        const QString part = what + QStringLiteral(", априорное");
+        if (!prior.isObject())
+            failAt(here,
+                   QStringLiteral("%1: \"prior\" должно быть объектом {\"value\", \"sigma\"}").arg(what));
+        refuseUnknownKeys(prior.toObject(), here, {"value", "sigma"}, part);
+        if (const auto v = optionalNumberAt(prior.toObject(), "value", here, part)) {
+            if (!(*v >= kWearLowest && *v <= kWearHighest))
+                failAt(here + QStringList{"value"},
+                       QStringLiteral("%1: \"value\" должно быть от 0,2 до 5").arg(part));
+            fit.priorValue = *v;
+        }
+        if (const auto sigma = optionalNumberAt(prior.toObject(), "sigma", here, part)) {
+            if (!(*sigma > 0))
+                failAt(here + QStringList{"sigma"},
+                       QStringLiteral("%1: \"sigma\" должно быть больше нуля").arg(part));
+            fit.priorSigma = *sigma;
+        }
+    }
+    return fit;
+}
+
 Project readProject(const QJsonObject& root) {
     if (root.value("format").toString() != QLatin1String(kFormat))
         fail(QStringLiteral("нет ключа \"format\" со значением \"%1\"").arg(kFormat));
     if (!root.value("version").isDouble() || root.value("version").toDouble() != 1)
         fail(QStringLiteral("поддерживается только \"version\": 1"));
-    refuseUnknownKeys(root,
-                      {},
-                      {"format", "version", "singleCylinder", "leakageModel", "study", "properties", "groups", "inlets",
-                       "chambers", "sections", "gland", "cases", "loadUnit", "tolerances"},
+    refuseUnknownKeys(root, {},
+                      {"format", "version", "singleCylinder", "leakageModel", "study", "properties", "groups",
+                       "inlets", "chambers", "sections", "gland", "cases", "loadUnit", "tolerances",
+                       "measurements", "fit"},
                       QStringLiteral("проект"));
     refuseUnknownKeys(root.value("study"), {QStringLiteral("study")}, {"what", "from", "to", "steps"},
                       QStringLiteral("\"study\""));
@@ -862,6 +961,8 @@ Project readProject(const QJsonObject& root) {
     if (root.contains("gland")) readGland(root.value("gland"), p);
     if (root.contains("tolerances")) p.tolerances = readTolerances(root.value("tolerances"));
     if (root.contains("cases")) readCases(root.value("cases"), p);
+    if (root.contains("measurements")) readMeasurements(root.value("measurements"), p);
+    if (root.contains("fit")) p.fit = readFit(root.value("fit"), p);
     if (root.contains("loadUnit")) {
         const QJsonValue unit = root.value("loadUnit");
         const auto control = [](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; };
@@ -1181,6 +1282,19 @@ QByteArray writeProject(const Project& p) {
         root["cases"] = cases;
     }
     if (p.loadUnit != QLatin1String("%")) root["loadUnit"] = p.loadUnit;
+    if (!p.measurements.empty()) {
+        QJsonArray measurements;
+        for (const Measurement& m : p.measurements) {
+            QJsonObject o{{"quantity", m.quantity}, {"value", m.value}, {"sigma", m.sigma}};
+            if (m.caseName) o["case"] = *m.caseName;
+            measurements.append(o);
+        }
+        root["measurements"] = measurements;
+    }
+    if (p.fit)
+        root["fit"] =
+            QJsonObject{{"parameters", QJsonArray::fromStringList(p.fit->parameters)},
+                        {"prior", QJsonObject{{"value", p.fit->priorValue}, {"sigma", p.fit->priorSigma}}}};
     if (p.tolerances) {
         const Tolerances& t = *p.tolerances;
         QJsonObject o{{"samples", t.samples},

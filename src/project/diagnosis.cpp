@@ -1,0 +1,356 @@
+#include "project/diagnosis.h"
+
+#include "calc/number_text.h"
+#include "network/gland_solve.h"
+#include "network/map_fit.h"
+#include "project/cases.h"
+#include "project/gland_output.h"
+#include "project/tolerance.h"
+
+#include <QJsonArray>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kZ95 = 1.959963984540054; // the normal distribution's two-sided 95 % point
+// A parameter the measurements narrow by less than this share of its prior sigma is not seen by them.
+constexpr double kUndetermined = 0.9;
+constexpr double kPLimit = 0.05;
+
+QString shown(double v, int digits = 4) {
+    return formatGeneral(v, digits, decimalSeparator());
+}
+
+const LoadCase* caseNamed(const Project& project, const QString& name) {
+    for (const LoadCase& c : project.cases)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+Project unitProject(const Project& project, const std::optional<QString>& caseName) {
+    const LoadCase* c = caseName ? caseNamed(project, *caseName) : nullptr;
+    return c ? projectForCase(project, *c) : project;
+}
+
+// The project with each parameter's seal worn by its factor.
+Project worn(const Project& project, const std::vector<std::pair<Group, Seal>>& seals,
+             const std::vector<double>& theta) {
+    Project p = project;
+    for (std::size_t i = 0; i < seals.size(); ++i)
+        p = withSealWear(p, seals[i].first, seals[i].second, theta[i]);
+    return p;
+}
+
+QString where(const std::optional<QString>& caseName, const QString& quantity) {
+    return caseName ? QStringLiteral("«%1» в режиме «%2»").arg(quantity, *caseName)
+                    : QStringLiteral("«%1»").arg(quantity);
+}
+
+// One project or load case that has measurements: solved at each θ the fit tries, warm from the
+// last solve.
+struct Unit {
+    std::optional<QString> caseName;
+    Project base;
+    std::vector<int> measurements; // into the project's list
+    std::vector<int> quantities;   // each measurement's place among the unit's quantities
+    std::optional<GlandSolution> last;
+    std::mutex mutex; // Ceres evaluates different units side by side, never one twice at once
+
+    // The unit's measured quantities at θ, and the solve; nothing where it has no solution.
+    std::optional<std::vector<double>> values(const Project& p, const GlandSolution& s) const {
+        const auto all = measurableQuantities(p, s);
+        std::vector<double> v;
+        for (int q : quantities) {
+            if (q >= int(all.size()) || !std::isfinite(all[q].second)) return std::nullopt;
+            v.push_back(all[q].second);
+        }
+        return v;
+    }
+};
+
+} // namespace
+
+std::vector<std::pair<QString, double>> measurableQuantities(const Project& project,
+                                                             const GlandSolution& solution) {
+    std::vector<std::pair<QString, double>> q = glandQuantities(project, solution);
+    for (std::size_t k = 0; k < project.headers.size(); ++k) {
+        const GlandHeaderState* s =
+            solution.converged && k < solution.headers.size() ? &solution.headers[k] : nullptr;
+        const std::optional<double> t = s && s->hMix ? temperatureOf(s->p, s->hMix) : std::nullopt;
+        q.emplace_back(QStringLiteral("header.%1.tMix").arg(project.headers[k].id), t.value_or(kNaN));
+    }
+    return q;
+}
+
+QStringList measurableNames(const Project& project) {
+    QStringList names;
+    for (const auto& [name, value] : measurableQuantities(project, GlandSolution{}))
+        names << name;
+    return names;
+}
+
+QString wearParameterName(Group group, Seal seal) {
+    return QStringLiteral("wear.%1.%2")
+        .arg(QLatin1String(groupPrefix(group)),
+             seal == Seal::Front ? QStringLiteral("front") : QStringLiteral("back"));
+}
+
+std::optional<std::pair<Group, Seal>> wearParameter(const Project& project, const QString& name) {
+    for (Group g : kGroups) {
+        const ProjectGroup& group = project.group(g);
+        if (!group.present) continue;
+        for (const Seal seal : {Seal::Front, Seal::Back})
+            if (name == wearParameterName(g, seal) && (seal == Seal::Front ? group.front : group.back) > 0)
+                return std::pair{g, seal};
+    }
+    return std::nullopt;
+}
+
+QString wearParameterTitle(const QString& name) {
+    const QStringList parts = name.split(QLatin1Char('.'));
+    if (parts.size() != 3) return name;
+    for (Group g : kGroups)
+        if (parts[1] == QLatin1String(groupPrefix(g)))
+            return QStringLiteral("%1, %2").arg(
+                groupTitle(g), sealTitle(parts[2] == QLatin1String("back") ? Seal::Back : Seal::Front));
+    return name;
+}
+
+std::optional<QString> diagnosisFault(const Project& project) {
+    if (project.measurements.empty()) return QStringLiteral("нет измерений: добавьте хотя бы одно");
+    if (!project.fit || project.fit->parameters.isEmpty())
+        return QStringLiteral("не выбрано ни одного уплотнения для подбора износа");
+    const FitSettings& fit = *project.fit;
+    if (!(fit.priorSigma > 0) || !std::isfinite(fit.priorSigma))
+        return QStringLiteral("априорное СКО износа должно быть больше нуля");
+    if (!(fit.priorValue >= kWearLowest && fit.priorValue <= kWearHighest))
+        return QStringLiteral("априорный износ должен быть от %1 до %2")
+            .arg(shown(kWearLowest), shown(kWearHighest));
+    for (const QString& name : fit.parameters)
+        if (!wearParameter(project, name))
+            return QStringLiteral("неизвестное уплотнение %1 (нужно wear.ГРУППА.front или .back)").arg(name);
+    if (QStringList names = fit.parameters; names.removeDuplicates() != 0)
+        return QStringLiteral("уплотнение выбрано дважды");
+    for (const Measurement& m : project.measurements) {
+        if (m.caseName && !caseNamed(project, *m.caseName))
+            return QStringLiteral("измерение %1: нет такого режима").arg(where(m.caseName, m.quantity));
+        if (!measurableNames(unitProject(project, m.caseName)).contains(m.quantity))
+            return QStringLiteral("измерение %1: нет такой величины").arg(where(m.caseName, m.quantity));
+        if (!std::isfinite(m.value))
+            return QStringLiteral("измерение %1: значение должно быть числом")
+                .arg(where(m.caseName, m.quantity));
+        if (!(m.sigma > 0) || !std::isfinite(m.sigma))
+            return QStringLiteral("измерение %1: СКО должно быть больше нуля")
+                .arg(where(m.caseName, m.quantity));
+    }
+    return std::nullopt;
+}
+
+DiagnosisResult runDiagnosis(const Project& project, const std::function<bool(int)>& progress) {
+    DiagnosisResult result;
+    if (const auto fault = diagnosisFault(project)) {
+        result.messages << *fault;
+        return result;
+    }
+    const FitSettings& fit = *project.fit;
+    std::vector<std::pair<Group, Seal>> seals;
+    for (const QString& name : fit.parameters)
+        seals.push_back(*wearParameter(project, name));
+    const int k = int(seals.size());
+
+    std::vector<std::unique_ptr<Unit>> units;
+    for (int i = 0; i < int(project.measurements.size()); ++i) {
+        const Measurement& m = project.measurements[i];
+        auto unit = std::find_if(units.begin(), units.end(),
+                                 [&](const auto& u) { return u->caseName == m.caseName; });
+        if (unit == units.end()) {
+            auto u = std::make_unique<Unit>();
+            u->caseName = m.caseName;
+            u->base = unitProject(project, m.caseName);
+            units.push_back(std::move(u));
+            unit = units.end() - 1;
+        }
+        (*unit)->measurements.push_back(i);
+        (*unit)->quantities.push_back(int(measurableNames((*unit)->base).indexOf(m.quantity)));
+    }
+
+    FitProblem problem;
+    problem.start.assign(std::size_t(k), std::clamp(fit.priorValue, kWearLowest, kWearHighest));
+    problem.lower = kWearLowest;
+    problem.upper = kWearHighest;
+    problem.priorValue = fit.priorValue;
+    problem.priorSigma = fit.priorSigma;
+    problem.progress = progress;
+    for (const auto& unit : units) {
+        Unit* u = unit.get();
+        problem.blocks.push_back(
+            {int(u->measurements.size()),
+             [&project, &seals, k, u](const std::vector<double>& theta, double* r, double* jacobian) {
+                 const std::lock_guard lock(u->mutex);
+                 const Project p = worn(u->base, seals, theta);
+                 GlandSolution s = solveGland(p, u->last ? &*u->last : nullptr);
+                 if (!s.converged) return false;
+                 const auto v = u->values(p, s);
+                 if (!v) return false;
+                 for (std::size_t j = 0; j < v->size(); ++j) {
+                     const Measurement& m = project.measurements[u->measurements[j]];
+                     r[j] = ((*v)[j] - m.value) / m.sigma;
+                 }
+                 if (jacobian) {
+                     // d/dθ of a clearance already worn by θ: the sensitivity to a further factor, over θ.
+                     const auto d =
+                         wearSensitivities(p, s, [u](const Project& at, const GlandSolution& state) {
+                             return u->values(at, state).value_or(
+                                 std::vector<double>(u->quantities.size(), kNaN));
+                         });
+                     if (!d) return false;
+                     for (int i = 0; i < k; ++i) {
+                         const auto seal = std::find(d->seals.begin(), d->seals.end(), seals[i]);
+                         if (seal == d->seals.end()) return false;
+                         const std::vector<double>& dq = d->derivatives[std::size_t(seal - d->seals.begin())];
+                         for (std::size_t j = 0; j < v->size(); ++j) {
+                             const double slope = j < dq.size() ? dq[j] / theta[i] : kNaN;
+                             if (!std::isfinite(slope)) return false;
+                             jacobian[j * k + i] = slope / project.measurements[u->measurements[j]].sigma;
+                         }
+                     }
+                 }
+                 u->last = std::move(s);
+                 return true;
+             }});
+    }
+    const FitOutcome outcome = fitMaximumPosterior(problem);
+    result.converged = outcome.converged;
+    result.stopped = outcome.stopped;
+    result.iterations = outcome.iterations;
+    const std::vector<double>& theta = outcome.theta;
+
+    // The measurements at the factors found.
+    result.solvedAtOptimum = true;
+    result.residuals.resize(project.measurements.size());
+    for (const auto& unit : units) {
+        const Project p = worn(unit->base, seals, theta);
+        const GlandSolution s = solveGland(p, unit->last ? &*unit->last : nullptr);
+        const auto all = measurableQuantities(p, s);
+        if (!s.converged) {
+            result.solvedAtOptimum = false;
+            QString why = QStringLiteral("решение не найдено");
+            if (!s.messages.empty()) why = s.messages.front().text;
+            result.messages
+                << (unit->caseName
+                        ? QStringLiteral("Режим «%1» при найденном износе: %2").arg(*unit->caseName, why)
+                        : QStringLiteral("При найденном износе: %1").arg(why));
+        }
+        for (std::size_t j = 0; j < unit->measurements.size(); ++j) {
+            const Measurement& m = project.measurements[unit->measurements[j]];
+            FittedMeasurement& f = result.residuals[unit->measurements[j]];
+            f.caseName = m.caseName;
+            f.quantity = m.quantity;
+            f.measured = m.value;
+            f.sigma = m.sigma;
+            const int q = unit->quantities[j];
+            f.fitted = s.converged && q < int(all.size()) ? all[q].second : kNaN;
+            f.normalized = (f.fitted - m.value) / m.sigma;
+        }
+    }
+    const bool covariance = outcome.covariance.size() == std::size_t(k);
+    // The test of the fit: the measurements' own residuals, against the degrees of freedom they
+    // leave. A parameter the measurements fix takes one; one they leave to the prior takes none:
+    // ν = m − Σ (1 − σ²posterior/σ²prior).
+    result.chi2 = 0;
+    for (const FittedMeasurement& f : result.residuals)
+        result.chi2 += f.normalized * f.normalized;
+    result.dof = double(project.measurements.size());
+    for (int i = 0; i < k; ++i)
+        result.dof -= covariance ? 1 - outcome.covariance[i][i] / (fit.priorSigma * fit.priorSigma) : 1;
+    result.pValue = chiSquareSurvival(result.chi2, result.dof);
+    if (result.converged && !covariance)
+        result.warnings << QStringLiteral("Неопределённость износа не вычислена: матрица Гессе вырождена");
+    for (int i = 0; i < k; ++i) {
+        FittedParameter f;
+        f.name = fit.parameters[i];
+        f.value = theta[i];
+        f.sigma = covariance ? std::sqrt(std::max(0.0, outcome.covariance[i][i])) : kNaN;
+        f.low95 = f.value - kZ95 * f.sigma;
+        f.high95 = f.value + kZ95 * f.sigma;
+        f.determined = covariance && f.sigma <= kUndetermined * fit.priorSigma;
+        if (covariance && !f.determined)
+            result.warnings << QStringLiteral("%1: износ измерениями не определён (СКО %2 при априорном %3); "
+                                              "множитель остаётся около априорного")
+                                   .arg(wearParameterTitle(f.name), shown(f.sigma, 3),
+                                        shown(fit.priorSigma, 3));
+        result.parameters.push_back(f);
+    }
+    if (covariance) {
+        result.correlation.assign(std::size_t(k), std::vector<double>(std::size_t(k)));
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < k; ++j)
+                result.correlation[i][j] =
+                    outcome.covariance[i][j] / std::sqrt(outcome.covariance[i][i] * outcome.covariance[j][j]);
+    }
+    if (result.solvedAtOptimum && std::isfinite(result.pValue) && result.pValue < kPLimit) {
+        const auto worst = std::max_element(
+            result.residuals.begin(), result.residuals.end(),
+            [](const auto& a, const auto& b) { return std::fabs(a.normalized) < std::fabs(b.normalized); });
+        result.warnings << QStringLiteral(
+                               "Модель и измерения расходятся: p = %1 < 0,05 (χ² = %2 при %3 степенях "
+                               "свободы); больше всех отклоняется измерение %4 (%5σ)")
+                               .arg(shown(result.pValue, 3), shown(result.chi2, 4), shown(result.dof, 3))
+                               .arg(where(worst->caseName, worst->quantity), shown(worst->normalized, 3));
+    }
+    if (!result.converged && !result.stopped)
+        result.messages << QStringLiteral("Подбор износа не сошёлся за %1 итераций").arg(result.iterations);
+    return result;
+}
+
+Project fittedProject(const Project& project, const DiagnosisResult& result) {
+    Project p = project;
+    for (const FittedParameter& f : result.parameters)
+        if (const auto seal = wearParameter(project, f.name))
+            p = withSealWear(p, seal->first, seal->second, f.value);
+    return p;
+}
+
+namespace {
+QJsonValue json(double v) {
+    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+}
+} // namespace
+
+QJsonObject diagnosisJson(const DiagnosisResult& r) {
+    QJsonArray parameters, correlation, residuals, warnings;
+    for (const FittedParameter& f : r.parameters)
+        parameters.append(QJsonObject{{"name", f.name},
+                                      {"value", json(f.value)},
+                                      {"sigma", json(f.sigma)},
+                                      {"low95", json(f.low95)},
+                                      {"high95", json(f.high95)},
+                                      {"determined", f.determined}});
+    for (const auto& row : r.correlation) {
+        QJsonArray a;
+        for (double c : row)
+            a.append(json(c));
+        correlation.append(a);
+    }
+    for (const FittedMeasurement& f : r.residuals)
+        residuals.append(
+            QJsonObject{{"case", f.caseName ? QJsonValue(*f.caseName) : QJsonValue(QJsonValue::Null)},
+                        {"quantity", f.quantity},
+                        {"measured", f.measured},
+                        {"sigma", f.sigma},
+                        {"fitted", json(f.fitted)},
+                        {"normalized", json(f.normalized)}});
+    for (const QString& w : r.warnings)
+        warnings.append(QJsonObject{{"text", w}});
+    QJsonObject fit{{"converged", r.converged},   {"iterations", r.iterations},
+                    {"chi2", json(r.chi2)},       {"dof", r.dof},
+                    {"pValue", json(r.pValue)},   {"parameters", parameters},
+                    {"correlation", correlation}, {"residuals", residuals},
+                    {"warnings", warnings}};
+    if (!r.messages.isEmpty()) fit["messages"] = QJsonArray::fromStringList(r.messages);
+    return QJsonObject{{"fit", fit}};
+}
