@@ -1,19 +1,20 @@
 // One F5 over the largest turbine the wizard's arrows allow: three double-flow groups with 15
 // chambers per seal (90 sections), every value valid; headless (through the scheme routines and
 // on the typed project), in the real window, and as the steps of a study.
-#include "routines/control_names.h"
-#include "routines/group_run.h"
-#include "routines/memory_scheme.h"
 #include "calc/gland.h"
 #include "calc/messages.h"
 #include "calc/turbine_run.h"
+#include "network/gland_solve.h"
 #include "project/batch.h"
 #include "project/cases.h"
+#include "project/diagnosis.h"
 #include "project/project_file.h"
 #include "project/study.h"
 #include "project/tolerance.h"
+#include "routines/control_names.h"
+#include "routines/group_run.h"
+#include "routines/memory_scheme.h"
 #include "scheme/form2.h"
-#include "network/gland_solve.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -240,6 +241,16 @@ void BM_tolerance_example(benchmark::State& state) {
     }
 }
 
+// Six wear factors fitted to twenty measurements over the five load cases of the largest example.
+void BM_diagnosis_example(benchmark::State& state) {
+    const auto read = readProjectFile(QStringLiteral(SEALCALC_EXAMPLES_DIR "/diagnosis.json"));
+    for (auto _ : state) {
+        const DiagnosisResult r = runDiagnosis(*read.project);
+        if (!r.converged) state.SkipWithError("the fit did not converge");
+        benchmark::DoNotOptimize(r.parameters.data());
+    }
+}
+
 void BM_F5_window(benchmark::State& state) {
     largestTurbine();
     Form2 form;
@@ -301,6 +312,7 @@ BENCHMARK(BM_gland_solve_and_F5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_study_solved)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_tolerance_turbine)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_tolerance_example)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_diagnosis_example)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_cases)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {

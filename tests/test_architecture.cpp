@@ -1,7 +1,7 @@
 // The layers' include rules: steam < model < calc < network < routines < project < windows
 // (geometry < scheme < wizard). A layer includes only its own headers and those of the layers
 // below it; steam uses no Qt at all, model, calc, network and routines only QtCore, project QtCore
-// and QtConcurrent. Eigen's linear algebra belongs to the network alone.
+// and QtConcurrent. Eigen's linear algebra and Ceres's least squares belong to the network alone.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,7 +64,11 @@ static QStringList faultsOf(const QString& layer, const QList<Include>& includes
             if (inc.header.contains('/') && other > level) faults << where + " (a higher layer)";
             continue;
         }
-        if (inc.header.startsWith("Eigen/") && layer != "network") faults << where + " (Eigen outside the network)";
+        if ((inc.header.startsWith("Eigen/") || inc.header.startsWith("unsupported/Eigen/")) &&
+            layer != "network")
+            faults << where + " (Eigen outside the network)";
+        if (inc.header.startsWith("ceres/") && layer != "network")
+            faults << where + " (Ceres outside the network)";
         if (!inc.header.startsWith('Q')) continue; // the standard library
         if (level <= kLayers.indexOf("steam"))
             faults << where + " (no Qt here)";
@@ -98,6 +102,9 @@ void ArchitectureTest::calcKnowsNoControlsOrGrids() {
     QVERIFY(!faultsOf("network", {{"solve.cpp", 1, "project/cases.h", true}}).isEmpty());
     QVERIFY(faultsOf("network", {{"solve.cpp", 1, "calc/leakage.h", true}}).isEmpty());
     QVERIFY(!faultsOf("calc", {{"gland.cpp", 1, "Eigen/SparseLU", false}}).isEmpty());
+    // The least squares of the diagnosis too: the projects ask the network for a fit.
+    QVERIFY(!faultsOf("project", {{"diagnosis.cpp", 1, "ceres/ceres.h", false}}).isEmpty());
+    QVERIFY(faultsOf("network", {{"map_fit.cpp", 1, "ceres/ceres.h", false}}).isEmpty());
 }
 
 void ArchitectureTest::ruleCatchesAWidgetInCalc() {

@@ -179,7 +179,7 @@ void DiagnosisTest::exampleFindsItsWornSeals() {
     // pulls a factor towards the design by (σ/σprior)² of its distance, a few thousandths here.
     const ProjectReadResult read = readProjectFile(QStringLiteral(SEALCALC_EXAMPLES_DIR "/diagnosis.json"));
     QVERIFY2(read.project, qPrintable(read.error));
-    QFile f(QStringLiteral(SEALCALC_EXAMPLES_DIR "/diagnosis.expected.json"));
+    QFile f(QStringLiteral(SEALCALC_EXAMPLES_DIR "/diagnosis.fit.expected.json"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QJsonObject expected = QJsonDocument::fromJson(f.readAll()).object().value("fit").toObject();
     const DiagnosisResult r = runDiagnosis(*read.project);

@@ -13,6 +13,7 @@
 #include "project/study.h"
 #include "routines/control_names.h"
 #include "scheme/cases_dialog.h"
+#include "scheme/diagnosis_dialog.h"
 #include "scheme/document.h"
 #include "scheme/form2.h"
 #include "scheme/gland_dialog.h"
@@ -171,6 +172,8 @@ private slots:
     void airSideByKeyboard();
     void solvedStudyOfTheAirSide();
     void batchTolerance();
+    void batchFit();
+    void diagnosisInTheWindow();
     void toleranceByKeyboard();
     void typicalLayout_data();
     void typicalLayout();
@@ -2613,6 +2616,143 @@ void ProjectTest::toleranceByKeyboard() {
     QVERIFY(report.contains("Допуски Выборок: 24"));
     QVERIFY(report.contains("Полосы допусков (проект)"));
     QVERIFY(report.contains("header.seal.draw"));
+}
+
+void ProjectTest::batchFit() {
+    // --fit over the diagnosis example: JSON with every key, the fitted project written with each
+    // seal's clearances multiplied by its factor; exit 3 where the fit cannot converge, 2 for a
+    // project without measurements.
+    QTemporaryDir dir;
+    const QString fitted = dir.filePath("fitted.json");
+    QProcess batch;
+    batch.start(QStringLiteral(SEALCALC_BATCH), {"--fit", "--fitted-project", fitted,
+                                                 QStringLiteral(SEALCALC_EXAMPLES_DIR "/diagnosis.json")});
+    QVERIFY(batch.waitForFinished(120000));
+    QCOMPARE(batch.exitCode(), 0);
+    const QJsonObject fit =
+        QJsonDocument::fromJson(batch.readAllStandardOutput()).object().value("fit").toObject();
+    for (const char* key : {"converged", "iterations", "chi2", "dof", "pValue", "parameters", "correlation",
+                            "residuals", "warnings"})
+        QVERIFY2(fit.contains(QLatin1String(key)), key);
+    QVERIFY(fit.value("converged").toBool());
+    const QJsonArray parameters = fit.value("parameters").toArray();
+    QCOMPARE(parameters.size(), 6);
+    QCOMPARE(fit.value("correlation").toArray().size(), 6);
+    QCOMPARE(fit.value("residuals").toArray().size(), 20);
+    const QJsonObject first = parameters[0].toObject();
+    QCOMPARE(first.value("name").toString(), QString("wear.CVD.front"));
+    for (const char* key : {"value", "sigma", "low95", "high95", "determined"})
+        QVERIFY2(first.contains(QLatin1String(key)), key);
+    // The example's HP front seal: its first section's clearance is 0,5 mm in the design.
+    const ProjectReadResult design = readProjectFile(QStringLiteral(SEALCALC_EXAMPLES_DIR "/diagnosis.json"));
+    const ProjectReadResult worn = readProjectFile(fitted);
+    QVERIFY2(worn.project, qPrintable(worn.error));
+    const double factor = first.value("value").toDouble();
+    const ProjectGroup& before = design.project->group(Group::CVD);
+    const ProjectGroup& after = worn.project->group(Group::CVD);
+    for (int n = 0; n < before.front; ++n)
+        QCOMPARE(after.sections[n].Clearance, before.sections[n].Clearance * factor);
+    QCOMPARE(after.sections[before.front].Clearance,
+             before.sections[before.front].Clearance * parameters[1].toObject().value("value").toDouble());
+    QFile file(QStringLiteral(SEALCALC_EXAMPLES_DIR "/diagnosis.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QJsonObject plain = QJsonDocument::fromJson(text).object();
+    plain.remove("measurements");
+    QProcess refused;
+    refused.start(QStringLiteral(SEALCALC_BATCH),
+                  {"--fit", writeFile(dir, "plain.json", QJsonDocument(plain).toJson())});
+    QVERIFY(refused.waitForFinished(60000));
+    QCOMPARE(refused.exitCode(), 2);
+    QVERIFY(QString::fromUtf8(refused.readAllStandardError()).contains("нет измерений"));
+    // A measurement the model cannot reach at any wear: the header's pressure is fixed at 1,03 bar.
+    QJsonObject impossible = QJsonDocument::fromJson(text).object();
+    impossible["measurements"] =
+        QJsonArray{QJsonObject{{"quantity", "chamber.CVD.4.p"}, {"value", 2.0}, {"sigma", 0.01}}};
+    QProcess odd;
+    odd.start(QStringLiteral(SEALCALC_BATCH),
+              {"--fit", writeFile(dir, "odd.json", QJsonDocument(impossible).toJson())});
+    QVERIFY(odd.waitForFinished(60000));
+    const QJsonObject oddFit =
+        QJsonDocument::fromJson(odd.readAllStandardOutput()).object().value("fit").toObject();
+    QCOMPARE(odd.exitCode(), oddFit.value("converged").toBool() ? 0 : 3);
+    QVERIFY(!oddFit.value("warnings").toArray().isEmpty()); // χ² far beyond its degrees of freedom
+}
+
+void ProjectTest::diagnosisInTheWindow() {
+    // Расчёт → Диагностика по измерениям…: rows pasted, "Подобрать", the chart and the tables;
+    // "Применить к проекту" wears the seals in the window as one edit, and one undo takes it back.
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/diagnosis.json")));
+    Form2* scheme = app->form2.get();
+    QCOMPARE(scheme->document()->project().measurements.size(), std::size_t(20));
+    findNamed<QAction>(scheme, "actDiagnosis")->trigger();
+    auto* dialog = scheme->findChild<DiagnosisDialog*>("DiagnosisDialog");
+    QVERIFY(dialog && dialog->isVisible());
+    QTableWidget* table = dialog->measurementTable();
+    QCOMPARE(table->rowCount(), 20);
+    // A pasted row from a spreadsheet, with a comma for the decimal point: a condenser load no
+    // wear can give (the design's is about 350 kW).
+    table->setCurrentCell(20, 0);
+    table->setRowCount(21);
+    table->setCurrentCell(20, 0);
+    QApplication::clipboard()->setText("\theader.suction.condenserHeat\t1000,5\t5\r\n");
+    table->setFocus();
+    QTest::keySequence(table, QKeySequence::Paste);
+    QCOMPARE(table->rowCount(), 21);
+    QCOMPARE(table->item(20, 1)->text(), QString("header.suction.condenserHeat"));
+    auto* fit = dialog->findChild<QPushButton*>("btFit");
+    fit->setFocus();
+    QTest::keyClick(fit, Qt::Key_Space);
+    QVERIFY(dialog->result() && dialog->result()->converged);
+    QCOMPARE(scheme->document()->project().measurements.size(), std::size_t(21));
+    QCOMPARE(scheme->document()->undoStack()->undoText(), QString("измерения"));
+    QVERIFY(!dialog->findChild<QChartView*>("chartWear")->chart()->series().isEmpty());
+    auto* residuals = dialog->findChild<QTableWidget*>("tblFitResiduals");
+    QCOMPARE(residuals->rowCount(), 21);
+    auto* clearances = dialog->findChild<QTableWidget*>("tblFitClearances");
+    QCOMPARE(clearances->rowCount(), 5 + 4 + 4 + 3 + 3 + 3); // every section of the six seals
+    // The measurement far off shows red, and the summary says the model and the measurements disagree.
+    QCOMPARE(residuals->item(20, 5)->foreground().color(), QColor(0xb0, 0, 0));
+    for (int r = 0; r < residuals->rowCount(); ++r)
+        QCOMPARE(residuals->item(r, 5)->foreground().color() == QColor(0xb0, 0, 0),
+                 std::fabs(dialog->result()->residuals[r].normalized) > 2);
+    QVERIFY(
+        dialog->findChild<QLabel*>("lblDiagnosisSummary")->text().contains("«header.suction.condenserHeat»"));
+    double factor = 0;
+    for (const FittedParameter& p : dialog->result()->parameters)
+        if (p.name == "wear.CVD.front") factor = p.value;
+    const double design = CVDSeals[0].Clearance;
+    auto* apply = dialog->findChild<QPushButton*>("btApplyFit");
+    QVERIFY(apply->isEnabled());
+    apply->setFocus();
+    QTest::keyClick(apply, Qt::Key_Space);
+    QVERIFY(!apply->isEnabled());
+    QCOMPARE(CVDSeals[0].Clearance, design * factor);
+    QCOMPARE(scheme->document()->project().group(Group::CVD).sections[0].Clearance, design * factor);
+    QCOMPARE(scheme->document()->undoStack()->undoText(), QString("износ по измерениям"));
+    scheme->document()->undoStack()->undo();
+    QCOMPARE(CVDSeals[0].Clearance, design);
+    QCOMPARE(scheme->document()->project().group(Group::CVD).sections[0].Clearance, design);
+    QCOMPARE(scheme->document()->project().measurements.size(), std::size_t(21));
+    // The report carries the diagnosis.
+    QTemporaryDir dir;
+    QVERIFY(scheme->writeReport(dir.filePath("report.pdf")));
+    QProcess pdf;
+    pdf.start("pdftotext", {dir.filePath("report.pdf"), "-"});
+    QVERIFY(pdf.waitForFinished(30000));
+    const QString report = QString::fromUtf8(pdf.readAllStandardOutput()).simplified();
+    QVERIFY(report.contains("Диагностика по измерениям"));
+    QVERIFY(report.contains("ЦВД, переднее уплотнение"));
+    QVERIFY(report.contains("header.suction.condenserHeat"));
+    // Saved, the measurements and the fit are in the file.
+    QVERIFY(scheme->saveProject(dir.filePath("saved.json")));
+    const ProjectReadResult saved = readProjectFile(dir.filePath("saved.json"));
+    QCOMPARE(saved.project->measurements.size(), std::size_t(21));
+    QVERIFY(saved.project->fit && saved.project->fit->parameters.size() == 6);
+    dialog->close();
 }
 
 void ProjectTest::glandPanelByKeyboard() {

@@ -7,7 +7,7 @@ program:
   each of its load cases, every quantity a measurement may name, as the reference solves it;
 - examples/diagnosis.json: examples/load-cases.json with twenty of those values as its
   measurements (rounded as a plant's instruments would show them) and the fit of all six seals;
-- examples/diagnosis.expected.json: what `sealcalc-batch --fit` must find for it: each factor the
+- examples/diagnosis.fit.expected.json: what `sealcalc-batch --fit` must find for it: each factor the
   truth (the measurements carry no noise beyond their rounding) and each measurement's fitted
   value the reference's unrounded one.
 
@@ -100,7 +100,7 @@ def main():
         "parameters": [{"name": name, "value": factor} for name, factor in TRUTH.items()],
         "residuals": [{"case": m["case"], "quantity": m["quantity"], "measured": m["value"], "sigma": m["sigma"],
                        "fitted": values[m["case"]][m["quantity"]]} for m in example["measurements"]]}}
-    (ROOT / "examples/diagnosis.expected.json").write_text(
+    (ROOT / "examples/diagnosis.fit.expected.json").write_text(
         json.dumps(expected, indent=1, ensure_ascii=False) + "\n", encoding="utf-8")
 
 

@@ -1,5 +1,5 @@
 // Drives the real windows under an X server and saves screenshots of them (the gland system's
-// too: gland.png, air.png, gland-panel.png, gland-typical.png, cases.png, tolerance.png):
+// too: gland.png, air.png, gland-panel.png, gland-typical.png, cases.png, tolerance.png, diagnosis.png):
 //   sealcalc_screenshot OUTPUT_DIR
 // The wizard describes a sample turbine (ЦНД single-flow 3+2 chambers, ЦСД double-flow 2, ЦВД
 // loop-flow 2+2); inlet states, geometry and chamber states are typed into the real controls,
@@ -11,6 +11,7 @@
 #include "geometry/inlet_panel.h"
 #include "geometry/string_grid.h"
 #include "scheme/cases_dialog.h"
+#include "scheme/diagnosis_dialog.h"
 #include "scheme/form2.h"
 #include "scheme/message_list.h"
 #include "scheme/study_dialog.h"
@@ -181,6 +182,17 @@ int main(int argc, char* argv[]) {
     settle();
     if (!grab(tolerance, out.filePath("tolerance.png"))) return 1;
     tolerance->close();
+    }
+    {
+        // The diagnosis example, fitted.
+        Application windows;
+        if (!windows.form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/diagnosis.json"))) return 1;
+        settle();
+        DiagnosisDialog* diagnosis = windows.form2->openDiagnosis();
+        click(named(diagnosis, "btFit"));
+        settle();
+        if (!grab(diagnosis, out.filePath("diagnosis.png"))) return 1;
+        diagnosis->close();
     }
     // A gland system from scratch, as the manual walks through it: a turbine without one, the
     // panel after "Типовая схема", then OK and Ctrl+F5.

@@ -121,6 +121,7 @@ QString wearParameterTitle(const QString& name) {
 }
 
 std::optional<QString> diagnosisFault(const Project& project) {
+    if (!hasGlandSystem(project)) return QStringLiteral("в проекте нет системы уплотнений");
     if (project.measurements.empty()) return QStringLiteral("нет измерений: добавьте хотя бы одно");
     if (!project.fit || project.fit->parameters.isEmpty())
         return QStringLiteral("не выбрано ни одного уплотнения для подбора износа");
@@ -313,6 +314,15 @@ Project fittedProject(const Project& project, const DiagnosisResult& result) {
         if (const auto seal = wearParameter(project, f.name))
             p = withSealWear(p, seal->first, seal->second, f.value);
     return p;
+}
+
+QString diagnosisSummary(const DiagnosisResult& r) {
+    if (r.stopped) return QStringLiteral("Подбор остановлен.");
+    if (!r.converged || !r.solvedAtOptimum) return QStringLiteral("Подбор не удался.");
+    const auto reading = [](double v) { return std::isfinite(v) ? formatReading(v) : QStringLiteral("—"); };
+    return QStringLiteral("Подобрано за %1 итераций: χ² = %2 при %3 степенях свободы, p = %4.")
+        .arg(r.iterations)
+        .arg(reading(r.chi2), reading(r.dof), reading(r.pValue));
 }
 
 namespace {

@@ -60,3 +60,5 @@ DiagnosisResult runDiagnosis(const Project& project, const std::function<bool(in
 // The project with each fitted seal's clearances multiplied by its factor.
 Project fittedProject(const Project& project, const DiagnosisResult& result);
 QJsonObject diagnosisJson(const DiagnosisResult& result);
+// One line for people: how the fit ended, and where it converged χ², its degrees of freedom and p.
+QString diagnosisSummary(const DiagnosisResult& result);

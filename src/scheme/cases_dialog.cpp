@@ -5,6 +5,7 @@
 #include "project/file_io.h"
 #include "project/gland_output.h"
 #include "scheme/chart_file.h"
+#include "scheme/table_paste.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -512,28 +513,14 @@ std::optional<std::vector<LoadCase>> CasesDialog::casesInTable(bool say) {
 }
 
 void CasesDialog::paste(const QString& text) {
-    QStringList rows = text.split(QLatin1Char('\n'));
-    while (!rows.isEmpty() && rows.last().trimmed().isEmpty())
-        rows.removeLast();
-    const int top = std::max(m_cases->currentRow(), 0), left = std::max(m_cases->currentColumn(), 0);
     m_filling = true; // one edit for the whole paste
-    for (int i = 0; i < rows.size(); ++i) {
-        const QStringList cells = rows[i].split(QLatin1Char('\t'));
-        if (top + i >= m_cases->rowCount()) m_cases->setRowCount(top + i + 1);
-        for (int j = 0; j < cells.size() && left + j < m_cases->columnCount(); ++j) {
-            QString cell = cells[j];
-            cell.remove(QLatin1Char('\r'));
-            m_cases->setItem(top + i, left + j, new QTableWidgetItem(cell.trimmed()));
-            markCell(m_cases->item(top + i, left + j));
-        }
-    }
+    pasteCells(m_cases, text, markCell);
     m_filling = false;
     commit();
 }
 
 bool CasesDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_cases && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+    if (watched == m_cases && isPasteKey(event)) {
         paste(QApplication::clipboard()->text());
         return true;
     }

@@ -237,6 +237,45 @@ bool Document::setTolerances(const std::optional<Tolerances>& tolerances) {
     return true;
 }
 
+bool Document::setDiagnosis(const std::vector<Measurement>& measurements,
+                            const std::optional<FitSettings>& fit) {
+    using Diagnosis = std::pair<std::vector<Measurement>, std::optional<FitSettings>>;
+    const Diagnosis now{m_project.measurements, m_project.fit}, next{measurements, fit};
+    if (now == next) return false;
+    push(QStringLiteral("измерения"), now, next, [this](const Diagnosis& value, bool) {
+        m_project.measurements = value.first;
+        m_project.fit = value.second;
+    });
+    return true;
+}
+
+bool Document::applySections(const Project& worn, const QString& what) {
+    std::array<std::vector<TSealGeometry>, 3> before, after;
+    for (Group g : kGroups) {
+        before[int(g)] = m_project.group(g).sections;
+        after[int(g)] = worn.group(g).sections;
+        after[int(g)].resize(before[int(g)].size());
+    }
+    bool same = true;
+    for (Group g : kGroups)
+        for (std::size_t n = 0; n < before[int(g)].size(); ++n)
+            same = same && sameRecord(before[int(g)][n], after[int(g)][n]);
+    if (same) return false;
+    // Not on the screen yet: every redo, the first too, tells the views.
+    m_stack->push(new SetValue(what, [this, before, after](bool undo, bool) {
+        for (Group g : kGroups) {
+            std::vector<TSealGeometry>& mine = m_project.group(g).sections;
+            const std::vector<TSealGeometry>& value = undo ? before[int(g)] : after[int(g)];
+            for (int n = 0; n < int(mine.size()) && n < int(value.size()); ++n) {
+                if (sameRecord(mine[n], value[n])) continue;
+                mine[n] = value[n];
+                emit sectionChanged(g, n);
+            }
+        }
+    }));
+    return true;
+}
+
 bool Document::setLeakageModel(LeakageModel model) {
     if (m_project.leakageModel == model) return false;
     push(QStringLiteral("модель утечки"), m_project.leakageModel, model,

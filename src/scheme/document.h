@@ -29,6 +29,10 @@ public:
     bool setProperties(const ProjectProperties& properties);
     bool setCases(const std::vector<LoadCase>& cases, const QString& loadUnit);
     bool setTolerances(const std::optional<Tolerances>& tolerances);
+    bool setDiagnosis(const std::vector<Measurement>& measurements, const std::optional<FitSettings>& fit);
+    // Every section's geometry as `worn` has it (the diagnosis's wear), as one edit; the views are
+    // told of each section that changed.
+    bool applySections(const Project& worn, const QString& what);
     // The gland system: its headers and every chamber's connection (not its text), and where given
     // the hall and the outer sections, as one edit.
     bool setGland(const std::vector<GlandHeader>& headers,

@@ -18,6 +18,7 @@
 #include "routines/grid_layout.h"
 #include "routines/group_run.h"
 #include "scheme/cases_dialog.h"
+#include "scheme/diagnosis_dialog.h"
 #include "scheme/document.h"
 #include "scheme/manual.h"
 #include "scheme/message_list.h"
@@ -177,6 +178,9 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     QAction* tolerance = calculation->addAction(QStringLiteral("&Допуски…"));
     tolerance->setObjectName(QStringLiteral("actTolerance"));
     connect(tolerance, &QAction::triggered, this, [this] { openTolerance(); });
+    QAction* diagnosis = calculation->addAction(QStringLiteral("Диа&гностика по измерениям…"));
+    diagnosis->setObjectName(QStringLiteral("actDiagnosis"));
+    connect(diagnosis, &QAction::triggered, this, [this] { openDiagnosis(); });
     QAction* gland = calculation->addAction(QStringLiteral("&Система уплотнений…"));
     gland->setObjectName(QStringLiteral("actGland"));
     connect(gland, &QAction::triggered, this, [this] { openGlandDialog(); });
@@ -761,6 +765,7 @@ ReportInput Form2::reportInput() {
         input.tolerance = m_tolerance->result();
         input.tornadoQuantity = m_tolerance->tornadoQuantity();
     }
+    if (m_diagnosis && m_diagnosis->result()) input.diagnosis = m_diagnosis->result();
     return input;
 }
 
@@ -899,6 +904,8 @@ void Form2::showProject(const Project& project, const QString& path) {
     opened.outerSections = project.outerSections;
     opened.properties = project.properties;
     opened.tolerances = project.tolerances;
+    opened.measurements = project.measurements;
+    opened.fit = project.fit;
     opened.cases = project.cases;
     opened.loadUnit = project.loadUnit;
     for (Group g : kGroups)
@@ -1064,6 +1071,23 @@ ToleranceDialog* Form2::openTolerance() {
     m_tolerance->show();
     m_tolerance->raise();
     return m_tolerance;
+}
+
+DiagnosisDialog* Form2::openDiagnosis() {
+    if (!m_diagnosis) {
+        m_diagnosis = new DiagnosisDialog([this] { return documentProject(); }, this);
+        connect(m_diagnosis, &DiagnosisDialog::diagnosisEdited, this,
+                [this](const std::vector<Measurement>& m, const FitSettings& fit) {
+                    m_document->setDiagnosis(m, fit);
+                });
+        connect(m_diagnosis, &DiagnosisDialog::applied, this, [this](const Project& worn) {
+            m_document->applySections(worn, QStringLiteral("износ по измерениям"));
+        });
+    }
+    m_diagnosis->refresh();
+    m_diagnosis->show();
+    m_diagnosis->raise();
+    return m_diagnosis;
 }
 
 StudyDialog* Form2::openStudy() {

@@ -21,6 +21,7 @@ class QMenu;
 class StudyDialog;
 class CasesDialog;
 class ToleranceDialog;
+class DiagnosisDialog;
 class QMainWindow;
 class MessageList;
 class QTableWidget;
@@ -112,6 +113,7 @@ public:
     CasesDialog* openCases();
     // "Расчёт → Допуски…": the tolerance bands of this scheme, shown.
     ToleranceDialog* openTolerance();
+    DiagnosisDialog* openDiagnosis();
     // "Расчёт → Система уплотнений…": the headers and the chambers' connections; true when changed.
     bool openGlandDialog();
     // Ctrl+F5: solves the gland system, writes the solved states into their fields (one edit to
@@ -245,6 +247,7 @@ private:
     StudyDialog* m_study = nullptr;
     CasesDialog* m_cases = nullptr;
     ToleranceDialog* m_tolerance = nullptr;
+    DiagnosisDialog* m_diagnosis = nullptr;
     std::optional<StudySettings> m_studySettings; // the last study, as the project keeps it
     QHash<QString, QLineEdit*> m_chamberFields;
     QHash<const QLineEdit*, std::pair<Group, int>> m_chamberOfField;

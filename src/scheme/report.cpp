@@ -6,6 +6,7 @@
 #include "project/gland_output.h"
 #include "routines/control_names.h"
 #include "scheme/cases_dialog.h"
+#include "scheme/diagnosis_dialog.h"
 #include "scheme/tolerance_dialog.h"
 
 #include <QBuffer>
@@ -195,6 +196,16 @@ QString glandSection(const Project& project, const std::optional<GlandSolution>&
     return html;
 }
 
+// A chart as a picture in the text, under the name sealcalc:NAME. Made with its chart: a view made
+// empty makes a chart of its own, which setChart would let go of without deleting.
+QString chartImage(QChart* chart, const QString& name, QTextDocument& doc) {
+    QChartView view(chart);
+    view.resize(640, 380);
+    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("sealcalc:") + name),
+                    view.grab().toImage().scaledToWidth(kReportImageWidth, Qt::SmoothTransformation));
+    return QStringLiteral("<p><img src=\"sealcalc:%1\"></p>").arg(name);
+}
+
 // The load cases: every case solved, a table of the headers' nets and the seals' flows, the plot
 // and the self-sealing points.
 QString casesSection(const Project& project, QTextDocument& doc, const ToleranceResult* bands) {
@@ -262,13 +273,7 @@ QString casesSection(const Project& project, QTextDocument& doc, const Tolerance
     html += QStringLiteral("<h3>Уплотнения по режимам</h3>") + table(seals, sealRows);
     for (const SelfSealing& s : r.selfSealing)
         html += QStringLiteral("<p>Коллектор %1.</p>").arg(escaped(selfSealingText(s, project.loadUnit)));
-    // Made with its chart: a view made empty makes a chart of its own, which setChart would
-    // let go of without deleting.
-    QChartView view(casesChart(project, r, bands));
-    view.resize(640, 380);
-    const QImage image = view.grab().toImage().scaledToWidth(kReportImageWidth, Qt::SmoothTransformation);
-    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("sealcalc:cases")), image);
-    return html + QStringLiteral("<p><img src=\"sealcalc:cases\"></p>");
+    return html + chartImage(casesChart(project, r, bands), QStringLiteral("cases"), doc);
 }
 
 // The last tolerance run: how many samples it solved, each quantity of the project itself with its
@@ -288,11 +293,44 @@ QString toleranceSection(const ToleranceResult& r, const QString& quantity, QTex
                    QStringLiteral("P50"), QStringLiteral("P95")},
                   rows);
     if (quantity.isEmpty()) return html;
-    QChartView view(tornadoChart(r, quantity));
-    view.resize(640, 380);
-    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("sealcalc:tornado")),
-                    view.grab().toImage().scaledToWidth(kReportImageWidth, Qt::SmoothTransformation));
-    return html + QStringLiteral("<p><img src=\"sealcalc:tornado\"></p>");
+    return html + chartImage(tornadoChart(r, quantity), QStringLiteral("tornado"), doc);
+}
+
+// The last diagnosis: the fitted factors with their intervals, the chart, each measurement's
+// residual and what the fit warns of.
+QString diagnosisSection(const DiagnosisResult& r, QTextDocument& doc) {
+    const auto cell = [](double v) { return std::isfinite(v) ? formatReading(v) : QString(); };
+    QString html = QStringLiteral("<h2>Диагностика по измерениям</h2>");
+    html += QStringLiteral("<p>%1</p>").arg(diagnosisSummary(r).toHtmlEscaped());
+    QList<QStringList> parameters;
+    for (const FittedParameter& p : r.parameters)
+        parameters << QStringList{wearParameterTitle(p.name),
+                                  cell(p.value),
+                                  cell(p.sigma),
+                                  cell(p.low95),
+                                  cell(p.high95),
+                                  p.determined ? QStringLiteral("да") : QStringLiteral("нет")};
+    html += QStringLiteral("<h3>Износ уплотнений</h3>") +
+            table({QStringLiteral("Уплотнение"), QStringLiteral("Множитель зазоров"), QStringLiteral("СКО"),
+                   QStringLiteral("95 %: от"), QStringLiteral("95 %: до"),
+                   QStringLiteral("Определён измерениями")},
+                  parameters);
+    html += chartImage(wearChart(r), QStringLiteral("wear"), doc);
+    QList<QStringList> residuals;
+    for (const FittedMeasurement& m : r.residuals)
+        residuals << QStringList{m.caseName.value_or(QStringLiteral("проект")),
+                                 m.quantity,
+                                 cell(m.measured),
+                                 cell(m.sigma),
+                                 cell(m.fitted),
+                                 cell(m.normalized)};
+    html += QStringLiteral("<h3>Измерения и расчёт</h3>") +
+            table({QStringLiteral("Режим"), QStringLiteral("Величина"), QStringLiteral("Измерено"),
+                   QStringLiteral("СКО"), QStringLiteral("Расчёт"), QStringLiteral("Невязка, σ")},
+                  residuals);
+    for (const QString& text : r.messages + r.warnings)
+        html += QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped());
+    return html;
 }
 
 // Where the scheme goes, until the document has it.
@@ -413,6 +451,7 @@ std::unique_ptr<QTextDocument> buildReport(const ReportInput& input, const QSet<
     html += glandSection(input.project, input.gland);
     html += casesSection(input.project, *doc, input.tolerance ? &*input.tolerance : nullptr);
     if (input.tolerance) html += toleranceSection(*input.tolerance, input.tornadoQuantity, *doc);
+    if (input.diagnosis) html += diagnosisSection(*input.diagnosis, *doc);
     html += QStringLiteral("<p><i>Свойства воды и пара: IAPWS-IF97 (промышленная формуляция 1997 г.); "
                            "графики µy и ky построены по формулам.</i></p>");
     html += QStringLiteral("</body></html>");

@@ -2,6 +2,7 @@
 // The calculation report: the project's inputs, the scheme as drawn, the result tables and the
 // messages of the last run, as one document for PDF and the printer.
 #include "calc/gland.h"
+#include "project/diagnosis.h"
 #include "project/project_file.h"
 #include "project/results.h"
 #include "project/tolerance.h"
@@ -31,6 +32,7 @@ struct ReportInput {
     std::optional<GlandSolution> gland; // the last solve of the gland system, while it holds
     std::optional<ToleranceResult> tolerance{}; // the last tolerance run, and its tornado's quantity
     QString tornadoQuantity = {};
+    std::optional<DiagnosisResult> diagnosis{}; // the last fit of the seals' wear
 };
 
 // `newPageHeadings`: the headings (counted in the report's order) that start a new page.
