@@ -282,6 +282,13 @@ void NetworkTest::harderSmoothNetworks_data() {
     // Converged, then lost its balance when a chamber 1e-12 from its neighbour was given the
     // neighbour's pressure although a flow of its own still passed it.
     QTest::newRow("near tie with a flow") << "smooth-network-3";
+    // Water just above the saturated liquid's enthalpy at 4,2-4,6 bar in its chambers: the volume at
+    // fixed h bends sharply where the pressure crosses saturation; the method solves it in 29
+    // iterations, and the smooth model once stalled at an imbalance of 2,6e-5 kg/s.
+    QTest::newRow("water at saturation") << "smooth-network-4";
+    // Water mixing into steam: a step on the whole evaluation's Jacobian once led to another balanced
+    // state (5,334 bar in the suction header); the separate solve's is 5,132 bar.
+    QTest::newRow("water mixing into steam") << "smooth-network-5";
 }
 
 void NetworkTest::harderSmoothNetworks() {

@@ -2677,6 +2677,17 @@ void ProjectTest::batchFit() {
         QJsonDocument::fromJson(odd.readAllStandardOutput()).object().value("fit").toObject();
     QCOMPARE(odd.exitCode(), oddFit.value("converged").toBool() ? 0 : 3);
     QVERIFY(!oddFit.value("warnings").toArray().isEmpty()); // χ² far beyond its degrees of freedom
+    // A quantity the solve has no value for: the suction header feeds no steam to take the
+    // temperature of.
+    impossible["measurements"] =
+        QJsonArray{QJsonObject{{"quantity", "header.suction.tFed"}, {"value", 100}, {"sigma", 1}}};
+    QProcess none;
+    none.start(QStringLiteral(SEALCALC_BATCH),
+               {"--fit", writeFile(dir, "none.json", QJsonDocument(impossible).toJson())});
+    QVERIFY(none.waitForFinished(60000));
+    QCOMPARE(none.exitCode(), 3);
+    QVERIFY(QString::fromUtf8(none.readAllStandardError())
+                .contains("«header.suction.tFed»: при найденном износе расчёт не даёт"));
 }
 
 void ProjectTest::diagnosisInTheWindow() {

@@ -256,6 +256,13 @@ DiagnosisResult runDiagnosis(const Project& project, const std::function<bool(in
             const int q = unit->quantities[j];
             f.fitted = s.converged && q < int(all.size()) ? all[q].second : kNaN;
             f.normalized = (f.fitted - m.value) / m.sigma;
+            if (s.converged && !std::isfinite(f.fitted)) {
+                result.solvedAtOptimum = false;
+                result.messages << QStringLiteral(
+                                       "Измерение %1: при найденном износе расчёт не даёт этой величины "
+                                       "(например, коллектор ничего не подаёт)")
+                                       .arg(where(m.caseName, m.quantity));
+            }
         }
     }
     const bool covariance = outcome.covariance.size() == std::size_t(k);
@@ -320,7 +327,7 @@ QString diagnosisSummary(const DiagnosisResult& r) {
     if (r.stopped) return QStringLiteral("Подбор остановлен.");
     if (!r.converged || !r.solvedAtOptimum) return QStringLiteral("Подбор не удался.");
     const auto reading = [](double v) { return std::isfinite(v) ? formatReading(v) : QStringLiteral("—"); };
-    return QStringLiteral("Подобрано за %1 итераций: χ² = %2 при %3 степенях свободы, p = %4.")
+    return QStringLiteral("Подбор сошёлся (итераций: %1): χ² = %2 при %3 степенях свободы, p = %4.")
         .arg(r.iterations)
         .arg(reading(r.chi2), reading(r.dof), reading(r.pValue));
 }

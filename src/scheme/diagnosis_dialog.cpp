@@ -53,7 +53,10 @@ QChart* wearChart(const DiagnosisResult& r) {
     double top = 1.2;
     for (const FittedParameter& p : r.parameters) {
         *set << p.value;
-        categories << wearParameterTitle(p.name).replace(QStringLiteral(", "), QStringLiteral("\n"));
+        // Short, so that six seals fit under their bars.
+        categories << wearParameterTitle(p.name)
+                          .replace(QStringLiteral(", переднее уплотнение"), QStringLiteral(" перед."))
+                          .replace(QStringLiteral(", заднее уплотнение"), QStringLiteral(" задн."));
         top = std::max({top, p.value, std::isfinite(p.high95) ? p.high95 : 0.0});
     }
     auto* bars = new QBarSeries;
@@ -65,7 +68,7 @@ QChart* wearChart(const DiagnosisResult& r) {
     chart->addAxis(names, Qt::AlignBottom);
     bars->attachAxis(names);
     auto* values = new QValueAxis;
-    values->setTitleText(QStringLiteral("множитель зазоров (1 — проект)"));
+    values->setTitleText(QStringLiteral("множитель"));
     values->setRange(0, top * 1.1);
     values->setLabelFormat(QStringLiteral("%.2f"));
     chart->addAxis(values, Qt::AlignLeft);
@@ -172,10 +175,11 @@ DiagnosisDialog::DiagnosisDialog(std::function<Project()> project, QWidget* pare
     m_clearances->setObjectName(QStringLiteral("tblFitClearances"));
     m_clearances->setAccessibleName(QStringLiteral("Зазоры: проект и подобранные"));
     m_clearances->setHorizontalHeaderLabels({QStringLiteral("Уплотнение"), QStringLiteral("Отсек"),
-                                             QStringLiteral("Зазор по проекту, мм"),
-                                             QStringLiteral("Подобранный зазор, мм")});
+                                             QStringLiteral("δ по проекту, мм"),
+                                             QStringLiteral("δ подобранный, мм")});
     m_clearances->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_clearances->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_clearances->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_clearances->horizontalHeader()->setStretchLastSection(true);
     m_residuals = new QTableWidget(0, 6, this);
     m_residuals->setObjectName(QStringLiteral("tblFitResiduals"));
     m_residuals->setAccessibleName(QStringLiteral("Невязки измерений"));
@@ -183,10 +187,13 @@ DiagnosisDialog::DiagnosisDialog(std::function<Project()> project, QWidget* pare
                                             QStringLiteral("Измерено"), QStringLiteral("СКО"),
                                             QStringLiteral("Расчёт"), QStringLiteral("Невязка, σ")});
     m_residuals->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_residuals->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_residuals->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     auto* tables = new QSplitter(Qt::Horizontal, this);
     tables->addWidget(m_clearances);
     tables->addWidget(m_residuals);
+    tables->setStretchFactor(0, 2);
+    tables->setStretchFactor(1, 3);
     auto* results = new QSplitter(Qt::Vertical, this);
     results->addWidget(m_chart);
     results->addWidget(tables);
