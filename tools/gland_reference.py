@@ -432,6 +432,13 @@ def solve(project):
             air_of[nodes[-1].header] = air_of.get(nodes[-1].header, 0.0) + air
     scale = max(abs(q) for _, flows, _ in state for q in flows)
     scale = max([scale] + [s["toHall"] for s in result["seals"]])
+    # A bracket may close on a jump of a free header's balance (a flow turning round changes the
+    # steam it carries), not on a root: that is no balanced state.
+    for hid in free:
+        total = sum(net.get((g, side, i), 0) for g, side, nodes, _ in seals for i, n in enumerate(nodes)
+                    if n.header == hid)
+        if abs(total) > 1e-6 * scale:
+            result["converged"] = False
     result["warnings"] = []
     for hid, h in headers.items():
         entry = {"id": hid, "p": pressures.get(hid), "supply": fed_total[hid][0], "intake": fed_total[hid][1],

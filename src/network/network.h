@@ -9,6 +9,7 @@
 #include "calc/gland.h"
 #include "network/elements.h"
 
+#include <Eigen/Dense>
 #include <Eigen/SparseCore>
 #include <Eigen/SparseLU>
 #include <array>
@@ -100,6 +101,9 @@ public:
     std::vector<double> startAt(const GlandSolution& solution);
     std::vector<double> residualsAt(const std::vector<double>& x);
     GlandSolution stateAt(const std::vector<double>& x);
+    // d residual / d ln p of the whole evaluation, every mix recomputed, by central differences
+    // (2 evaluations a column); the network is left evaluated at x.
+    Eigen::MatrixXd wholeJacobian(const std::vector<double>& x);
     // solve.cpp
     void solve();
     GlandSolution result() const;
@@ -157,6 +161,7 @@ private:
     bool newtonStep(std::vector<double>& x);
     bool lineSearch(std::vector<double>& x, const Eigen::VectorXd& dx);
     void sweep(std::vector<double>& x);
+    void polish(std::vector<double>& x);
     void settleOne(std::vector<double>& x, int u, double lo, double hi);
     bool jumpedAcross(double fa, double fb, double a, double b) const;
     GlandChamberState chamberResult(const Node& n) const;

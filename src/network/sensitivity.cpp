@@ -20,6 +20,26 @@ std::vector<double> Network::residualsAt(const std::vector<double>& x) {
     return residuals();
 }
 
+Eigen::MatrixXd Network::wholeJacobian(const std::vector<double>& x) {
+    const int n = int(x.size());
+    // Steps of the central differences: the error goes as the step squared, the rounding as the
+    // inverse of the step; 1e-5 (in ln p) keeps both near 1e-10.
+    constexpr double h = 1e-5;
+    Eigen::MatrixXd J(n, n);
+    std::vector<double> moved = x;
+    for (int j = 0; j < n; ++j) {
+        moved[j] = x[j] + h;
+        const std::vector<double> a = residualsAt(moved);
+        moved[j] = x[j] - h;
+        const std::vector<double> b = residualsAt(moved);
+        moved[j] = x[j];
+        for (int i = 0; i < n; ++i)
+            J(i, j) = (a[i] - b[i]) / (2 * h);
+    }
+    evaluate(x);
+    return J;
+}
+
 GlandSolution Network::stateAt(const std::vector<double>& x) {
     evaluate(x);
     m_x = x;
@@ -47,18 +67,9 @@ wearSensitivities(const Project& project, const GlandSolution& solution,
     if (!base.build()) return std::nullopt;
     const std::vector<double> x0 = base.startAt(solution);
     const int n = int(x0.size());
-    // Steps of the central differences: the error goes as the step squared, the rounding as the
-    // inverse of the step; 1e-5 (in ln p and in the factor) keeps both near 1e-10.
+    // The factor's step, as the pressures' in the whole Jacobian: 1e-5.
     constexpr double h = 1e-5;
-    Eigen::MatrixXd J(n, n);
-    for (int j = 0; j < n; ++j) {
-        std::vector<double> up = x0, down = x0;
-        up[j] += h;
-        down[j] -= h;
-        const std::vector<double> a = base.residualsAt(up), b = base.residualsAt(down);
-        for (int i = 0; i < n; ++i)
-            J(i, j) = (a[i] - b[i]) / (2 * h);
-    }
+    const Eigen::MatrixXd J = base.wholeJacobian(x0);
     const Eigen::PartialPivLU<Eigen::MatrixXd> lu(n ? J : Eigen::MatrixXd());
     WearSensitivities out;
     for (Group g : kGroups) {

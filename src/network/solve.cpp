@@ -153,6 +153,7 @@ void Network::solve() {
         sweep(x);
         if (!m_jumps.empty() && largestImbalance() > kTolerance * largestFlow()) break;
     }
+    if (largestImbalance() > kTolerance * largestFlow() && m_jumps.empty() && m_messages.empty()) polish(x);
     // The last evaluation was at x: an accepted step, or a rejected one that went back to it.
     m_x = x;
     snapTies();
@@ -161,6 +162,22 @@ void Network::solve() {
     if (m_converged && m_messages.empty()) {
         checkLimits();
         checkHall();
+    }
+}
+
+// Where Newton's method on the Jacobian at fixed enthalpies stalls, water mixing into steam moves
+// the mixes more than that Jacobian says: steps on the Jacobian of the whole evaluation, mixes
+// recomputed, from where it stopped. Dense and by differences, so only after everything else.
+void Network::polish(std::vector<double>& x) {
+    constexpr int kSteps = 40;
+    for (int step = 0; step < kSteps && unknowns() > 0; ++step) {
+        if (largestImbalance() <= kNewtonTarget * largestFlow()) return;
+        const Eigen::MatrixXd J = wholeJacobian(x);
+        Eigen::VectorXd f(unknowns());
+        for (int u = 0; u < unknowns(); ++u)
+            f[u] = -residual(u);
+        const Eigen::VectorXd dx = J.fullPivLu().solve(f);
+        if (!dx.allFinite() || !lineSearch(x, dx)) return;
     }
 }
 
