@@ -289,6 +289,12 @@ void NetworkTest::harderSmoothNetworks_data() {
     // Water mixing into steam: a step on the whole evaluation's Jacobian once led to another balanced
     // state (5,334 bar in the suction header); the separate solve's is 5,132 bar.
     QTest::newRow("water mixing into steam") << "smooth-network-5";
+    // Newton's method closed in only linearly (6e-9 kg/s after 2000 steps) until steps on the whole
+    // evaluation's Jacobian finished it: the suction header at 19,26 bar. The separate solve's own
+    // bracket closes on a jump of that header's balance at 15,18 bar, which is no balanced state;
+    // its answer here is its solve with the header held at 19,26 bar, where it finds the header's
+    // supply equal to its intake within 5e-12 kg/s.
+    QTest::newRow("linear close, balance checked") << "smooth-network-6";
 }
 
 void NetworkTest::harderSmoothNetworks() {
