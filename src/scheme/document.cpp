@@ -7,13 +7,15 @@
 #include <QUndoCommand>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 // An edit that sets one value of the project: `set(value, notify)` puts it in place.
 class SetValue : public QUndoCommand {
 public:
-    SetValue(const QString& text, std::function<void(bool undo, bool notify)> apply)
-        : QUndoCommand(text), m_apply(std::move(apply)) {}
+    SetValue(const QString& text, std::function<void(bool undo, bool notify)> apply,
+             QUndoCommand* parent = nullptr)
+        : QUndoCommand(text, parent), m_apply(std::move(apply)) {}
     void redo() override {
         m_apply(false, !m_first);
         m_first = false;
@@ -22,6 +24,18 @@ public:
 
 private:
     std::function<void(bool, bool)> m_apply;
+    bool m_first = true;
+};
+
+// One user action that changed several values: its commands, already applied, as one step.
+class Batch : public QUndoCommand {
+public:
+    using QUndoCommand::QUndoCommand;
+    void redo() override {
+        if (!std::exchange(m_first, false)) QUndoCommand::redo();
+    }
+
+private:
     bool m_first = true;
 };
 
@@ -48,8 +62,33 @@ void Document::reset(const Project& project) {
 }
 
 template <class T, class Set> void Document::push(const QString& text, T before, T after, Set set) {
-    m_stack->push(new SetValue(
-        text, [this, before, after, set](bool undo, bool notify) { set(undo ? before : after, notify); }));
+    pushCommand(text,
+                [this, before, after, set](bool undo, bool notify) { set(undo ? before : after, notify); });
+}
+
+void Document::pushCommand(const QString& text, std::function<void(bool, bool)> apply) {
+    if (!m_action) {
+        m_stack->push(new SetValue(text, std::move(apply)));
+        return;
+    }
+    // Applied now, as a push would; the step goes on the stack at the end of the action.
+    (new SetValue(text, std::move(apply), m_action))->redo();
+}
+
+void Document::beginAction(const QString& text) {
+    if (m_actionDepth++ == 0) m_action = new Batch(text);
+}
+
+void Document::endAction() {
+    if (m_actionDepth == 0 || --m_actionDepth > 0) return;
+    QUndoCommand* step = std::exchange(m_action, nullptr);
+    if (step->childCount() == 0) {
+        delete step;
+        return;
+    }
+    // A single change keeps its own name.
+    if (step->childCount() == 1) step->setText(step->child(0)->text());
+    m_stack->push(step);
 }
 
 bool Document::setChamberText(Group group, int chamber, const QString& text) {
@@ -262,7 +301,7 @@ bool Document::applySections(const Project& worn, const QString& what) {
             same = same && sameRecord(before[int(g)][n], after[int(g)][n]);
     if (same) return false;
     // Not on the screen yet: every redo, the first too, tells the views.
-    m_stack->push(new SetValue(what, [this, before, after](bool undo, bool) {
+    pushCommand(what, [this, before, after](bool undo, bool) {
         for (Group g : kGroups) {
             std::vector<TSealGeometry>& mine = m_project.group(g).sections;
             const std::vector<TSealGeometry>& value = undo ? before[int(g)] : after[int(g)];
@@ -272,7 +311,7 @@ bool Document::applySections(const Project& worn, const QString& what) {
                 emit sectionChanged(g, n);
             }
         }
-    }));
+    });
     return true;
 }
 

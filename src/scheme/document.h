@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QUndoStack>
+#include <functional>
 
 class Document : public QObject {
     Q_OBJECT
@@ -18,6 +19,10 @@ public:
     // A new turbine or an opened file: no history, nothing to save.
     void reset(const Project& project);
     void markSaved() { m_stack->setClean(); }
+    // Everything changed between the two is one undo step: one user action (a panel stored, a
+    // paste, a field left), named `text` where it changed more than one value.
+    void beginAction(const QString& text);
+    void endAction();
     bool isClean() const { return m_stack->isClean(); }
 
     // Each pushes a command when the value differs from the document's; false when nothing
@@ -29,6 +34,9 @@ public:
     bool setProperties(const ProjectProperties& properties);
     bool setCases(const std::vector<LoadCase>& cases, const QString& loadUnit);
     bool setTolerances(const std::optional<Tolerances>& tolerances);
+    // The last study's settings are kept with the project but are no edit: nothing to undo, nothing
+    // to ask about on closing.
+    void setStudy(const std::optional<StudySettings>& study) { m_project.study = study; }
     bool setDiagnosis(const std::vector<Measurement>& measurements, const std::optional<FitSettings>& fit);
     // Every section's geometry as `worn` has it (the diagnosis's wear), as one edit; the views are
     // told of each section that changed.
@@ -58,6 +66,9 @@ private:
     // The document already holds this record and stored flag for the section.
     bool sectionMatches(Group group, int section, const TSealGeometry& record, bool stored) const;
     template <class T, class Set> void push(const QString& text, T before, T after, Set set);
+    void pushCommand(const QString& text, std::function<void(bool undo, bool notify)> apply);
     Project m_project;
     QUndoStack* m_stack;
+    QUndoCommand* m_action = nullptr; // the step of the action under way
+    int m_actionDepth = 0;
 };

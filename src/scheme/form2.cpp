@@ -501,6 +501,8 @@ void Form2::commitEdits() {
         updateProjectState();
         return;
     }
+    // Whatever the action changed (fields, a panel's store, the model) is one step.
+    m_document->beginAction(QStringLiteral("правка схемы"));
     const Project& document = m_document->project();
     for (Group g : presentGroups(Turbine.get())) {
         const ProjectGroup& group = document.group(g);
@@ -517,6 +519,7 @@ void Form2::commitEdits() {
         m_document->setInlet(g, Seal::Back, inletState(BackInlet[int(g)]));
     }
     m_document->setLeakageModel(LeakageModelChoice);
+    m_document->endAction();
     updateChamberLooks();
     updateProjectState();
 }
@@ -619,15 +622,13 @@ bool Form2::saveToProjectFile() {
 Project Form2::projectInWindow() const {
     Project project =
         projectFromModel([this](Group g, int n) { return fieldText(controlName(g, ControlKind::Field, n)); });
-    project.study = m_studySettings;
+    if (m_document) project.study = m_document->project().study;
     return project;
 }
 
 Project Form2::documentProject() {
     commitEdits();
-    Project project = m_document->project();
-    project.study = m_studySettings;
-    return project;
+    return m_document->project();
 }
 
 bool Form2::saveProject(const QString& path) {
@@ -882,8 +883,7 @@ void Form2::showAbout() {
 
 void Form2::showProject(const Project& project, const QString& path) {
     showLeakageModel();
-    m_studySettings = project.study;
-    if (m_study && m_studySettings) m_study->showSettings(*m_studySettings);
+    if (m_study && project.study) m_study->showSettings(*project.study);
     for (Group g : presentGroups(Turbine.get())) {
         const ProjectGroup& group = project.groups[int(g)];
         for (int n = 0; n < int(group.chambers.size()); ++n)
@@ -904,6 +904,7 @@ void Form2::showProject(const Project& project, const QString& path) {
     opened.outerSections = project.outerSections;
     opened.properties = project.properties;
     opened.tolerances = project.tolerances;
+    opened.study = project.study;
     opened.measurements = project.measurements;
     opened.fit = project.fit;
     opened.cases = project.cases;
@@ -1093,9 +1094,9 @@ DiagnosisDialog* Form2::openDiagnosis() {
 StudyDialog* Form2::openStudy() {
     if (!m_study) {
         m_study = new StudyDialog([this] { return documentProject(); }, this);
-        if (m_studySettings) m_study->showSettings(*m_studySettings);
+        if (const auto& settings = m_document->project().study) m_study->showSettings(*settings);
         connect(m_study, &StudyDialog::studyRan, this,
-                [this](const StudySettings& settings) { m_studySettings = settings; });
+                [this](const StudySettings& settings) { m_document->setStudy(settings); });
     }
     m_study->show();
     m_study->raise();

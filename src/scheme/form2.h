@@ -248,7 +248,6 @@ private:
     CasesDialog* m_cases = nullptr;
     ToleranceDialog* m_tolerance = nullptr;
     DiagnosisDialog* m_diagnosis = nullptr;
-    std::optional<StudySettings> m_studySettings; // the last study, as the project keeps it
     QHash<QString, QLineEdit*> m_chamberFields;
     QHash<const QLineEdit*, std::pair<Group, int>> m_chamberOfField;
     std::array<QAction*, 3> m_modelActions{}; // by LeakageModel
