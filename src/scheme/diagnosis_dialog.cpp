@@ -219,7 +219,8 @@ DiagnosisDialog::DiagnosisDialog(std::function<Project()> project, QWidget* pare
     connect(fit, &QPushButton::clicked, this, [this] { run(); });
     connect(m_apply, &QPushButton::clicked, this, [this] {
         if (!m_result) return;
-        emit applied(fittedProject(m_fittedFrom, *m_result));
+        // On the project as it stands now: an edit made since the fit is kept.
+        emit applied(fittedProject(m_project(), *m_result));
         m_apply->setEnabled(false); // the project is worn now: a second press would wear it twice
     });
     connect(close, &QPushButton::clicked, this, &QDialog::close);

@@ -12,6 +12,7 @@ class Document : public QObject {
     Q_OBJECT
 public:
     explicit Document(QObject* parent = nullptr);
+    ~Document() override { delete m_action; } // an action left open
 
     const Project& project() const { return m_project; }
     QUndoStack* undoStack() const { return m_stack; }
