@@ -195,31 +195,45 @@ double studyValue(const StudyPlan& plan, int step) {
     return plan.from + (plan.to - plan.from) * step / (plan.steps - 1);
 }
 
+namespace {
+// What a study step changes in one group, wherever the group is kept (a project, or the typed
+// run's input): its sections' clearances, an inlet's pressure, a chamber's text. A header's
+// pressure is the project's, and only ever solved.
+template <class SetInlet, class SetChamber>
+void varyGroup(const StudyPlan& plan, Group group, int front, double value, std::span<TSealGeometry> sections,
+               SetInlet setInletPressure, SetChamber setChamberPressure) {
+    switch (plan.kind) {
+    case StudyKind::Clearance:
+    case StudyKind::Wear:
+    case StudyKind::SealClearance:
+        setStudyClearances(sections, plan, group, front, value);
+        break;
+    case StudyKind::InletPressure:
+        if (group == plan.group) setInletPressure(plan.seal, value);
+        break;
+    case StudyKind::ChamberPressure:
+        if (group == plan.group) setChamberPressure(plan.chamber, value);
+        break;
+    case StudyKind::HeaderPressure:
+        break;
+    }
+}
+} // namespace
+
 Project projectAtStudyValue(const Project& project, const StudyPlan& plan, double value) {
     Project p = project;
     for (Group g : kGroups) {
         ProjectGroup& group = p.groups[int(g)];
         if (!group.present) continue;
         const int total = group.front + group.back;
-        switch (plan.kind) {
-        case StudyKind::Clearance:
-        case StudyKind::Wear:
-        case StudyKind::SealClearance:
-            setStudyClearances(
-                std::span(group.sections).first(std::min<size_t>(total, group.sections.size())), plan, g,
-                group.front, value);
-            break;
-        case StudyKind::InletPressure:
-            if (g == plan.group) (plan.seal == Seal::Front ? group.frontInlet : group.backInlet).p = value;
-            break;
-        case StudyKind::ChamberPressure:
-            if (g == plan.group && plan.chamber < total)
-                group.chambers[plan.chamber].text =
-                    chamberTextAtPressure(group.chambers[plan.chamber].text, value);
-            break;
-        case StudyKind::HeaderPressure:
-            break;
-        }
+        varyGroup(
+            plan, g, group.front, value,
+            std::span(group.sections).first(std::min<size_t>(total, group.sections.size())),
+            [&](Seal seal, double v) { (seal == Seal::Front ? group.frontInlet : group.backInlet).p = v; },
+            [&](int chamber, double v) {
+                if (chamber < total)
+                    group.chambers[chamber].text = chamberTextAtPressure(group.chambers[chamber].text, v);
+            });
     }
     if (plan.kind == StudyKind::HeaderPressure)
         for (GlandHeader& h : p.headers)
@@ -330,24 +344,14 @@ StepResult runStep(const std::vector<StudyGroup>& groups, const StudyPlan& plan,
         GroupInput in = base.input;
         seals = base.seals;
         in.seals = seals;
-        const bool ours = base.group == plan.group;
-        switch (plan.kind) {
-        case StudyKind::Clearance:
-        case StudyKind::Wear:
-        case StudyKind::SealClearance:
-            setStudyClearances(seals, plan, base.group, in.front, value);
-            break;
-        case StudyKind::InletPressure:
-            if (ours) (plan.seal == Seal::Front ? in.frontInlet : in.backInlet).P = value;
-            break;
-        case StudyKind::ChamberPressure:
-            if (ours && plan.chamber < int(in.chambers.size()) && plan.chamber < base.chamberTexts.size())
-                in.chambers[plan.chamber] =
-                    readChamberText(chamberTextAtPressure(base.chamberTexts[plan.chamber], value));
-            break;
-        case StudyKind::HeaderPressure: // only ever solved
-            break;
-        }
+        varyGroup(
+            plan, base.group, in.front, value, seals,
+            [&](Seal seal, double v) { (seal == Seal::Front ? in.frontInlet : in.backInlet).P = v; },
+            [&](int chamber, double v) {
+                if (chamber < int(in.chambers.size()) && chamber < base.chamberTexts.size())
+                    in.chambers[chamber] =
+                        readChamberText(chamberTextAtPressure(base.chamberTexts[chamber], v));
+            });
         runGroup(in, out);
         appendRow(groupResult(base.group, in, out, base.gland), result.row);
         if (result.messages == 0 && !out.messages.empty()) result.firstMessage = out.messages.front().text;
