@@ -67,6 +67,7 @@ private slots:
     void unseenSealStaysAtThePrior();
     void disagreementNamesTheWorstMeasurement();
     void exampleFindsItsWornSeals();
+    void stoppedIsNoAnswer();
     void readerRefuses_data();
     void readerRefuses();
     void measurementsAndFitGoThroughTheFile();
@@ -197,6 +198,20 @@ void DiagnosisTest::exampleFindsItsWornSeals() {
         QVERIFY2(std::fabs(r.residuals[i].fitted - residuals[i]["fitted"].toDouble()) <
                      0.2 * r.residuals[i].sigma,
                  qPrintable(r.residuals[i].quantity));
+}
+
+void DiagnosisTest::stoppedIsNoAnswer() {
+    // "Отмена" after the first iteration: the fit says it stopped, and neither converged nor any
+    // factor's sigma stands as an answer.
+    const ProjectReadResult read = readProjectFile(QStringLiteral(SEALCALC_EXAMPLES_DIR "/diagnosis.json"));
+    int calls = 0;
+    const DiagnosisResult r = runDiagnosis(*read.project, [&](int) { return ++calls < 2; });
+    QVERIFY(r.stopped);
+    QVERIFY(!r.converged);
+    QCOMPARE(r.parameters.size(), std::size_t(6));
+    for (const FittedParameter& p : r.parameters)
+        QVERIFY(!std::isfinite(p.sigma) && !p.determined);
+    QCOMPARE(diagnosisSummary(r), QString("Подбор остановлен."));
 }
 
 void DiagnosisTest::readerRefuses_data() {
