@@ -135,6 +135,9 @@ struct ProjectGroup {
     std::vector<TSealGeometry> sections; // one record per section
     std::vector<bool> stored;            // whether the section's geometry was ever stored
 
+    // A seal's sections: the first one's number and how many (as many as its chambers).
+    int firstSection(Seal seal) const { return seal == Seal::Front ? 0 : front; }
+    int sectionCount(Seal seal) const { return seal == Seal::Front ? front : back; }
     // Chamber n's text; empty for a chamber the group does not have.
     QString chamberText(int n) const {
         return n >= 0 && n < int(chambers.size()) ? chambers[n].text : QString();

@@ -52,8 +52,7 @@ GlandSolution Network::stateAt(const std::vector<double>& x) {
 Project withSealWear(const Project& project, Group group, Seal seal, double factor) {
     Project p = project;
     ProjectGroup& g = p.group(group);
-    const int first = seal == Seal::Front ? 0 : g.front;
-    const int last = seal == Seal::Front ? g.front : g.front + g.back;
+    const int first = g.firstSection(seal), last = first + g.sectionCount(seal);
     for (int n = first; n < last && n < int(g.sections.size()); ++n)
         g.sections[n].Clearance *= factor;
     return p;

@@ -28,6 +28,12 @@ constexpr int kChunk = 128;
 constexpr int kRun = 16;
 } // namespace
 
+const LoadCase* caseNamed(const Project& project, const QString& name) {
+    for (const LoadCase& c : project.cases)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
 Project projectForCase(const Project& project, const LoadCase& c) {
     Project p = project;
     for (const InletOverride& in : c.inlets) {

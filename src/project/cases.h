@@ -13,6 +13,8 @@
 // The project at one case: each inlet and header value the case gives replaces the project's (a
 // t or x of 0 is "not given", as in the file).
 Project projectForCase(const Project& project, const LoadCase& loadCase);
+// The project's case of that name, or nothing.
+const LoadCase* caseNamed(const Project& project, const QString& name);
 
 struct CaseResult {
     QString name;

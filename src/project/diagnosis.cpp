@@ -25,12 +25,6 @@ QString shown(double v, int digits = 4) {
     return formatGeneral(v, digits, decimalSeparator());
 }
 
-const LoadCase* caseNamed(const Project& project, const QString& name) {
-    for (const LoadCase& c : project.cases)
-        if (c.name == name) return &c;
-    return nullptr;
-}
-
 Project unitProject(const Project& project, const std::optional<QString>& caseName) {
     const LoadCase* c = caseName ? caseNamed(project, *caseName) : nullptr;
     return c ? projectForCase(project, *c) : project;
@@ -99,14 +93,27 @@ QString wearParameterName(Group group, Seal seal) {
              seal == Seal::Front ? QStringLiteral("front") : QStringLiteral("back"));
 }
 
-std::optional<std::pair<Group, Seal>> wearParameter(const Project& project, const QString& name) {
-    for (Group g : kGroups) {
-        const ProjectGroup& group = project.group(g);
-        if (!group.present) continue;
+namespace {
+std::vector<std::pair<Group, Seal>> wearableSeals(const Project& project) {
+    std::vector<std::pair<Group, Seal>> seals;
+    for (Group g : kGroups)
         for (const Seal seal : {Seal::Front, Seal::Back})
-            if (name == wearParameterName(g, seal) && (seal == Seal::Front ? group.front : group.back) > 0)
-                return std::pair{g, seal};
-    }
+            if (project.group(g).present && project.group(g).sectionCount(seal) > 0)
+                seals.emplace_back(g, seal);
+    return seals;
+}
+} // namespace
+
+QStringList wearParameters(const Project& project) {
+    QStringList names;
+    for (const auto& [g, seal] : wearableSeals(project))
+        names << wearParameterName(g, seal);
+    return names;
+}
+
+std::optional<std::pair<Group, Seal>> wearParameter(const Project& project, const QString& name) {
+    for (const auto& seal : wearableSeals(project))
+        if (name == wearParameterName(seal.first, seal.second)) return seal;
     return std::nullopt;
 }
 
@@ -332,41 +339,38 @@ QString diagnosisSummary(const DiagnosisResult& r) {
         .arg(reading(r.chi2), reading(r.dof), reading(r.pValue));
 }
 
-namespace {
-QJsonValue json(double v) {
-    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
-}
-} // namespace
-
 QJsonObject diagnosisJson(const DiagnosisResult& r) {
     QJsonArray parameters, correlation, residuals, warnings;
     for (const FittedParameter& f : r.parameters)
         parameters.append(QJsonObject{{"name", f.name},
-                                      {"value", json(f.value)},
-                                      {"sigma", json(f.sigma)},
-                                      {"low95", json(f.low95)},
-                                      {"high95", json(f.high95)},
+                                      {"value", jsonNumber(f.value)},
+                                      {"sigma", jsonNumber(f.sigma)},
+                                      {"low95", jsonNumber(f.low95)},
+                                      {"high95", jsonNumber(f.high95)},
                                       {"determined", f.determined}});
     for (const auto& row : r.correlation) {
         QJsonArray a;
         for (double c : row)
-            a.append(json(c));
+            a.append(jsonNumber(c));
         correlation.append(a);
     }
     for (const FittedMeasurement& f : r.residuals)
-        residuals.append(
-            QJsonObject{{"case", f.caseName ? QJsonValue(*f.caseName) : QJsonValue(QJsonValue::Null)},
-                        {"quantity", f.quantity},
-                        {"measured", f.measured},
-                        {"sigma", f.sigma},
-                        {"fitted", json(f.fitted)},
-                        {"normalized", json(f.normalized)}});
+        residuals.append(QJsonObject{{"case", jsonText(f.caseName)},
+                                     {"quantity", f.quantity},
+                                     {"measured", f.measured},
+                                     {"sigma", f.sigma},
+                                     {"fitted", jsonNumber(f.fitted)},
+                                     {"normalized", jsonNumber(f.normalized)}});
     for (const QString& w : r.warnings)
         warnings.append(QJsonObject{{"text", w}});
-    QJsonObject fit{{"converged", r.converged},   {"iterations", r.iterations},
-                    {"chi2", json(r.chi2)},       {"dof", r.dof},
-                    {"pValue", json(r.pValue)},   {"parameters", parameters},
-                    {"correlation", correlation}, {"residuals", residuals},
+    QJsonObject fit{{"converged", r.converged},
+                    {"iterations", r.iterations},
+                    {"chi2", jsonNumber(r.chi2)},
+                    {"dof", r.dof},
+                    {"pValue", jsonNumber(r.pValue)},
+                    {"parameters", parameters},
+                    {"correlation", correlation},
+                    {"residuals", residuals},
                     {"warnings", warnings}};
     if (!r.messages.isEmpty()) fit["messages"] = QJsonArray::fromStringList(r.messages);
     return QJsonObject{{"fit", fit}};

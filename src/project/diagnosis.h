@@ -18,6 +18,8 @@ std::vector<std::pair<QString, double>> measurableQuantities(const Project& proj
                                                              const GlandSolution& solution);
 QStringList measurableNames(const Project& project);
 
+// The seals a fit may wear, by name: every seal of a present group that has sections.
+QStringList wearParameters(const Project& project);
 // "wear.CVD.front" ↔ (group, seal); nothing for a name that is no seal of the project's.
 std::optional<std::pair<Group, Seal>> wearParameter(const Project& project, const QString& name);
 QString wearParameterName(Group group, Seal seal);

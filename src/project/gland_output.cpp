@@ -12,10 +12,6 @@ namespace {
 constexpr double kPa = 100000.0;
 constexpr double kKelvin = 273.15;
 
-QJsonValue number(std::optional<double> v) {
-    return v && std::isfinite(*v) ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
-
 struct Derived {
     std::optional<double> t, x;
 };
@@ -34,6 +30,14 @@ QString sealName(Seal seal) {
     return seal == Seal::Front ? QStringLiteral("front") : QStringLiteral("back");
 }
 } // namespace
+
+QJsonValue jsonNumber(std::optional<double> v) {
+    return v && std::isfinite(*v) ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue jsonText(const std::optional<QString>& text) {
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
 
 std::optional<double> temperatureOf(std::optional<double> p, std::optional<double> h) {
     return derived(p, h).t;
@@ -57,26 +61,26 @@ QJsonObject glandJson(const GlandSolution& s) {
         chambers.append(QJsonObject{{"group", QLatin1String(groupPrefix(c.group))},
                                     {"chamber", c.chamber + 1},
                                     {"connection", connectionName(c.connection, c.header)},
-                                    {"p", number(c.p)},
-                                    {"h", number(c.h)},
-                                    {"t", number(d.t)},
-                                    {"x", number(d.x)},
+                                    {"p", jsonNumber(c.p)},
+                                    {"h", jsonNumber(c.h)},
+                                    {"t", jsonNumber(d.t)},
+                                    {"x", jsonNumber(d.x)},
                                     {"fromHeader", c.fromHeader}});
     }
     for (const GlandHeaderState& h : s.headers) {
         const Derived d = derived(h.p, h.hIntake);
         QJsonObject o{{"id", h.id},
-                      {"p", number(h.p)},
+                      {"p", jsonNumber(h.p)},
                       {"supply", h.supply},
                       {"intake", h.intake},
                       {"net", h.net()},
-                      {"tIntake", number(d.t)},
+                      {"tIntake", jsonNumber(d.t)},
                       {"from", h.from.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(h.from)},
                       {"source", h.source},
                       {"spill", h.spill},
                       {"spray", h.spray},
-                      {"tMix", number(derived(h.p, h.hMix).t)},
-                      {"tFed", number(derived(h.p, h.hFed).t)},
+                      {"tMix", jsonNumber(derived(h.p, h.hMix).t)},
+                      {"tFed", jsonNumber(derived(h.p, h.hFed).t)},
                       {"air", h.air}};
         if (h.condenser)
             o["condenser"] = QJsonObject{{"air", h.condenser->air},

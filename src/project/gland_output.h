@@ -6,13 +6,18 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // °C of the state at p bar and h kJ/kg; nothing where either is missing or there is no state.
 std::optional<double> temperatureOf(std::optional<double> p, std::optional<double> h);
+
+// A number in the batch tool's JSON: null where there is none or it is not finite; likewise a text.
+QJsonValue jsonNumber(std::optional<double> v);
+QJsonValue jsonText(const std::optional<QString>& text);
 
 // "gland": converged, iterations, residual, chambers, headers, seals (and messages when it failed).
 QJsonObject glandJson(const GlandSolution& solution);

@@ -727,10 +727,10 @@ void readMeasurements(const QJsonValue& value, Project& p) {
         refuseUnknownKeys(o, here, {"case", "quantity", "value", "sigma"}, what);
         Measurement m;
         const QJsonValue c = o.value("case");
+        const LoadCase* lc = nullptr;
         if (!c.isUndefined() && !c.isNull()) {
-            const auto known = std::find_if(p.cases.begin(), p.cases.end(),
-                                            [&](const LoadCase& lc) { return lc.name == c.toString(); });
-            if (!c.isString() || known == p.cases.end())
+            lc = c.isString() ? caseNamed(p, c.toString()) : nullptr;
+            if (!lc)
                 failAt(
                     here + QStringList{"case"},
                     QStringLiteral("%1: неизвестный режим %2").arg(what, quoted(c.toVariant().toString())));
@@ -739,9 +739,6 @@ void readMeasurements(const QJsonValue& value, Project& p) {
         const QJsonValue q = o.value("quantity");
         if (!q.isString())
             failAt(here + QStringList{"quantity"}, QStringLiteral("%1: нет величины \"quantity\"").arg(what));
-        const LoadCase* lc = nullptr;
-        for (const LoadCase& k : p.cases)
-            if (m.caseName && k.name == *m.caseName) lc = &k;
         if (!measurableNames(lc ? projectForCase(p, *lc) : p).contains(q.toString()))
             failAt(here + QStringList{"quantity"},
                    QStringLiteral("%1: неизвестная величина %2 (нужна величина расчёта, например "

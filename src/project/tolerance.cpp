@@ -375,38 +375,31 @@ ToleranceResult runTolerance(const Project& project, const Tolerances& tolerance
     return result;
 }
 
-namespace {
-QJsonValue json(double v) {
-    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
-}
-} // namespace
-
 QJsonObject toleranceJson(const ToleranceResult& r) {
     QJsonArray outputs, points;
     for (const QuantityBand& b : r.outputs)
-        outputs.append(QJsonObject{{"case", b.caseName ? QJsonValue(*b.caseName) : QJsonValue(QJsonValue::Null)},
+        outputs.append(QJsonObject{{"case", jsonText(b.caseName)},
                                    {"quantity", b.quantity},
-                                   {"nominal", json(b.nominal)},
-                                   {"mean", json(b.mean)},
-                                   {"std", json(b.std)},
-                                   {"p5", json(b.p5)},
-                                   {"p50", json(b.p50)},
-                                   {"p95", json(b.p95)}});
+                                   {"nominal", jsonNumber(b.nominal)},
+                                   {"mean", jsonNumber(b.mean)},
+                                   {"std", jsonNumber(b.std)},
+                                   {"p5", jsonNumber(b.p5)},
+                                   {"p50", jsonNumber(b.p50)},
+                                   {"p95", jsonNumber(b.p95)}});
     for (const SelfSealingBand& b : r.selfSealing)
         points.append(QJsonObject{{"header", b.header},
-                                  {"nominal", b.nominal ? QJsonValue(*b.nominal) : QJsonValue(QJsonValue::Null)},
-                                  {"p5", json(b.p5)},
-                                  {"p50", json(b.p50)},
-                                  {"p95", json(b.p95)},
+                                  {"nominal", jsonNumber(b.nominal)},
+                                  {"p5", jsonNumber(b.p5)},
+                                  {"p50", jsonNumber(b.p50)},
+                                  {"p95", jsonNumber(b.p95)},
                                   {"found", b.found}});
     QJsonArray sensitivities;
     for (const WearSensitivity& w : r.sensitivities)
-        sensitivities.append(
-            QJsonObject{{"case", w.caseName ? QJsonValue(*w.caseName) : QJsonValue(QJsonValue::Null)},
-                        {"quantity", w.quantity},
-                        {"input", w.input},
-                        {"derivative", json(w.derivative)},
-                        {"share", json(w.share)}});
+        sensitivities.append(QJsonObject{{"case", jsonText(w.caseName)},
+                                         {"quantity", w.quantity},
+                                         {"input", w.input},
+                                         {"derivative", jsonNumber(w.derivative)},
+                                         {"share", jsonNumber(w.share)}});
     QJsonObject o{{"samples", r.samples},
                   {"seed", r.seed},
                   {"solved", r.solved},

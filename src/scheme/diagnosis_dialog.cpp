@@ -237,17 +237,11 @@ void DiagnosisDialog::refresh() {
     }
     const FitSettings fit = project.fit.value_or(FitSettings{});
     m_seals->clear();
-    for (Group g : kGroups) {
-        const ProjectGroup& group = project.group(g);
-        if (!group.present) continue;
-        for (const Seal seal : {Seal::Front, Seal::Back}) {
-            if ((seal == Seal::Front ? group.front : group.back) <= 0) continue;
-            const QString name = wearParameterName(g, seal);
-            auto* item = new QListWidgetItem(wearParameterTitle(name), m_seals);
-            item->setData(Qt::UserRole, name);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(fit.parameters.contains(name) ? Qt::Checked : Qt::Unchecked);
-        }
+    for (const QString& name : wearParameters(project)) {
+        auto* item = new QListWidgetItem(wearParameterTitle(name), m_seals);
+        item->setData(Qt::UserRole, name);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(fit.parameters.contains(name) ? Qt::Checked : Qt::Unchecked);
     }
     m_priorValue->setText(formatEditor(fit.priorValue));
     m_priorSigma->setText(formatEditor(fit.priorSigma));
@@ -336,8 +330,7 @@ void DiagnosisDialog::showResult() {
         const auto seal = wearParameter(m_fittedFrom, p.name);
         if (!seal) continue;
         const ProjectGroup& g = m_fittedFrom.group(seal->first);
-        const int first = seal->second == Seal::Front ? 0 : g.front;
-        const int last = seal->second == Seal::Front ? g.front : g.front + g.back;
+        const int first = g.firstSection(seal->second), last = first + g.sectionCount(seal->second);
         for (int n = first; n < last && n < int(g.sections.size()); ++n) {
             const int row = m_clearances->rowCount();
             m_clearances->insertRow(row);
