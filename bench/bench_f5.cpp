@@ -4,6 +4,7 @@
 #include "calc/gland.h"
 #include "calc/messages.h"
 #include "calc/turbine_run.h"
+#include "model/shared_view.h"
 #include "network/gland_solve.h"
 #include "project/batch.h"
 #include "project/cases.h"
@@ -30,22 +31,29 @@ QString chamberText(int n) {
     return QStringLiteral("%1;%2;0").arg(28 - 1.7 * k).arg(450 - 10 * k);
 }
 
-void largestTurbine() {
-    resetSharedState();
-    Turbine = std::make_shared<TTurbine>();
+// The turbine, its chamber texts typed, and the shared state showing it.
+Project largestTurbine() {
+    Project project;
     for (Group g : kGroups) {
-        auto c = std::make_unique<TTwoFlowCylinder>();
-        c->CamerEnd = kChambers;
-        groupCylinder(*Turbine, g) = std::move(c);
+        ProjectGroup& group = project.group(g);
+        group.present = true;
+        group.flow = FlowType::Double;
+        group.front = group.back = kChambers;
         TSealGeometry geometry;
         geometry.KY = 1.2;
         geometry.MuY = 0.75;
         geometry.ShaftDiameter = 450;
         geometry.Clearance = 0.4;
         geometry.FinCount = 12;
-        groupSeals(g).assign(2 * kChambers, geometry);
-        FrontInlet[int(g)] = BackInlet[int(g)] = {30, 460, 0};
+        group.sections.assign(2 * kChambers, geometry);
+        group.stored.assign(2 * kChambers, false);
+        group.chambers.resize(2 * kChambers);
+        for (int n = 0; n < 2 * kChambers; ++n)
+            group.chambers[n].text = chamberText(n);
+        group.frontInlet = group.backInlet = {30, 460, std::nullopt};
     }
+    writeSharedState(project);
+    return project;
 }
 
 void BM_F5_headless(benchmark::State& state) {
@@ -64,8 +72,7 @@ void BM_F5_headless(benchmark::State& state) {
 
 // The same run on the typed project, as the window's F5 and the batch tool compute it.
 void BM_F5_typed(benchmark::State& state) {
-    largestTurbine();
-    const Project project = projectFromModel([](Group, int n) { return chamberText(n); });
+    const Project project = largestTurbine();
     for (auto _ : state) {
         const TurbineResult run = runProject(project);
         if (!run.messages.empty()) state.SkipWithError("the run showed messages");
@@ -77,8 +84,7 @@ void BM_F5_typed(benchmark::State& state) {
 // header, the next on the sealing-steam header, chamber 5 of the ЦВД and chamber 9 of the ЦСД seals
 // on a free header between them, every other chamber closed.
 Project glandTurbine() {
-    largestTurbine();
-    Project project = projectFromModel([](Group, int n) { return chamberText(n); });
+    Project project = largestTurbine();
     project.headers = {{"seal", "Коллектор уплотняющего пара", false, 1.03, 150, std::nullopt},
                        {"suction", "Отсос", false, 0.97, std::nullopt, std::nullopt},
                        {"link", "Перепуск", true, std::nullopt, std::nullopt, std::nullopt}};
@@ -252,8 +258,8 @@ void BM_diagnosis_example(benchmark::State& state) {
 }
 
 void BM_F5_window(benchmark::State& state) {
-    largestTurbine();
     Form2 form;
+    form.showProject(largestTurbine());
     form.setGeometry(0, 0, 2600, 900);
     form.show();
     for (Group g : kGroups)
@@ -271,8 +277,7 @@ void BM_F5_window(benchmark::State& state) {
 
 // A study of 1000 steps as the window and the batch tool run it; the time per step is the counter.
 void studySteps(benchmark::State& state, int threads) {
-    largestTurbine();
-    const Project project = projectFromModel([](Group, int n) { return chamberText(n); });
+    const Project project = largestTurbine();
     StudyPlan plan;
     plan.kind = StudyKind::Wear;
     plan.from = 0.5;

@@ -35,6 +35,31 @@ QList<Include> includesOf(const QString& layer) {
     }
     return out;
 }
+
+// The shared state is a view of the document: writeSharedState (model/shared_view.cpp) is its one
+// writer, and only the document calls it (a reset goes through it too). Everywhere else its names
+// are const references; this catches what the compiler cannot: the storage named, a const_cast,
+// another caller of the writer.
+const QString kWriterFile = QStringLiteral("model/shared_view.cpp");
+
+QStringList sharedStateFaults(const QString& file, const QString& text) {
+    static const QRegularExpression storage(QStringLiteral(R"(\bsharedState\b)"));
+    static const QRegularExpression cast(QStringLiteral(
+        R"(const_cast\s*<[^>]*>\s*\(\s*(Turbine|NewTurbine|SingleCylinder|CNDSeals|CSDSeals|CVDSeals|CNDCamerFront|)"
+        R"(CNDCamerBack|CSDCamerFront|CSDCamerBack|CVDCamerFront|CVDCamerBack|CurCamerFront|CurCamerBack|FrontInlet|)"
+        R"(BackInlet|SectionStored|LeakageModelChoice|groupSeals)\b)"));
+    static const QRegularExpression writer(QStringLiteral(R"(\bwriteSharedState\s*\()"));
+    static const QRegularExpression comment(QStringLiteral(R"(//[^\n]*)"));
+    QString code = text;
+    code.remove(comment);
+    QStringList faults;
+    if (file == kWriterFile) return faults;
+    if (code.contains(storage)) faults << file + " names the shared state's storage";
+    if (code.contains(cast)) faults << file + " casts a shared-state name to write it";
+    if (code.contains(writer) && file != "scheme/document.cpp" && file != "model/shared_view.h")
+        faults << file + " writes the shared state (only the document does)";
+    return faults;
+}
 } // namespace
 
 class ArchitectureTest : public QObject {
@@ -44,6 +69,7 @@ private slots:
     void layers();
     void ruleCatchesAWidgetInCalc();
     void calcKnowsNoControlsOrGrids();
+    void sharedStateHasOneWriter();
 };
 
 void ArchitectureTest::layers_data() {
@@ -112,6 +138,40 @@ void ArchitectureTest::ruleCatchesAWidgetInCalc() {
     QVERIFY(QFileInfo::exists(QStringLiteral(QTCORE_INCLUDE_DIR "/QString")));
     QVERIFY(!QFileInfo::exists(QStringLiteral(QTCORE_INCLUDE_DIR "/QWidget")));
     QVERIFY(!QFileInfo::exists(QStringLiteral(QTCORE_INCLUDE_DIR "/QImage")));
+}
+
+void ArchitectureTest::sharedStateHasOneWriter() {
+    QStringList faults;
+    const QDir src(QStringLiteral(SEALCALC_SOURCE_DIR));
+    int files = 0;
+    for (const QString& layer : kLayers) {
+        const QDir dir(src.filePath(layer));
+        for (const QFileInfo& info : dir.entryInfoList({"*.h", "*.cpp"}, QDir::Files)) {
+            QFile file(info.filePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            faults << sharedStateFaults(layer + "/" + info.fileName(), QString::fromUtf8(file.readAll()));
+            ++files;
+        }
+    }
+    QVERIFY(files > 50);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    // Every name the design gives the state is a const reference outside its writer.
+    QFile header(src.filePath("model/turbine.h"));
+    QVERIFY(header.open(QIODevice::ReadOnly));
+    const QString declarations = QString::fromUtf8(header.readAll());
+    static const QRegularExpression externs(QStringLiteral(R"(^extern\s+(const\s+)?)"),
+                                            QRegularExpression::MultilineOption);
+    int count = 0;
+    for (auto it = externs.globalMatch(declarations); it.hasNext(); ++count)
+        QVERIFY2(!it.next().captured(1).isEmpty(), "a shared-state name declared writable");
+    QVERIFY(count >= 10);
+    // The rule catches each way round it.
+    QVERIFY(!sharedStateFaults("scheme/form2.cpp", "sharedState.turbine = t;").isEmpty());
+    QVERIFY(!sharedStateFaults("geometry/inlet_panel.cpp", "const_cast<TSteamState&>(FrontInlet[0]).P = 1;")
+                 .isEmpty());
+    QVERIFY(!sharedStateFaults("wizard/form1.cpp", "writeSharedState(project);").isEmpty());
+    QVERIFY(sharedStateFaults("scheme/document.cpp", "writeSharedState(m_project);").isEmpty());
+    QVERIFY(sharedStateFaults("scheme/form2.cpp", "// writeSharedState( is the document's").isEmpty());
 }
 
 QTEST_MAIN(ArchitectureTest)

@@ -4,6 +4,8 @@
 #include "calc/leakage.h"
 #include "calc/messages.h"
 #include "calc/number_text.h"
+#include "calc/turbine_run.h"
+#include "model/shared_view.h"
 #include "routines/group_run.h"
 #include "routines/memory_scheme.h"
 #include "steam/wsp.h"
@@ -31,12 +33,39 @@ private:
     MessageHandler m_previous;
 };
 
-void makeTurbine(int front, int back, bool twoFlow = false, Group group = Group::CND) {
-    if (!Turbine) Turbine = std::make_shared<TTurbine>();
-    groupCylinder(*Turbine, group) = makeCylinder(twoFlow ? FlowType::Double : FlowType::Single, front, back);
-    groupSeals(group).assign(twoFlow ? 2 * front : front + back, TSealGeometry{});
-    CurCamerFront = front;
-    CurCamerBack = twoFlow ? front : back;
+// A group of the project: its chambers "0;0;0", its geometry zero, its inlets not given.
+ProjectGroup& addGroup(Project& p, int front, int back, bool twoFlow = false, Group group = Group::CND) {
+    ProjectGroup& g = p.group(group);
+    g.present = true;
+    g.flow = twoFlow ? FlowType::Double : FlowType::Single;
+    g.front = front;
+    g.back = twoFlow ? front : back;
+    g.sections.assign(g.front + g.back, TSealGeometry{});
+    g.stored.assign(g.front + g.back, false);
+    g.chambers.assign(g.front + g.back, ChamberNode{});
+    return g;
+}
+
+InletState inlet(double p, double t = 0, double x = 0) {
+    return inletState({p, t, x});
+}
+
+QStringList messageTexts(const RunOutput& out) {
+    QStringList texts;
+    for (const auto& m : out.messages)
+        texts << m.text;
+    return texts;
+}
+QStringList messageTexts(const TurbineResult& run) {
+    QStringList texts;
+    for (const ResultMessage& m : run.messages)
+        texts << m.text;
+    return texts;
+}
+
+// What a section's G cell shows after the run.
+QString shownLeakage(const TurbineResult& run, Group g, int section) {
+    return formatResult(run.group(g)->sections[section].g);
 }
 
 double steamEnthalpy(double pBar, double tC, double x) {
@@ -437,53 +466,80 @@ void CalcTest::chamberTextUnderPointLocale() {
     QVERIFY(m.texts.isEmpty());
 }
 
+namespace {
+void setTexts(ProjectGroup& g, const QStringList& texts) {
+    for (int n = 0; n < texts.size(); ++n)
+        g.chambers[n].text = texts[n];
+}
+
+// A walk along a seal of the project's CND group, its messages added to `said`.
+double walk(const Project& p, Seal seal, int a, int b, Direction direction, QStringList& said) {
+    RunOutput out;
+    const double h = chainEnthalpy(projectGroupInput(p, Group::CND), out, seal, a, b, direction);
+    said << messageTexts(out);
+    return h;
+}
+
+// What a chamber's G cell shows after a balance: the last value written to it.
+QString chamberCell(const RunOutput& out, int chamber) {
+    QString shown;
+    for (const CellWrite& w : out.cells)
+        if (w.chamber == chamber) shown = formatResult(w.value);
+    return shown;
+}
+} // namespace
+
 void CalcTest::walks() {
-    makeTurbine(5, 2);
-    FrontInlet[0] = {10, 400, 0};
-    MemoryScheme s;
-    s.setChambers(Group::CND, {"3;200;0", "2;190;0", "6;300;0", "4;250;0", "1;150;0"});
-    Messages m;
+    Project p;
+    ProjectGroup& g = addGroup(p, 5, 2);
+    g.frontInlet = inlet(10, 400);
+    QStringList said;
+    setTexts(g, {"3;200;0", "2;190;0", "6;300;0", "4;250;0", "1;150;0"});
     // From (4, 3) toward the inlet: up through 3 to chamber 2, the pressure maximum.
-    QCOMPARE(FrontChainEnthalpy(s, 4, 3, Direction::TowardInlet, "CND"), steamEnthalpy(6, 300, 0));
+    QCOMPARE(walk(p, Seal::Front, 4, 3, Direction::TowardInlet, said), steamEnthalpy(6, 300, 0));
     // From (1, 0): chamber 0 is below the inlet, so the inlet's state.
-    QCOMPARE(FrontChainEnthalpy(s, 1, 0, Direction::TowardInlet, "cnd"), steamEnthalpy(10, 400, 0));
+    QCOMPARE(walk(p, Seal::Front, 1, 0, Direction::TowardInlet, said), steamEnthalpy(10, 400, 0));
     // Outward from (1, 0) with p(1) < p(0): steps to (0, 1) and takes chamber 0.
-    QCOMPARE(FrontChainEnthalpy(s, 1, 0, Direction::Outward, "CND"), steamEnthalpy(3, 200, 0));
+    QCOMPARE(walk(p, Seal::Front, 1, 0, Direction::Outward, said), steamEnthalpy(3, 200, 0));
     // Outward reaching the outermost chamber with a rising pressure takes it.
-    s.setChambers(Group::CND, {"3;200;0", "2;190;0", "6;300;0", "4;250;0", "7;150;0"});
-    QCOMPARE(FrontChainEnthalpy(s, 3, 4, Direction::Outward, "CND"), steamEnthalpy(7, 150, 0));
+    setTexts(g, {"3;200;0", "2;190;0", "6;300;0", "4;250;0", "7;150;0"});
+    QCOMPARE(walk(p, Seal::Front, 3, 4, Direction::Outward, said), steamEnthalpy(7, 150, 0));
     // Equal pressures end the walk on chamber a.
-    s.setChambers(Group::CND, {"3;200;0", "2;190;0", "4;300;0", "4;250;0", "1;150;0"});
-    QCOMPARE(FrontChainEnthalpy(s, 3, 2, Direction::TowardInlet, "CND"), steamEnthalpy(4, 250, 0));
+    setTexts(g, {"3;200;0", "2;190;0", "4;300;0", "4;250;0", "1;150;0"});
+    QCOMPARE(walk(p, Seal::Front, 3, 2, Direction::TowardInlet, said), steamEnthalpy(4, 250, 0));
     // A chamber lo at the inlet's pressure is taken itself.
-    s.setChambers(Group::CND, {"10;200;0", "2;190;0", "4;300;0", "4;250;0", "1;150;0"});
-    QCOMPARE(FrontChainEnthalpy(s, 1, 0, Direction::TowardInlet, "CND"), steamEnthalpy(10, 200, 0));
+    setTexts(g, {"10;200;0", "2;190;0", "4;300;0", "4;250;0", "1;150;0"});
+    QCOMPARE(walk(p, Seal::Front, 1, 0, Direction::TowardInlet, said), steamEnthalpy(10, 200, 0));
     // Only a dryness: the saturation temperature.
-    s.setChambers(Group::CND, {"3;;0,9", "2;190;0"});
-    QCOMPARE(FrontChainEnthalpy(s, 1, 0, Direction::Outward, "CND"),
-             wspHPTX(3e5, wspTSP(3e5) - 273.15 + 273.15, 0.9));
+    setTexts(g, {"3;;0,9", "2;190;0"});
+    QCOMPARE(walk(p, Seal::Front, 1, 0, Direction::Outward, said), wspHPTX(3e5, wspTSP(3e5), 0.9));
+    QVERIFY(said.isEmpty());
+    // The routine is the same walk on a scheme's texts.
+    writeSharedState(p);
+    MemoryScheme s;
+    s.setChambers(Group::CND, {"3;;0,9", "2;190;0", "4;300;0", "4;250;0", "1;150;0"});
+    Messages m;
+    QCOMPARE(FrontChainEnthalpy(s, 1, 0, Direction::Outward, "cnd"), wspHPTX(3e5, wspTSP(3e5), 0.9));
     QVERIFY(m.texts.isEmpty());
 }
 
 void CalcTest::walkMessages() {
-    makeTurbine(5, 2);
-    makeTurbine(2, 2, false, Group::CSD);
-    CurCamerFront = 5;
-    CurCamerBack = 2;
-    FrontInlet[0] = {10, 0, 0};
-    MemoryScheme s;
-    s.setChambers(Group::CND, {"3;200;0", "2;190;0", "6;;", "4;250;0", "1;150;0", "3;;", "1;100"});
-    Messages m;
-    QCOMPARE(FrontChainEnthalpy(s, 4, 3, Direction::TowardInlet, "CND"), 0.0);
-    QCOMPARE(FrontChainEnthalpy(s, 1, 0, Direction::TowardInlet, "CND"), 0.0);
+    Project p;
+    ProjectGroup& g = addGroup(p, 5, 2);
+    addGroup(p, 2, 2, false, Group::CSD);
+    g.frontInlet = inlet(10);
+    setTexts(g, {"3;200;0", "2;190;0", "6;;", "4;250;0", "1;150;0", "3;;", "1;100"});
+    QStringList said;
+    QCOMPARE(walk(p, Seal::Front, 4, 3, Direction::TowardInlet, said), 0.0);
+    QCOMPARE(walk(p, Seal::Front, 1, 0, Direction::TowardInlet, said), 0.0);
     // Back seal: chambers 5 and 6, its inlet empty, chamber 5 (shown as 6) without t or x.
-    BackInlet[0] = {10, 0, 0};
-    QCOMPARE(BackChainEnthalpy(s, 6, 5, Direction::TowardInlet, "CND"), 0.0);
-    QCOMPARE(BackChainEnthalpy(s, 6, 5, Direction::Outward, "CND"), 0.0);
-    QCOMPARE(m.texts, (QStringList{"Необходимо задать t или x в камере 3",
-                                   "Необходимо задать t или x перед передним уплотнением",
-                                   "Необходимо задать t или x перед задним уплотнением",
-                                   "Необходимо задать t или x в камере 6"}));
+    g.backInlet = inlet(10);
+    QCOMPARE(walk(p, Seal::Back, 6, 5, Direction::TowardInlet, said), 0.0);
+    QCOMPARE(walk(p, Seal::Back, 6, 5, Direction::Outward, said), 0.0);
+    QCOMPARE(said, (QStringList{"Необходимо задать t или x в камере 3",
+                                "Необходимо задать t или x перед передним уплотнением",
+                                "Необходимо задать t или x перед задним уплотнением",
+                                "Необходимо задать t или x в камере 6"}));
 }
 
 void CalcTest::balances_data() {
@@ -527,8 +583,23 @@ void CalcTest::balances() {
     QFETCH(QStringList, row);
     QFETCH(QString, marks);
     const int F = chambers.size();
-    makeTurbine(F, 1);
-    FrontInlet[0] = {10, 0, 0};
+    Project p;
+    ProjectGroup& g = addGroup(p, F, 1);
+    g.frontInlet = inlet(10);
+    setTexts(g, chambers);
+    std::vector<double> values;
+    for (const QString& v : leakages)
+        values.push_back(textToFloat(v));
+    RunOutput out;
+    markSealChambers(projectGroupInput(p, Group::CND), out, Seal::Front, 0, F, values);
+    // The front grid's row runs outward to inward: chamber c's cell is column 2F - 2c - 1.
+    for (int c = 0; c < F; ++c) {
+        QCOMPARE(chamberCell(out, c), row[2 * F - 2 * c - 2]);
+        QCOMPARE(out.chambers[c], std::optional(marks[c] == 'D' ? ChamberMark::Down : ChamberMark::Up));
+    }
+    QVERIFY(out.messages.empty());
+    // The routine puts the same on a scheme, beside the leakages its grid holds.
+    writeSharedState(p);
     MemoryScheme s;
     s.setChambers(Group::CND, chambers);
     for (int k = 0; k < F; ++k)
@@ -536,35 +607,46 @@ void CalcTest::balances() {
     Messages m;
     MarkFrontChambers(s, F, "cnd", 0);
     QCOMPARE(s.row(Seal::Front, 0, 1), row);
-    for (int c = 0; c < F; ++c)
-        QCOMPARE(s.chamberMarks.value(QString("CNDEdit%1").arg(c)),
-                 marks[c] == 'D' ? ChamberMark::Down : ChamberMark::Up);
     QVERIFY(m.texts.isEmpty());
 }
 
 void CalcTest::backBalance() {
-    makeTurbine(2, 3);
-    BackInlet[0] = {10, 0, 0};
-    FrontInlet[0] = {0.1, 0, 0};
+    Project p;
+    ProjectGroup& g = addGroup(p, 2, 3);
+    g.backInlet = inlet(10);
+    g.frontInlet = inlet(0.1);
+    setTexts(g, {"0", "0", "5", "3", "1"});
+    const std::vector<double> leakages{0.5, 0.3, 0.2};
+    RunOutput out;
+    markSealChambers(projectGroupInput(p, Group::CND), out, Seal::Back, 2, 3, leakages);
+    QCOMPARE((QStringList{chamberCell(out, 2), chamberCell(out, 3), chamberCell(out, 4)}),
+             (QStringList{"0,2", "0,1", "0,2"}));
+    QCOMPARE(out.chambers[2], std::optional(ChamberMark::Up));
+    QVERIFY(!out.chambers[0] && !out.chambers[1]);
+    // Against the back inlet: chamber 2 above it is a maximum.
+    g.backInlet = inlet(1);
+    out.clear();
+    markSealChambers(projectGroupInput(p, Group::CND), out, Seal::Back, 2, 3, leakages);
+    QCOMPARE(out.chambers[2], std::optional(ChamberMark::Down));
+    QCOMPARE(chamberCell(out, 2), QString("0,8"));
+    // On a scheme: the back grid's row runs inward to outward, each chamber after its section.
+    writeSharedState(p);
     MemoryScheme s;
     s.setChambers(Group::CND, {"0", "0", "5", "3", "1"});
     for (int c = 0; c < 3; ++c)
         s.setCellText(Seal::Back, 0, 2 * c + 1, 1, QStringList{"0,5", "0,3", "0,2"}[c]);
     MarkBackChambers(s, 3, 2, "CND", 0);
-    QCOMPARE(s.row(Seal::Back, 0, 1), (QStringList{"0,5", "0,2", "0,3", "0,1", "0,2", "0,2"}));
-    QCOMPARE(s.chamberMarks.size(), 3);
-    QCOMPARE(s.chamberMarks.value("CNDEdit2"), ChamberMark::Up);
-    // Against the back inlet: chamber 2 above it is a maximum.
-    BackInlet[0] = {1, 0, 0};
-    MarkBackChambers(s, 3, 2, "CND", 0);
+    QCOMPARE(s.row(Seal::Back, 0, 1), (QStringList{"0,5", "0,8", "0,3", "0,1", "0,2", "0,2"}));
     QCOMPARE(s.chamberMarks.value("CNDEdit2"), ChamberMark::Down);
-    QCOMPARE(s.cell(Seal::Back, 0, 2, 1), QString("0,8"));
+    QCOMPARE(s.chamberMarks.size(), 3);
 }
 
 void CalcTest::writeResultCellPlaces() {
-    makeTurbine(2, 3, false, Group::CSD);
+    Project p;
+    addGroup(p, 2, 3, false, Group::CSD);
+    writeSharedState(p);
     MemoryScheme s;
-    const TCylinder* csd = Turbine->CSDCylinder.get();
+    const TCylinder* csd = groupCylinder(Turbine.get(), Group::CSD);
     WriteResultCell(s, 3, 0, csd, 12, 0, 0);
     QCOMPARE(s.cell(Seal::Back, 0, 3, 0), QString("12"));
     WriteResultCell(s, 1, 0, csd, 12.5, 0, 0);
@@ -574,106 +656,131 @@ void CalcTest::writeResultCellPlaces() {
 }
 
 void CalcTest::groupRun() {
-    makeTurbine(3, 2);
-    for (TSealGeometry& g : CNDSeals)
-        g = sampleGeometry();
-    FrontInlet[0] = {10, 450, 0};
-    BackInlet[0] = {8, 0, 0.95};
-    MemoryScheme s;
-    s.setChambers(Group::CND, {"5;300;0", "3;250;0", "1;200;0", "4;300;0", "6;;0,98"});
-    Messages m;
-    RecalculateAll(s);
-    QVERIFY2(m.texts.isEmpty(), qPrintable(m.texts.join('\n')));
+    Project p;
+    ProjectGroup& g = addGroup(p, 3, 2);
+    for (TSealGeometry& geometry : g.sections)
+        geometry = sampleGeometry();
+    g.frontInlet = inlet(10, 450);
+    g.backInlet = inlet(8, 0, 0.95);
+    const QStringList texts{"5;300;0", "3;250;0", "1;200;0", "4;300;0", "6;;0,98"};
+    setTexts(g, texts);
+    const TurbineResult run = runProject(p);
+    QVERIFY2(run.messages.empty(), qPrintable(messageTexts(run).join('\n')));
+    const GroupResult& r = *run.group(Group::CND);
     // Front: pressures fall outward, every section takes the inlet's steam.
     const double hIn = steamEnthalpy(10, 450, 0);
-    QCOMPARE(s.cell(Seal::Front, 0, 6, 1), formatResult(leakage(10, 5, hIn)));
-    QCOMPARE(s.cell(Seal::Front, 0, 4, 1), formatResult(leakage(5, 3, hIn)));
-    QCOMPARE(s.cell(Seal::Front, 0, 2, 1), formatResult(leakage(3, 1, hIn)));
-    for (const char* f : {"CNDEdit0", "CNDEdit1", "CNDEdit2"})
-        QCOMPARE(s.sectionMarks.value(f), FlowMark::Left);
+    QCOMPARE(shownLeakage(run, Group::CND, 0), formatResult(leakage(10, 5, hIn)));
+    QCOMPARE(shownLeakage(run, Group::CND, 1), formatResult(leakage(5, 3, hIn)));
+    QCOMPARE(shownLeakage(run, Group::CND, 2), formatResult(leakage(3, 1, hIn)));
+    for (int n = 0; n < 3; ++n)
+        QCOMPARE(r.sections[n].mark, FlowMark::Left);
     // Back: inlet 8 bar wet (saturation temperature), chamber 3 at 4 bar, chamber 4 at 6 bar.
     const double hBackIn = wspHPTX(8e5, wspTSP(8e5), 0.95);
-    QCOMPARE(s.cell(Seal::Back, 0, 1, 1), formatResult(leakage(8, 4, hBackIn)));
+    QCOMPARE(shownLeakage(run, Group::CND, 3), formatResult(leakage(8, 4, hBackIn)));
     const double h4 = wspHPTX(6e5, wspTSP(6e5), 0.98);
-    QCOMPARE(s.cell(Seal::Back, 0, 3, 1), formatResult(leakage(6, 4, h4)));
-    QCOMPARE(s.sectionMarks.value("CNDEdit3"), FlowMark::Right);
-    QCOMPARE(s.sectionMarks.value("CNDEdit4"), FlowMark::Left);
-    QCOMPARE(s.chamberMarks.value("CNDEdit3"), ChamberMark::Up);
-    QCOMPARE(s.chamberMarks.value("CNDEdit4"), ChamberMark::Down);
-    QVERIFY(!s.cell(Seal::Back, 0, 2, 1).isEmpty());
-    QCOMPARE(CurCamerBack, 2);
+    QCOMPARE(shownLeakage(run, Group::CND, 4), formatResult(leakage(6, 4, h4)));
+    QCOMPARE(r.sections[3].mark, FlowMark::Right);
+    QCOMPARE(r.sections[4].mark, FlowMark::Left);
+    QCOMPARE(r.chambers[3].mark, std::optional(ChamberMark::Up));
+    QCOMPARE(r.chambers[4].mark, std::optional(ChamberMark::Down));
+    QVERIFY(r.chambers[3].flow);
+
+    // F5 through the routines on a scheme holding the same turbine shows the same.
+    writeSharedState(p);
+    MemoryScheme s;
+    s.setChambers(Group::CND, texts);
+    Messages m;
+    RecalculateAll(s);
+    QVERIFY(m.texts.isEmpty());
+    QCOMPARE(s.row(Seal::Front, 0, 1),
+             (QStringList{formatResult(*r.chambers[2].flow), shownLeakage(run, Group::CND, 2),
+                          formatResult(*r.chambers[1].flow), shownLeakage(run, Group::CND, 1),
+                          formatResult(*r.chambers[0].flow), shownLeakage(run, Group::CND, 0)}));
+    QCOMPARE(s.row(Seal::Back, 0, 1),
+             (QStringList{shownLeakage(run, Group::CND, 3), formatResult(*r.chambers[3].flow),
+                          shownLeakage(run, Group::CND, 4), formatResult(*r.chambers[4].flow)}));
+    for (int n = 0; n < 5; ++n) {
+        const QString field = QString("CNDEdit%1").arg(n);
+        QCOMPARE(s.sectionMarks.value(field), r.sections[n].mark);
+        QCOMPARE(std::optional(s.chamberMarks.value(field)), r.chambers[n].mark);
+    }
 }
 
 void CalcTest::inletMessageOrder() {
-    makeTurbine(3, 1);
-    FrontInlet[0] = {10, 0, 0};
-    BackInlet[0] = {10, 0, 0};
-    MemoryScheme s;
-    s.setChambers(Group::CND, {"5;300;0", "3;250;0", "1;200;0", "10;200;0"});
-    Messages m;
-    RecalculateAll(s);
-    QCOMPARE(m.texts, (QStringList{"Необходимо задать t или x перед передним уплотнением",
-                                   "Необходимо задать t или x перед передним уплотнением",
-                                   "Необходимо ввести t и x перед передним уплотнением",
-                                   "Необходимо ввести t и x перед задним уплотнением"}));
+    Project p;
+    ProjectGroup& g = addGroup(p, 3, 1);
+    g.frontInlet = inlet(10);
+    g.backInlet = inlet(10);
+    setTexts(g, {"5;300;0", "3;250;0", "1;200;0", "10;200;0"});
+    const TurbineResult run = runProject(p);
+    QCOMPARE(messageTexts(run), (QStringList{"Необходимо задать t или x перед передним уплотнением",
+                                             "Необходимо задать t или x перед передним уплотнением",
+                                             "Необходимо ввести t и x перед передним уплотнением",
+                                             "Необходимо ввести t и x перед задним уплотнением"}));
     // The tie at the back inlet: the white box, g = -1 without geometry.
-    QCOMPARE(s.sectionMarks.value("CNDEdit3"), FlowMark::Tie);
-    QCOMPARE(s.cell(Seal::Back, 0, 1, 1), QString("-1"));
-    QCOMPARE(FrontInlet[0].T, 0.0);
+    QCOMPARE(run.group(Group::CND)->sections[3].mark, FlowMark::Tie);
+    QCOMPARE(shownLeakage(run, Group::CND, 3), QString("-1"));
 }
 
 void CalcTest::untouchedScheme() {
-    makeTurbine(2, 2);
-    MemoryScheme s;
-    Messages m;
-    RecalculateAll(s);
-    QCOMPARE(s.row(Seal::Front, 0, 1), (QStringList{"-1", "-1", "0", "-1"}));
-    QCOMPARE(s.row(Seal::Back, 0, 1), (QStringList{"-1", "0", "-1", "-1"}));
-    QVERIFY(!m.texts.isEmpty());
-    for (const QString& t : m.texts)
+    Project p;
+    addGroup(p, 2, 2);
+    const TurbineResult run = runProject(p);
+    const GroupResult& r = *run.group(Group::CND);
+    for (int n = 0; n < 4; ++n)
+        QCOMPARE(shownLeakage(run, Group::CND, n), QString("-1"));
+    // The outermost chambers show their section's -1; the inner ones a balance of nothing.
+    QCOMPARE(r.chambers[0].flow, std::optional(0.0));
+    QCOMPARE(r.chambers[1].flow, std::optional(-1.0));
+    QCOMPARE(r.chambers[2].flow, std::optional(0.0));
+    QCOMPARE(r.chambers[3].flow, std::optional(-1.0));
+    QVERIFY(!run.messages.empty());
+    for (const QString& t : messageTexts(run))
         QVERIFY(t.startsWith("Необходимо"));
 }
 
 void CalcTest::recalculateAll() {
-    makeTurbine(3, 2, false, Group::CND);
-    makeTurbine(4, 0, true, Group::CVD);
-    for (TSealGeometry& g : CNDSeals)
-        g = sampleGeometry();
-    for (TSealGeometry& g : CVDSeals)
-        g = sampleGeometry();
-    FrontInlet[0] = BackInlet[0] = FrontInlet[2] = BackInlet[2] = {20, 400, 0};
-    MemoryScheme s;
-    s.setChambers(Group::CND, {"5;300", "3;300", "1;300", "5;300", "1;300"});
-    s.setChambers(Group::CVD, {"9;300", "7;300", "5;300", "3;300", "9;300", "7;300", "5;300", "3;300"});
-    Messages m;
-    RecalculateAll(s);
-    QVERIFY(m.texts.isEmpty());
-    QCOMPARE(CurCamerFront, 4);
-    QCOMPARE(CurCamerBack, 4);
-    QVERIFY(!s.row(Seal::Front, 1, 1).contains(QString()));
-    QVERIFY(!s.row(Seal::Back, 1, 1).contains(QString()));
-    QCOMPARE(s.row(Seal::Front, 1, 1).size(), 8);
-    QVERIFY(!s.row(Seal::Front, 0, 1).contains(QString()));
+    Project p;
+    for (ProjectGroup* g : {&addGroup(p, 3, 2, false, Group::CND), &addGroup(p, 4, 0, true, Group::CVD)}) {
+        for (TSealGeometry& geometry : g->sections)
+            geometry = sampleGeometry();
+        g->frontInlet = g->backInlet = inlet(20, 400);
+    }
+    setTexts(p.group(Group::CND), {"5;300", "3;300", "1;300", "5;300", "1;300"});
+    setTexts(p.group(Group::CVD), {"9;300", "7;300", "5;300", "3;300", "9;300", "7;300", "5;300", "3;300"});
+    const TurbineResult run = runProject(p);
+    QVERIFY(run.messages.empty());
+    QCOMPARE(int(run.groups.size()), 2);
+    for (const GroupResult& r : run.groups)
+        for (int n = 0; n < int(r.sections.size()); ++n) {
+            QVERIFY(r.sections[n].computed && r.sections[n].g > 0);
+            QVERIFY(r.chambers[n].flow);
+        }
+    QCOMPARE(int(run.group(Group::CVD)->sections.size()), 8);
 }
 
 void CalcTest::oneChamberSeals() {
-    makeTurbine(1, 1);
-    for (TSealGeometry& g : CNDSeals)
-        g = sampleGeometry();
-    FrontInlet[0] = {5, 300, 0};
-    BackInlet[0] = {5, 300, 0};
+    Project p;
+    ProjectGroup& g = addGroup(p, 1, 1);
+    for (TSealGeometry& geometry : g.sections)
+        geometry = sampleGeometry();
+    g.frontInlet = g.backInlet = inlet(5, 300);
+    setTexts(g, {"8;350;0", "1;150;0"});
+    const TurbineResult run = runProject(p);
+    QVERIFY(run.messages.empty());
+    const GroupResult& r = *run.group(Group::CND);
+    // The front chamber lies above its inlet: its own state feeds the section.
+    QCOMPARE(shownLeakage(run, Group::CND, 0), formatResult(leakage(8, 5, steamEnthalpy(8, 350, 0))));
+    QCOMPARE(formatResult(*r.chambers[0].flow), shownLeakage(run, Group::CND, 0));
+    QCOMPARE(r.chambers[0].mark, std::optional(ChamberMark::Down));
+    QCOMPARE(formatResult(*r.chambers[1].flow), shownLeakage(run, Group::CND, 1));
+    QCOMPARE(r.chambers[1].mark, std::optional(ChamberMark::Up));
+    // The routines read no field beyond the seals.
+    writeSharedState(p);
     MemoryScheme s;
     s.setChambers(Group::CND, {"8;350;0", "1;150;0"});
-    Messages m;
     RecalculateAll(s);
-    QVERIFY(m.texts.isEmpty());
-    // The front chamber lies above its inlet: its own state feeds the section.
-    QCOMPARE(s.cell(Seal::Front, 0, 2, 1), formatResult(leakage(8, 5, steamEnthalpy(8, 350, 0))));
-    QCOMPARE(s.cell(Seal::Front, 0, 1, 1), s.cell(Seal::Front, 0, 2, 1));
-    QCOMPARE(s.chamberMarks.value("CNDEdit0"), ChamberMark::Down);
-    QCOMPARE(s.cell(Seal::Back, 0, 2, 1), s.cell(Seal::Back, 0, 1, 1));
-    QCOMPARE(s.chamberMarks.value("CNDEdit1"), ChamberMark::Up);
-    QVERIFY(s.missingReads.isEmpty()); // no field beyond the seals is read
+    QVERIFY(s.missingReads.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(CalcTest)

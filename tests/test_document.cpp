@@ -113,6 +113,7 @@ private slots:
     void undoToTheStartRedoToTheEnd();
     void sameValueIsNoEdit();
     void oneActionOneStep();
+    void sectionStepsNamedForWhatChanged();
 };
 
 void DocumentTest::undoToTheStartRedoToTheEnd_data() {
@@ -192,6 +193,25 @@ void DocumentTest::oneActionOneStep() {
     QVERIFY(!edits()[6].apply(document));
     document.endAction();
     QCOMPARE(document.undoStack()->count(), 2);
+}
+
+void DocumentTest::sectionStepsNamedForWhatChanged() {
+    Document document;
+    document.reset(example());
+    TSealGeometry r = example().group(Group::CVD).sections[2];
+    r.Clearance += 0.1;
+    QVERIFY(document.setSection(Group::CVD, 2, r, true));
+    QCOMPARE(document.undoStack()->undoText(), QString("Зазор: ЦВД, переднее уплотнение, отсек 3"));
+    r.FinCount += 1;
+    r.MuY += 0.01;
+    QVERIFY(document.setSection(Group::CVD, 2, r, true));
+    QCOMPARE(document.undoStack()->undoText(), QString("Геометрия: ЦВД, переднее уплотнение, отсек 3"));
+    const int front = example().group(Group::CVD).front;
+    r = example().group(Group::CVD).sections[front];
+    r.KY += 0.05;
+    QVERIFY(document.setSection(Group::CVD, front, r, true));
+    QCOMPARE(document.undoStack()->undoText(),
+             QString("ky: ЦВД, заднее уплотнение, отсек %1").arg(front + 1));
 }
 
 QTEST_MAIN(DocumentTest)

@@ -261,7 +261,7 @@ void GeometryTest::inletPanelLayout() {
 void GeometryTest::inletPanel() {
     startScheme();
     InletPanel* panel = scheme()->inletPanel();
-    FrontInlet[0] = {3, 0, 0};
+    scheme()->document()->setInlet(Group::CND, Seal::Front, {3, std::nullopt, std::nullopt});
     click(button("CNDBtn"));
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->field(1)->text(), QString("3"));
@@ -767,7 +767,6 @@ void GeometryTest::menuAndMessageList() {
             out << v.toString();
         return out;
     }();
-    applyProjectToModel(project); // the batch run replaced the turbine; the same one again
     QVERIFY(batch.size() > 10);
     // The menu item runs exactly one calculation, as F5 does.
     findNamed<QAction>(scheme(), "actCalculate")->trigger();

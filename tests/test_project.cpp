@@ -350,10 +350,11 @@ void ProjectTest::roundTrip() {
 
     // From the program's state through save and open: sections past the end of the stored flags
     // were never stored.
-    applyProjectToModel(*parseProject(fullProject()).project);
+    Project shown = *parseProject(fullProject()).project;
+    writeSharedState(shown);
     QCOMPARE(SectionStored[0], std::vector<bool>(5, true));
-    SectionStored[0].resize(2);
-    SectionStored[0][0] = false;
+    shown.groups[0].stored = {false, true};
+    writeSharedState(shown);
     const ProjectReadResult reopened =
         parseProject(writeProject(projectFromModel([](Group, int) { return QStringLiteral("1;150"); })));
     QVERIFY2(reopened.project, qPrintable(reopened.error));
@@ -3469,17 +3470,15 @@ void ProjectTest::typedRun() {
 }
 
 void ProjectTest::runsLeaveTheSharedStateAlone() {
-    // The window's turbine stays the window's while a batch run or a study computes another.
-    const Project window = *parseProject(kExample).project;
-    applyProjectToModel(window);
-    CurCamerFront = 7;
-    CurCamerBack = 9;
-    const QByteArray before = writeProject(projectFromModel([](Group, int n) { return QString::number(n); }));
-    const std::shared_ptr<TTurbine> turbine = Turbine;
-    // A document's project through the batch run and a study: the document stays as it was.
+    // The shared state shows the document; a batch run or a study of the document's project
+    // computes without writing it, and without changing the document.
     Document document;
     document.reset(*parseProject(fullProject()).project);
     document.setChamberText(Group::CND, 0, "5;300;0");
+    const auto texts = [](Group, int n) { return QString::number(n); };
+    const QByteArray before = writeProject(projectFromModel(texts));
+    const std::shared_ptr<const TTurbine> turbine = Turbine;
+    const int front = CurCamerFront, back = CurCamerBack;
     const QByteArray documentBefore = writeProject(document.project());
     const Project& other = document.project();
     computeProject(other);
@@ -3490,11 +3489,9 @@ void ProjectTest::runsLeaveTheSharedStateAlone() {
     QCOMPARE(document.undoStack()->count(), 1);
     QVERIFY(!document.isClean());
     QCOMPARE(Turbine, turbine);
-    QCOMPARE(CurCamerFront, 7);
-    QCOMPARE(CurCamerBack, 9);
-    QCOMPARE(
-        QString::fromUtf8(writeProject(projectFromModel([](Group, int n) { return QString::number(n); }))),
-        QString::fromUtf8(before));
+    QCOMPARE(CurCamerFront, front);
+    QCOMPARE(CurCamerBack, back);
+    QCOMPARE(QString::fromUtf8(writeProject(projectFromModel(texts))), QString::fromUtf8(before));
 }
 
 QTEST_MAIN(ProjectTest)

@@ -20,8 +20,10 @@ std::unique_ptr<TCylinder> cylinder(int kind, int front, int back) {
 }
 
 // Builds the scheme of `turbine` in a window of the given outer width.
-std::unique_ptr<Form2> buildScheme(int width, int height = 900) {
+std::unique_ptr<Form2> buildScheme(const TTurbine& turbine, int width, int height = 900,
+                                   bool single = false) {
     auto form = std::make_unique<Form2>();
+    form->showProject(describedProject(&turbine, single));
     form->setGeometry(0, 0, width, height);
     form->winId(); // the platform window, whose frame tells the outer size
     const int frame = form->frameGeometry().width() - form->width();
@@ -211,9 +213,9 @@ void SchemeTest::layout() {
     QFETCH(int, back);
     QFETCH(QString, name);
     QFETCH(QRect, place);
-    Turbine = std::make_shared<TTurbine>();
-    Turbine->CNDCylinder = cylinder(kind, front, back);
-    auto form = buildScheme(1288);
+    TTurbine t;
+    t.CNDCylinder = cylinder(kind, front, back);
+    auto form = buildScheme(t, 1288);
     QVERIFY(form->isBuilt());
     QWidget* control = findNamed<QWidget>(form.get(), name);
     QVERIFY(control);
@@ -227,9 +229,9 @@ void SchemeTest::layout() {
 }
 
 void SchemeTest::grids() {
-    Turbine = std::make_shared<TTurbine>();
-    Turbine->CNDCylinder = cylinder(0, 2, 1);
-    auto form = buildScheme(1288);
+    TTurbine t;
+    t.CNDCylinder = cylinder(0, 2, 1);
+    auto form = buildScheme(t, 1288);
     QCOMPARE(int(FrontGrids.size()), 1);
     auto* front = static_cast<StringGrid*>(FrontGrids[0]);
     auto* back = static_cast<StringGrid*>(BackGrids[0]);
@@ -265,9 +267,9 @@ void SchemeTest::resultColumnsUnderItems() {
     // section F-1, ..., chamber 0, section 0; back grid section F, chamber F, ...
     QFETCH(int, chambers);
     const int F = chambers;
-    Turbine = std::make_shared<TTurbine>();
-    Turbine->CNDCylinder = cylinder(0, F, F);
-    auto form = buildScheme(1288);
+    TTurbine t;
+    t.CNDCylinder = cylinder(0, F, F);
+    auto form = buildScheme(t, 1288);
     QWidget* picture = form->picture();
     auto cellCentre = [&](QWidget* grid, int column) {
         auto* g = static_cast<StringGrid*>(grid);
@@ -293,10 +295,10 @@ void SchemeTest::resultColumnsUnderItems() {
 }
 
 void SchemeTest::numberingOfTwoGroups() {
-    Turbine = std::make_shared<TTurbine>();
-    Turbine->CSDCylinder = cylinder(0, 2, 2);
-    Turbine->CVDCylinder = cylinder(1, 3, 0);
-    auto form = buildScheme(1288);
+    TTurbine t;
+    t.CSDCylinder = cylinder(0, 2, 2);
+    t.CVDCylinder = cylinder(1, 3, 0);
+    auto form = buildScheme(t, 1288);
     QCOMPARE(findNamed<QWidget>(form.get(), "CSDBtn")->geometry(), QRect(659, 77, 40, 25));
     QCOMPARE(findNamed<QWidget>(form.get(), "CVDBtn")->geometry(), QRect(659, 287, 40, 25));
     QCOMPARE(findNamed<QPushButton>(form.get(), "CSDBtn")->text(), QString("ЦCД"));
@@ -312,23 +314,19 @@ void SchemeTest::numberingOfTwoGroups() {
 }
 
 void SchemeTest::singleCylinderCaption() {
-    Turbine = std::make_shared<TTurbine>();
-    Turbine->CNDCylinder = cylinder(0, 2, 2);
-    SingleCylinder = true;
-    auto form = buildScheme(1288);
+    TTurbine t;
+    t.CNDCylinder = cylinder(0, 2, 2);
+    auto form = buildScheme(t, 1288, 900, true);
     QCOMPARE(findNamed<QPushButton>(form.get(), "CNDBtn")->text(), QString());
-    SingleCylinder = false;
     resetSharedState();
-    Turbine = std::make_shared<TTurbine>();
-    Turbine->CNDCylinder = cylinder(0, 2, 2);
-    auto other = buildScheme(1288);
+    auto other = buildScheme(t, 1288);
     QCOMPARE(findNamed<QPushButton>(other.get(), "CNDBtn")->text(), QString("ЦНД"));
 }
 
 void SchemeTest::builtOnce() {
-    Turbine = std::make_shared<TTurbine>();
-    Turbine->CNDCylinder = cylinder(0, 3, 2);
-    auto form = buildScheme(1288);
+    TTurbine t;
+    t.CNDCylinder = cylinder(0, 3, 2);
+    auto form = buildScheme(t, 1288);
     const int controls = form->findChildren<QWidget*>().size();
     const QImage picture = form->canvas().image();
     QEvent activate(QEvent::WindowActivate);
@@ -344,9 +342,9 @@ void SchemeTest::builtOnce() {
 void SchemeTest::wideSealScrolls() {
     // Fifteen chambers do not fit left of the middle of an 800-pixel window: the scheme moves
     // right just enough and the picture grows, inside a scroll area.
-    Turbine = std::make_shared<TTurbine>();
-    Turbine->CNDCylinder = cylinder(0, 15, 15);
-    auto form = buildScheme(800, 600);
+    TTurbine t;
+    t.CNDCylinder = cylinder(0, 15, 15);
+    auto form = buildScheme(t, 800, 600);
     QCOMPARE(FrontGrids[0]->geometry().left(), 0);
     const int Xc = 15 * 80 + 40;
     QCOMPARE(findNamed<QWidget>(form.get(), "CNDBtn")->geometry().left(), Xc + 15);
@@ -356,20 +354,23 @@ void SchemeTest::wideSealScrolls() {
 }
 
 void SchemeTest::noGroups() {
-    Turbine = std::make_shared<TTurbine>();
-    auto form = buildScheme(1288);
-    QVERIFY(form->isBuilt());
-    QVERIFY(FrontGrids.empty() && BackGrids.empty());
+    // A turbine without groups is none: nothing to build, and F5 runs nothing.
+    TTurbine t;
+    auto form = buildScheme(t, 1288);
+    QVERIFY(!Turbine);
+    QVERIFY(!form->isBuilt());
     QVERIFY(!form->findChild<QLineEdit*>("CNDEdit0"));
-    QCOMPARE(findNamed<StringGrid>(form.get(), "StringGrid1")->cell(4, 0), QString("µy"));
+    MessageCollector messages;
+    form->FormKeyDown(116, {});
+    QVERIFY(messages.texts.isEmpty());
 }
 
 void SchemeTest::sealsWithoutChambers() {
     // The wizard refuses such counts; the builder and F5 still survive them.
-    Turbine = std::make_shared<TTurbine>();
-    Turbine->CNDCylinder = cylinder(0, 0, -3);
-    Turbine->CVDCylinder = cylinder(0, 1, 0);
-    auto form = buildScheme(1288);
+    TTurbine t;
+    t.CNDCylinder = cylinder(0, 0, -3);
+    t.CVDCylinder = cylinder(0, 1, 0);
+    auto form = buildScheme(t, 1288);
     QVERIFY(form->isBuilt());
     QVERIFY(CNDSeals.empty());
     QVERIFY(!FrontGrids[0] && !BackGrids[0] && FrontGrids[1] && !BackGrids[1]);
@@ -472,11 +473,11 @@ void SchemeTest::wholePicture() {
     // of every result grid, which the grid widgets draw themselves.
     QFETCH(std::vector<GroupRow>, groups);
     QFETCH(int, width);
-    Turbine = std::make_shared<TTurbine>();
+    TTurbine t;
     const char* prefixes[3] = {"ЦНД", "ЦСД", "ЦВД"};
     for (size_t k = 0; k < groups.size(); ++k)
-        groupCylinder(*Turbine, Group(k)) = cylinder(int(groups[k].flow), groups[k].front, groups[k].back);
-    auto form = buildScheme(width);
+        groupCylinder(t, Group(k)) = cylinder(int(groups[k].flow), groups[k].front, groups[k].back);
+    auto form = buildScheme(t, width);
     QVERIFY(form->isBuilt());
     const QImage& actual = form->canvas().image();
 

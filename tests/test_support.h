@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the window tests: collected messages, the Russian locale, the real windows.
 #include "calc/messages.h"
+#include "model/shared_view.h"
 #include "model/turbine.h"
 #include "wizard/application.h"
 #include "wizard/form1.h"

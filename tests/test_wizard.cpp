@@ -1,5 +1,6 @@
 // The wizard through its real controls on the offscreen platform.
 #include "geometry/charts.h"
+#include "scheme/document.h"
 #include "scheme/form2.h"
 #include "scheme/result_grids.h"
 #include "test_support.h"
@@ -133,7 +134,8 @@ void WizardTest::radioButtonRules() {
     // Hidden boxes keep their state but do not count under "Одноцилиндровая".
     click(w("RadioButton1"));
     click(w("btForward"));
-    QVERIFY(NewTurbine && NewTurbine->CNDCylinder && !NewTurbine->CSDCylinder && !NewTurbine->CVDCylinder);
+    const TTurbine* draft = app->form1->draftTurbine();
+    QVERIFY(draft && draft->CNDCylinder && !draft->CSDCylinder && !draft->CVDCylinder);
 }
 
 void WizardTest::forwardCreatesGroups_data() {
@@ -154,9 +156,10 @@ void WizardTest::forwardCreatesGroups() {
     QCOMPARE(findNamed<QTabWidget>(app->form1.get(), "PageControl1")->currentIndex(), 1);
     auto* pages = findNamed<QTabWidget>(app->form1.get(), "PageControl2");
     QVERIFY(pages->isTabVisible(0) && !pages->isTabVisible(1) && pages->isTabVisible(2));
-    QVERIFY(!NewTurbine->CSDCylinder);
+    QVERIFY(!app->form1->draftTurbine()->CSDCylinder);
     for (const char* g : {"CND", "CVD"}) {
-        const TCylinder* c = groupCylinder(NewTurbine.get(), QString(g) == "CND" ? Group::CND : Group::CVD);
+        const TCylinder* c =
+            groupCylinder(app->form1->draftTurbine(), QString(g) == "CND" ? Group::CND : Group::CVD);
         QVERIFY(c);
         QCOMPARE(QString(c->ClassName()), className);
         QVERIFY(edit(QString("EditCylindCount") + g)->isEnabled());
@@ -200,10 +203,10 @@ void WizardTest::badFieldStopsFinish() {
     click(w("btFinish"));
     QCOMPARE(messages->texts, QStringList{"'abc' is not a valid integer value."});
     QCOMPARE(messages->kinds.first(), MessageKind::Error);
-    const auto* cnd = static_cast<const TOneFlowCylinder*>(NewTurbine->CNDCylinder.get());
+    const auto* cnd = static_cast<const TOneFlowCylinder*>(app->form1->draftTurbine()->CNDCylinder.get());
     QCOMPARE(cnd->CamerFront, 3);
     QCOMPARE(cnd->CamerBack, 2);
-    const auto* csd = static_cast<const TOneFlowCylinder*>(NewTurbine->CSDCylinder.get());
+    const auto* csd = static_cast<const TOneFlowCylinder*>(app->form1->draftTurbine()->CSDCylinder.get());
     QCOMPARE(csd->CylindCount, 2);
     QCOMPARE(csd->CamerBack, 4);
     QCOMPARE(csd->CamerFront, 0);
@@ -234,7 +237,7 @@ void WizardTest::refusedChamberCounts() {
     click(w("btForward"));
     edit("EditCamerBackCND")->setText(text);
     click(w("btFinish"));
-    const auto* cnd = static_cast<const TOneFlowCylinder*>(NewTurbine->CNDCylinder.get());
+    const auto* cnd = static_cast<const TOneFlowCylinder*>(app->form1->draftTurbine()->CNDCylinder.get());
     if (accepted) {
         QVERIFY(messages->texts.isEmpty());
         QCOMPARE(cnd->CamerBack, text.toInt());
@@ -263,6 +266,11 @@ void WizardTest::finishAgainAfterBuild() {
     click(w("btFinish"));
     QVERIFY(messages->texts.isEmpty());
     QCOMPARE(Turbine->CNDCylinder->CylindCount, 3);
+    // The document has it too (the saved file keeps it), as an edit to undo.
+    QCOMPARE(app->form2->document()->project().group(Group::CND).cylinders, 3);
+    QCOMPARE(app->form2->document()->undoStack()->undoText(), QString("число цилиндров"));
+    app->form2->document()->undoStack()->undo();
+    QCOMPARE(Turbine->CNDCylinder->CylindCount, 1);
     // A changed chamber count is refused.
     edit("EditCamerFrontCND")->setText("5");
     click(w("btFinish"));
@@ -278,7 +286,7 @@ void WizardTest::noGroups() {
     QCOMPARE(messages->texts, QStringList{"Не выбрана ни одна группа цилиндров: отметьте ЦНД, ЦСД или ЦВД"});
     auto* wizardPages = findNamed<QTabWidget>(app->form1.get(), "PageControl1");
     QCOMPARE(wizardPages->currentIndex(), 0);
-    QVERIFY(!NewTurbine && !Turbine);
+    QVERIFY(!app->form1->draftTurbine() && !NewTurbine && !Turbine);
     click(w("CheckBox2"));
     click(w("btForward"));
     QCOMPARE(wizardPages->currentIndex(), 1);

@@ -60,7 +60,7 @@ public:
     Chain chain() const {
         static const QString front = QStringLiteral("Необходимо задать t или x перед передним уплотнением");
         static const QString back = QStringLiteral("Необходимо задать t или x перед задним уплотнением");
-        const int n = m_in.chainFront;
+        const int n = m_in.front;
         if (m_seal == Seal::Front) return {0, n - 1, m_in.frontInlet, front};
         return {n, n + m_in.back - 1, m_in.backInlet, back};
     }

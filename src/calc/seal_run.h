@@ -14,10 +14,7 @@
 #include <vector>
 
 struct GroupInput {
-    int front = 0, back = 0; // F and B of the group object
-    // Where the back seal's chambers start for the chain walks (CurCamerFront at the run; F when
-    // the whole turbine is run).
-    int chainFront = 0;
+    int front = 0, back = 0;              // F and B of the group object
     std::vector<ChamberReading> chambers; // by chamber number; a missing one reads as empty
     std::span<const TSealGeometry> seals; // by section; a missing one is all zeros
     TSteamState frontInlet{}, backInlet{};

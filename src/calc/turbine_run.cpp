@@ -17,7 +17,6 @@ GroupInput projectGroupInput(const Project& project, Group g) {
     GroupInput in;
     in.front = group.front;
     in.back = group.back;
-    in.chainFront = group.front;
     const int chambers = std::max(group.front + group.back, 0);
     in.chambers.reserve(chambers);
     for (int n = 0; n < chambers; ++n) {

@@ -20,10 +20,10 @@
 
 namespace {
 // The section record a button name stands for, or null when there is none.
-TSealGeometry* sectionRecord(const QString& buttonName) {
+const TSealGeometry* sectionRecord(const QString& buttonName) {
     const auto group = findGroupInName(buttonName);
     if (!group) return nullptr;
-    auto& seals = groupSeals(*group);
+    const auto& seals = groupSeals(*group);
     const int n = GeometryPanel::SectionNumber(buttonName);
     if (n < 0 || n >= int(seals.size())) return nullptr;
     return &seals[n];
@@ -165,24 +165,28 @@ void GeometryPanel::OnBtnClick(const QString& buttonName) {
 }
 
 bool GeometryPanel::ApplyGeometry(const QString& buttonName) {
-    TSealGeometry* record = sectionRecord(buttonName);
-    if (!record) return true;
+    const TSealGeometry* shown = sectionRecord(buttonName);
+    if (!shown) return true;
     const Group group = *findGroupInName(buttonName);
     const int n = SectionNumber(buttonName);
-    if (n < int(SectionStored[int(group)].size())) SectionStored[int(group)][n] = true;
-    record->Stepped = !RadioButton2->isChecked();
+    // A cell that is no number stops the store where it stands, as it always has: the values
+    // before it are stored.
+    TSealGeometry record = *shown;
+    record.Stepped = !RadioButton2->isChecked();
     for (int k = 1; k <= 7; ++k) {
-        if (k == 6 && record->Stepped) StringGrid1->setCell(5, 1, QStringLiteral("1"));
+        if (k == 6 && record.Stepped) StringGrid1->setCell(5, 1, QStringLiteral("1"));
         const QString text = StringGrid1->cell(k - 1, 1);
         const auto value = parseFloat(text, decimalSeparator());
         if (!value) {
+            emit sectionStored(group, n, record);
             showMessage(QStringLiteral("Ошибка ввода данных: ") + text);
             return false;
         }
-        record->value(k) = *value;
+        record.value(k) = *value;
     }
+    emit sectionStored(group, n, record);
     WriteResultCell(m_scheme, n, groupPosition(Turbine.get(), group) - 1, groupCylinder(Turbine.get(), group),
-                    record->FinCount, 0, 0);
+                    record.FinCount, 0, 0);
     return true;
 }
 

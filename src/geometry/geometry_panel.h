@@ -1,4 +1,6 @@
 #pragma once
+#include "model/turbine.h"
+
 #include <QFrame>
 #include <array>
 
@@ -46,6 +48,8 @@ public:
 signals:
     // The engineer typed into the grid or chose the other seal type.
     void edited();
+    // A store: the section's record as the panel holds it, for the document to take (stored).
+    void sectionStored(Group group, int section, const TSealGeometry& record);
 
 public:
     std::array<double, 7> GeometryTemplate{};

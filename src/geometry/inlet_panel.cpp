@@ -73,10 +73,23 @@ void InletPanel::OnInsideBtnClick(const QString& buttonName) {
 void InletPanel::StoreInletStates(const QString& buttonName) {
     const auto group = findGroupInName(buttonName);
     if (!group) return;
-    for (const Pairing& p : kPairs) {
-        TSteamState& state = (p.front ? FrontInlet : BackInlet)[int(*group)];
-        state.*p.value = textToFloat(field(p.field)->text());
+    // A field that is no number stops the store where it stands, as it always has: the states
+    // as far as they were read are stored.
+    TSteamState front = FrontInlet[int(*group)], back = BackInlet[int(*group)];
+    const auto store = [&] {
+        emit inletStored(*group, Seal::Front, front);
+        emit inletStored(*group, Seal::Back, back);
+    };
+    try {
+        for (const Pairing& p : kPairs) {
+            TSteamState& state = p.front ? front : back;
+            state.*p.value = textToFloat(field(p.field)->text());
+        }
+    } catch (...) {
+        store();
+        throw;
     }
+    store();
 }
 
 void InletPanel::ShowInletStates(const QString& buttonName) {

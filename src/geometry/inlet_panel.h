@@ -1,5 +1,7 @@
 #pragma once
+#include "model/turbine.h"
 #include <QFrame>
+
 #include <array>
 
 class QLabel;
@@ -20,6 +22,8 @@ public:
 
 signals:
     void edited(); // the engineer typed into a field
+    // A store: the state in front of one seal of the group, for the document to take.
+    void inletStored(Group group, Seal seal, const TSteamState& state);
 
 private:
     QString m_curInsideBtnName;

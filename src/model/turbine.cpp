@@ -1,26 +1,5 @@
 #include "model/turbine.h"
 
-SharedState sharedState;
-
-std::shared_ptr<TTurbine>& Turbine = sharedState.turbine;
-std::shared_ptr<TTurbine>& NewTurbine = sharedState.newTurbine;
-bool& SingleCylinder = sharedState.singleCylinder;
-std::vector<TSealGeometry>& CNDSeals = sharedState.cndSeals;
-std::vector<TSealGeometry>& CSDSeals = sharedState.csdSeals;
-std::vector<TSealGeometry>& CVDSeals = sharedState.cvdSeals;
-std::int32_t& CNDCamerFront = sharedState.cndCamerFront;
-std::int32_t& CNDCamerBack = sharedState.cndCamerBack;
-std::int32_t& CSDCamerFront = sharedState.csdCamerFront;
-std::int32_t& CSDCamerBack = sharedState.csdCamerBack;
-std::int32_t& CVDCamerFront = sharedState.cvdCamerFront;
-std::int32_t& CVDCamerBack = sharedState.cvdCamerBack;
-std::int32_t& CurCamerFront = sharedState.curCamerFront;
-std::int32_t& CurCamerBack = sharedState.curCamerBack;
-std::array<TSteamState, 3>& FrontInlet = sharedState.frontInlet;
-std::array<TSteamState, 3>& BackInlet = sharedState.backInlet;
-std::array<std::vector<bool>, 3>& SectionStored = sharedState.sectionStored;
-LeakageModel& LeakageModelChoice = sharedState.leakageModel;
-
 double& TSealGeometry::value(int i) {
     switch (i) {
     case 1:
@@ -73,10 +52,6 @@ const char* groupPrefix(Group g) {
     }
 }
 
-void resetSharedState() {
-    sharedState = SharedState{};
-}
-
 std::unique_ptr<TCylinder>& groupCylinder(TTurbine& turbine, Group g) {
     switch (g) {
     case Group::CND:
@@ -88,9 +63,16 @@ std::unique_ptr<TCylinder>& groupCylinder(TTurbine& turbine, Group g) {
     }
 }
 
-TCylinder* groupCylinder(const TTurbine* turbine, Group g) {
+const TCylinder* groupCylinder(const TTurbine* turbine, Group g) {
     if (!turbine) return nullptr;
-    return groupCylinder(const_cast<TTurbine&>(*turbine), g).get();
+    switch (g) {
+    case Group::CND:
+        return turbine->CNDCylinder.get();
+    case Group::CSD:
+        return turbine->CSDCylinder.get();
+    default:
+        return turbine->CVDCylinder.get();
+    }
 }
 
 bool isTwoFlow(const TCylinder* c) {
@@ -133,7 +115,7 @@ int groupPosition(const TTurbine* turbine, Group g) {
     return position;
 }
 
-std::vector<TSealGeometry>& groupSeals(Group g) {
+const std::vector<TSealGeometry>& groupSeals(Group g) {
     switch (g) {
     case Group::CND:
         return CNDSeals;
@@ -144,7 +126,7 @@ std::vector<TSealGeometry>& groupSeals(Group g) {
     }
 }
 
-std::int32_t& groupCamerFront(Group g) {
+std::int32_t groupCamerFront(Group g) {
     switch (g) {
     case Group::CND:
         return CNDCamerFront;
@@ -155,7 +137,7 @@ std::int32_t& groupCamerFront(Group g) {
     }
 }
 
-std::int32_t& groupCamerBack(Group g) {
+std::int32_t groupCamerBack(Group g) {
     switch (g) {
     case Group::CND:
         return CNDCamerBack;

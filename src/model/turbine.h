@@ -85,10 +85,11 @@ enum class ChamberMark { Down, Up };
 // The smooth model chokes without a jump, for networks solved as a whole.
 enum class LeakageModel { Method, Critical, Smooth };
 
-// The state the windows and the calculation share, in one place with one reset. The turbine
-// objects are shared so that Turbine and NewTurbine refer to the same one.
+// The state the windows and the calculation share, in one place with one reset: a view of the
+// open project that only writeSharedState (model/shared_view.h) writes. The turbine object is
+// shared so that Turbine and NewTurbine refer to the same one.
 struct SharedState {
-    std::shared_ptr<TTurbine> turbine, newTurbine;
+    std::shared_ptr<const TTurbine> turbine, newTurbine;
     bool singleCylinder = false;
     std::vector<TSealGeometry> cndSeals, csdSeals, cvdSeals;
     std::int32_t cndCamerFront = 0, cndCamerBack = 0, csdCamerFront = 0, csdCamerBack = 0, cvdCamerFront = 0,
@@ -100,27 +101,23 @@ struct SharedState {
     std::array<std::vector<bool>, 3> sectionStored;
     LeakageModel leakageModel = LeakageModel::Method;
 };
-extern SharedState sharedState;
 
-// The same state under the names the program has always used.
-extern std::shared_ptr<TTurbine>& Turbine;
-extern std::shared_ptr<TTurbine>& NewTurbine;
-extern bool& SingleCylinder;
-extern std::vector<TSealGeometry>&CNDSeals, &CSDSeals, &CVDSeals;
-extern std::int32_t &CNDCamerFront, &CNDCamerBack, &CSDCamerFront, &CSDCamerBack, &CVDCamerFront,
+// The same state under the names the program has always used, for reading.
+extern const std::shared_ptr<const TTurbine>& Turbine;
+extern const std::shared_ptr<const TTurbine>& NewTurbine;
+extern const bool& SingleCylinder;
+extern const std::vector<TSealGeometry>&CNDSeals, &CSDSeals, &CVDSeals;
+extern const std::int32_t &CNDCamerFront, &CNDCamerBack, &CSDCamerFront, &CSDCamerBack, &CVDCamerFront,
     &CVDCamerBack;
-extern std::int32_t &CurCamerFront, &CurCamerBack;
-extern std::array<TSteamState, 3>& FrontInlet;
-extern std::array<TSteamState, 3>& BackInlet;
-extern std::array<std::vector<bool>, 3>& SectionStored;
-extern LeakageModel& LeakageModelChoice;
-
-// Back to the state at program start.
-void resetSharedState();
+extern const std::int32_t &CurCamerFront, &CurCamerBack;
+extern const std::array<TSteamState, 3>& FrontInlet;
+extern const std::array<TSteamState, 3>& BackInlet;
+extern const std::array<std::vector<bool>, 3>& SectionStored;
+extern const LeakageModel& LeakageModelChoice;
 
 // Rules other parts size and number the seals by.
 std::unique_ptr<TCylinder>& groupCylinder(TTurbine& turbine, Group g);
-TCylinder* groupCylinder(const TTurbine* turbine, Group g);
+const TCylinder* groupCylinder(const TTurbine* turbine, Group g);
 bool isTwoFlow(const TCylinder* c);
 bool isOneFlow(const TCylinder* c); // a loop-flow group passes too
 int frontCount(const TCylinder* c); // 0 for no group
@@ -130,6 +127,6 @@ int sectionCount(const TCylinder* c);
 int groupPosition(const TTurbine* turbine, Group g);
 std::vector<Group> presentGroups(const TTurbine* turbine);
 
-std::vector<TSealGeometry>& groupSeals(Group g);
-std::int32_t& groupCamerFront(Group g);
-std::int32_t& groupCamerBack(Group g);
+const std::vector<TSealGeometry>& groupSeals(Group g);
+std::int32_t groupCamerFront(Group g);
+std::int32_t groupCamerBack(Group g);

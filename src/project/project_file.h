@@ -1,7 +1,6 @@
 #pragma once
 // A turbine saved as a project file (UTF-8 JSON, format "sealcalc-project", version 1).
 #include "model/project.h"
-#include "model/turbine.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,27 +29,3 @@ ProjectReadResult readProjectFile(const QString& path);
 QByteArray writeProject(const Project& project);
 // A gland header's id as files keep it: 1-32 letters, digits, "_" or "-", never "typed" or "closed".
 bool isHeaderId(const QString& id);
-
-// The project the shared state describes; chamber texts come from `chamberText`.
-template <class ChamberText> Project projectFromModel(ChamberText chamberText);
-// Makes the project the turbine of the program: Turbine and NewTurbine, SingleCylinder, the
-// inlet states, the section records and their stored flags.
-void applyProjectToModel(const Project& project);
-
-// ---- implementation of the template
-
-ProjectGroup groupFromModel(Group g);
-
-template <class ChamberText> Project projectFromModel(ChamberText chamberText) {
-    Project project;
-    project.singleCylinder = SingleCylinder;
-    project.leakageModel = LeakageModelChoice;
-    for (Group g : kGroups) {
-        ProjectGroup group = groupFromModel(g);
-        group.chambers.resize(group.front + group.back);
-        for (int n = 0; n < group.front + group.back; ++n)
-            group.chambers[n].text = chamberText(g, n);
-        project.groups[int(g)] = std::move(group);
-    }
-    return project;
-}

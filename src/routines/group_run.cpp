@@ -4,6 +4,8 @@
 #include "calc/messages.h"
 #include "calc/number_text.h"
 #include "calc/seal_run.h"
+#include "calc/turbine_run.h"
+#include "model/shared_view.h"
 #include "routines/control_names.h"
 #include "routines/grid_layout.h"
 
@@ -24,25 +26,11 @@ const QString& fieldName(Group group, int chamber) {
     return list[chamber];
 }
 
-// What a scheme holds for one group, read for the typed run: the chamber texts once each, the
-// group's geometry and inlet states from the shared state.
-GroupInput groupInput(const SchemePort& scheme, Group group) {
-    const TCylinder* cylinder = groupCylinder(Turbine.get(), group);
-    GroupInput in;
-    in.front = frontCount(cylinder);
-    in.back = CurCamerBack;
-    in.chainFront = CurCamerFront;
-    // Every chamber a run may read: the group's own and, through CurCamerFront, the chains'.
-    const int chambers = std::max({in.front + backCount(cylinder), in.chainFront + in.back, 0});
-    in.chambers.reserve(chambers);
-    for (int k = 0; k < chambers; ++k)
-        in.chambers.push_back(readChamberText(scheme.fieldText(fieldName(group, k))));
-    in.seals = groupSeals(group);
-    in.frontInlet = FrontInlet[int(group)];
-    in.backInlet = BackInlet[int(group)];
-    in.model = LeakageModelChoice;
-    in.group = group;
-    return in;
+// The turbine the routines run: the shared state, with the group's chamber texts as the scheme
+// holds them (each read once). F5 takes the same path from the document's project.
+Project schemeProject(const SchemePort& scheme, Group group) {
+    return projectFromModel(
+        [&](Group g, int n) { return g == group ? scheme.fieldText(fieldName(g, n)) : QString(); });
 }
 
 // Puts a run's output on the scheme: its cells and marks, then its messages, each seal's in its
@@ -93,25 +81,31 @@ std::vector<double> gridLeakages(const SchemePort& scheme, Seal seal, int gridIn
 void markChambers(SchemePort& scheme, Seal seal, int count, int first, const QString& prefix, int gridIndex) {
     if (count <= 0) return;
     const Group group = groupOfName(prefix);
-    const GroupInput in = groupInput(scheme, group);
+    const Project project = schemeProject(scheme, group);
     RunOutput out;
-    markSealChambers(in, out, seal, first, count, gridLeakages(scheme, seal, gridIndex, count));
+    markSealChambers(projectGroupInput(project, group), out, seal, first, count,
+                     gridLeakages(scheme, seal, gridIndex, count));
     apply(scheme, group, gridIndex, out, false);
 }
 } // namespace
 
-double FrontChainEnthalpy(SchemePort& scheme, int a, int b, Direction direction, const QString& group) {
+namespace {
+double walkEnthalpy(SchemePort& scheme, Seal seal, int a, int b, Direction direction, const QString& prefix) {
+    const Group group = groupOfName(prefix);
+    const Project project = schemeProject(scheme, group);
     RunOutput out;
-    const double h = chainEnthalpy(groupInput(scheme, groupOfName(group)), out, Seal::Front, a, b, direction);
+    const double h = chainEnthalpy(projectGroupInput(project, group), out, seal, a, b, direction);
     showMessages(out);
     return h;
 }
+} // namespace
+
+double FrontChainEnthalpy(SchemePort& scheme, int a, int b, Direction direction, const QString& group) {
+    return walkEnthalpy(scheme, Seal::Front, a, b, direction, group);
+}
 
 double BackChainEnthalpy(SchemePort& scheme, int a, int b, Direction direction, const QString& group) {
-    RunOutput out;
-    const double h = chainEnthalpy(groupInput(scheme, groupOfName(group)), out, Seal::Back, a, b, direction);
-    showMessages(out);
-    return h;
+    return walkEnthalpy(scheme, Seal::Back, a, b, direction, group);
 }
 
 void WriteResultCell(SchemePort& scheme, int section, int gridIndex, const TCylinder* group, double value,
@@ -136,18 +130,13 @@ void MarkBackChambers(SchemePort& scheme, int count, int firstChamber, const QSt
 void OnEditExit(SchemePort& scheme, const QString& senderName) {
     const Group group = groupOfName(senderName);
     const int gridIndex = std::max(groupPosition(Turbine.get(), group), 1) - 1;
-    CurCamerBack = backCount(groupCylinder(Turbine.get(), group));
+    const Project project = schemeProject(scheme, group);
     RunOutput out;
-    runGroup(groupInput(scheme, group), out);
+    runGroup(projectGroupInput(project, group), out);
     apply(scheme, group, gridIndex, out, true);
 }
 
 void RecalculateAll(SchemePort& scheme) {
-    for (Group g : kGroups) {
-        const TCylinder* cylinder = groupCylinder(Turbine.get(), g);
-        if (!cylinder) continue;
-        CurCamerFront = frontCount(cylinder);
-        CurCamerBack = backCount(cylinder);
+    for (Group g : presentGroups(Turbine.get()))
         OnEditExit(scheme, fieldName(g, 0));
-    }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The leakage calculation of the turbine's groups, through the scheme's interface: each routine
-// reads what it needs from the scheme and the shared state, runs the typed calculation
-// (calc/seal_run.h) and puts its output back.
+// makes the project of the shared state and the scheme's chamber texts, runs the typed
+// calculation on it (projectGroupInput, calc/turbine_run.h) and puts its output back.
 #include "calc/seal_run.h"
 #include "model/turbine.h"
 #include "routines/scheme_port.h"

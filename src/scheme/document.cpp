@@ -1,6 +1,7 @@
 #include "scheme/document.h"
 
 #include "calc/gland.h"
+#include "model/shared_view.h"
 #include "project/cases.h"
 #include "routines/control_names.h"
 
@@ -46,6 +47,25 @@ bool sameRecord(const TSealGeometry& a, const TSealGeometry& b) {
     return true;
 }
 
+// A section's step is named for the one value it changed ("Зазор: ЦВД, переднее уплотнение,
+// отсек 3"), or for the section's geometry where it changed several or was stored as it stood.
+QString sectionStepName(const TSealGeometry& before, const TSealGeometry& after, const QString& section) {
+    static const QString names[8] = {QStringLiteral("Тип уплотнения"),
+                                     QStringLiteral("Зазор"),
+                                     QStringLiteral("Диаметр вала"),
+                                     QStringLiteral("Толщина гребня"),
+                                     QStringLiteral("Шаг гребней"),
+                                     QStringLiteral("µy"),
+                                     QStringLiteral("ky"),
+                                     QStringLiteral("Число гребней")};
+    std::vector<int> changed;
+    if (before.Stepped != after.Stepped) changed.push_back(0);
+    for (int k = 1; k <= 7; ++k)
+        if (before.value(k) != after.value(k)) changed.push_back(k);
+    const QString what = changed.size() == 1 ? names[changed.front()] : QStringLiteral("Геометрия");
+    return QStringLiteral("%1: %2").arg(what, section);
+}
+
 struct SectionValue {
     TSealGeometry record;
     bool stored = false;
@@ -56,6 +76,7 @@ Document::Document(QObject* parent) : QObject(parent), m_stack(new QUndoStack(th
 
 void Document::reset(const Project& project) {
     m_project = project;
+    writeSharedState(m_project);
     m_stack->clear();
     m_stack->setClean();
     emit casesChanged();
@@ -66,7 +87,13 @@ template <class T, class Set> void Document::push(const QString& text, T before,
                 [this, before, after, set](bool undo, bool notify) { set(undo ? before : after, notify); });
 }
 
-void Document::pushCommand(const QString& text, std::function<void(bool, bool)> apply) {
+void Document::pushCommand(const QString& text, std::function<void(bool, bool)> set) {
+    // The shared state shows the project as it is after every step. A step whose views read it
+    // writes it itself before telling them (`showState`).
+    auto apply = [this, set = std::move(set)](bool undo, bool notify) {
+        set(undo, notify);
+        showState();
+    };
     if (!m_action) {
         m_stack->push(new SetValue(text, std::move(apply)));
         return;
@@ -227,11 +254,13 @@ bool Document::setSection(Group group, int section, const TSealGeometry& record,
     if (sectionMatches(group, section, record, stored)) return false;
     if (int(g.stored.size()) <= section) g.stored.resize(section + 1, false);
     const QString title = controlTitle(group, ControlKind::Button, section, g.front);
-    push(QStringLiteral("геометрия отсека «%1»").arg(title), SectionValue{g.sections[section], g.stored[section]},
-         SectionValue{record, stored}, [this, group, section](const SectionValue& value, bool notify) {
+    push(sectionStepName(g.sections[section], record, title),
+         SectionValue{g.sections[section], g.stored[section]}, SectionValue{record, stored},
+         [this, group, section](const SectionValue& value, bool notify) {
              ProjectGroup& pg = m_project.group(group);
              pg.sections[section] = value.record;
              pg.stored[section] = value.stored;
+             showState();
              if (notify) emit sectionChanged(group, section);
          });
     return true;
@@ -245,6 +274,7 @@ bool Document::setInlet(Group group, Seal seal, const InletState& state) {
          state, [this, group, seal](const InletState& value, bool notify) {
              ProjectGroup& pg = m_project.group(group);
              (seal == Seal::Front ? pg.frontInlet : pg.backInlet) = value;
+             showState();
              if (notify) emit inletChanged(group, seal);
          });
     return true;
@@ -302,17 +332,47 @@ bool Document::applySections(const Project& worn, const QString& what) {
     if (same) return false;
     // Not on the screen yet: every redo, the first too, tells the views.
     pushCommand(what, [this, before, after](bool undo, bool) {
+        std::vector<std::pair<Group, int>> changed;
         for (Group g : kGroups) {
             std::vector<TSealGeometry>& mine = m_project.group(g).sections;
             const std::vector<TSealGeometry>& value = undo ? before[int(g)] : after[int(g)];
-            for (int n = 0; n < int(mine.size()) && n < int(value.size()); ++n) {
-                if (sameRecord(mine[n], value[n])) continue;
-                mine[n] = value[n];
-                emit sectionChanged(g, n);
-            }
+            for (int n = 0; n < int(mine.size()) && n < int(value.size()); ++n)
+                if (!sameRecord(mine[n], value[n])) {
+                    mine[n] = value[n];
+                    changed.push_back({g, n});
+                }
         }
+        showState();
+        for (const auto& [g, n] : changed)
+            emit sectionChanged(g, n);
     });
     return true;
+}
+
+bool Document::setTurbine(const Project& described) {
+    // What the wizard may change once the scheme stands: the chamber counts and groups never.
+    struct Cylinders {
+        bool single;
+        std::array<std::int32_t, 3> counts;
+        bool operator==(const Cylinders&) const = default;
+    };
+    Cylinders before{m_project.singleCylinder, {}}, after{described.singleCylinder, {}};
+    for (Group g : kGroups) {
+        before.counts[int(g)] = m_project.group(g).cylinders;
+        after.counts[int(g)] =
+            described.group(g).present ? described.group(g).cylinders : before.counts[int(g)];
+    }
+    if (before == after) return false;
+    push(QStringLiteral("число цилиндров"), before, after, [this](const Cylinders& value, bool) {
+        m_project.singleCylinder = value.single;
+        for (Group g : kGroups)
+            m_project.group(g).cylinders = value.counts[int(g)];
+    });
+    return true;
+}
+
+void Document::showState() const {
+    writeSharedState(m_project);
 }
 
 bool Document::setLeakageModel(LeakageModel model) {
@@ -320,6 +380,7 @@ bool Document::setLeakageModel(LeakageModel model) {
     push(QStringLiteral("модель утечки"), m_project.leakageModel, model,
          [this](LeakageModel value, bool notify) {
              m_project.leakageModel = value;
+             showState();
              if (notify) emit leakageModelChanged();
          });
     return true;

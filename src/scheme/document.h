@@ -17,7 +17,8 @@ public:
     const Project& project() const { return m_project; }
     QUndoStack* undoStack() const { return m_stack; }
 
-    // A new turbine or an opened file: no history, nothing to save.
+    // A new turbine or an opened file: no history, nothing to save. The shared state follows the
+    // document: it is written from the project on reset and after every edit, undo and redo.
     void reset(const Project& project);
     void markSaved() { m_stack->setClean(); }
     // Everything changed between the two is one undo step: one user action (a panel stored, a
@@ -32,6 +33,9 @@ public:
     bool setSection(Group group, int section, const TSealGeometry& record, bool stored);
     bool setInlet(Group group, Seal seal, const InletState& state);
     bool setLeakageModel(LeakageModel model);
+    // The wizard's "Готово" once the scheme is built: the cylinder counts (and the single-cylinder
+    // choice) of `described`, whose groups and chamber counts are the document's.
+    bool setTurbine(const Project& described);
     bool setProperties(const ProjectProperties& properties);
     bool setCases(const std::vector<LoadCase>& cases, const QString& loadUnit);
     bool setTolerances(const std::optional<Tolerances>& tolerances);
@@ -66,6 +70,9 @@ signals:
 private:
     // The document already holds this record and stored flag for the section.
     bool sectionMatches(Group group, int section, const TSealGeometry& record, bool stored) const;
+    // The shared state written from the project: after every step, and before a view that reads
+    // it is told of one.
+    void showState() const;
     template <class T, class Set> void push(const QString& text, T before, T after, Set set);
     void pushCommand(const QString& text, std::function<void(bool undo, bool notify)> apply);
     Project m_project;

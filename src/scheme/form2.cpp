@@ -79,6 +79,21 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* menu = new QMenuBar(this);
+    buildProjectMenu(menu);
+    m_document = new Document(this);
+    buildEditMenu(menu);
+    followDocument();
+    QMenu* calculation = buildCalculationMenu(menu);
+    buildHelpMenu(menu);
+    layout->setMenuBar(menu);
+    buildSchemeArea(layout, calculation);
+    buildPanels(layout);
+
+    // Key preview: F5 reaches the window wherever the focus is.
+    qApp->installEventFilter(this);
+}
+
+void Form2::buildProjectMenu(QMenuBar* menu) {
     QMenu* projectMenu = menu->addMenu(QStringLiteral("&Проект"));
     projectMenu->setObjectName(QStringLiteral("menuProject"));
     QAction* newProject = projectMenu->addAction(QStringLiteral("&Новый проект"));
@@ -117,7 +132,9 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     print->setObjectName(QStringLiteral("actPrint"));
     print->setShortcut(QKeySequence::Print);
     connect(print, &QAction::triggered, this, [this] { printReport(); });
-    m_document = new Document(this);
+}
+
+void Form2::buildEditMenu(QMenuBar* menu) {
     QMenu* editMenu = menu->addMenu(QStringLiteral("Пр&авка"));
     editMenu->setObjectName(QStringLiteral("menuEdit"));
     QAction* undo = m_document->undoStack()->createUndoAction(this, QStringLiteral("Отменить"));
@@ -135,6 +152,9 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     editMenu->addAction(undo);
     editMenu->addAction(redo);
+}
+
+void Form2::followDocument() {
     connect(m_document, &Document::solveRestored, this, [this] { m_solveRestored = true; });
     connect(m_document->undoStack(), &QUndoStack::indexChanged, this, [this] {
         if (std::exchange(m_solveRestored, false)) {
@@ -159,10 +179,10 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     connect(m_document, &Document::casesChanged, this, [this] {
         if (m_cases) m_cases->refresh();
     });
-    connect(m_document, &Document::leakageModelChanged, this, [this] {
-        LeakageModelChoice = m_document->project().leakageModel;
-        showLeakageModel();
-    });
+    connect(m_document, &Document::leakageModelChanged, this, [this] { showLeakageModel(); });
+}
+
+QMenu* Form2::buildCalculationMenu(QMenuBar* menu) {
     QMenu* calculation = menu->addMenu(QStringLiteral("&Расчёт"));
     calculation->setObjectName(QStringLiteral("menuCalculation"));
     // F5 stays the window's key (it goes on to the focused control); the menu only names it.
@@ -200,11 +220,19 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
         modelGroup->addAction(a);
         m_modelActions[int(model)] = a;
         connect(a, &QAction::triggered, this, [this, model = model] {
-            LeakageModelChoice = model;
+            // What is typed goes with the choice, as one step.
+            m_document->beginAction(QStringLiteral("правка схемы"));
             commitEdits();
+            m_document->setLeakageModel(model);
+            m_document->endAction();
+            updateProjectState();
         });
     }
     showLeakageModel();
+    return calculation;
+}
+
+void Form2::buildHelpMenu(QMenuBar* menu) {
     QMenu* help = menu->addMenu(QStringLiteral("&Справка"));
     help->setObjectName(QStringLiteral("menuHelp"));
     QAction* manual = help->addAction(QStringLiteral("&Руководство"));
@@ -214,8 +242,9 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     QAction* about = help->addAction(QStringLiteral("&О программе"));
     about->setObjectName(QStringLiteral("actAbout"));
     connect(about, &QAction::triggered, this, [this] { showAbout(); });
-    layout->setMenuBar(menu);
+}
 
+void Form2::buildSchemeArea(QVBoxLayout* layout, QMenu* calculation) {
     // The scheme, with the message list docked beside it.
     m_main = new QMainWindow(this);
     m_main->setWindowFlags(Qt::Widget); // a part of this window, not a window of its own
@@ -237,7 +266,9 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     calculation->addSeparator();
     calculation->addAction(showMessages);
     layout->addWidget(m_main, 1);
+}
 
+void Form2::buildPanels(QVBoxLayout* layout) {
     // The two panels keep their size; in a narrow window their strip scrolls sideways.
     m_panelStrip = new QScrollArea(this);
     m_panelStrip->setObjectName(QStringLiteral("PanelStrip"));
@@ -255,14 +286,17 @@ Form2::Form2(QWidget* parent) : QWidget(parent) {
     panelLayout->addWidget(m_inlet);
     connect(m_geometry, &GeometryPanel::edited, this, [this] { panelEdited(); });
     connect(m_inlet, &InletPanel::edited, this, [this] { panelEdited(); });
+    connect(
+        m_geometry, &GeometryPanel::sectionStored, this,
+        [this](Group g, int n, const TSealGeometry& record) { m_document->setSection(g, n, record, true); });
+    connect(m_inlet, &InletPanel::inletStored, this, [this](Group g, Seal seal, const TSteamState& state) {
+        m_document->setInlet(g, seal, inletState(state));
+    });
     m_panelStrip->setWidget(panels);
     layout->addWidget(m_panelStrip);
     m_geometry->hide();
     m_inlet->hide();
     updatePanelStrip();
-
-    // Key preview: F5 reaches the window wherever the focus is.
-    qApp->installEventFilter(this);
 }
 
 Form2::~Form2() {
@@ -471,406 +505,6 @@ void Form2::scrollToFirstBody() {
     m_scroll->horizontalScrollBar()->setValue(centre.x() - m_scroll->viewport()->width() / 2);
 }
 
-void Form2::OnInsideBtnClick(QPushButton* sender) {
-    bool stored = false;
-    runGuarded([&] {
-        m_inlet->OnInsideBtnClick(sender->objectName());
-        m_geometry->hide();
-        m_inlet->show();
-        stored = true;
-    });
-    // What the panels held is stored, or was left behind with the hidden geometry panel.
-    if (stored) m_panelEdited = false;
-    commitEdits();
-}
-
-void Form2::OnBtnClick(QPushButton* sender) {
-    bool stored = false;
-    runGuarded([&] {
-        m_inlet->StoreInletStates(m_inlet->currentGroupButton());
-        m_inlet->hide();
-        m_geometry->OnBtnClick(sender->objectName());
-        stored = m_geometry->CurBtnName() == sender->objectName();
-    });
-    if (stored) m_panelEdited = false;
-    commitEdits();
-}
-
-void Form2::commitEdits() {
-    if (!m_built) {
-        updateProjectState();
-        return;
-    }
-    // Whatever the action changed (fields, a panel's store, the model) is one step.
-    m_document->beginAction(QStringLiteral("правка схемы"));
-    const Project& document = m_document->project();
-    for (Group g : presentGroups(Turbine.get())) {
-        const ProjectGroup& group = document.group(g);
-        for (int n = 0; n < int(group.chambers.size()); ++n)
-            if (const QLineEdit* field = chamberField(controlName(g, ControlKind::Field, n)))
-                // A solved state's field shows it rounded: only typing changes it.
-                if (field->text() != shownChamberText(group.chambers[n]))
-                    m_document->setChamberText(g, n, field->text());
-        const std::vector<TSealGeometry>& seals = groupSeals(g);
-        const std::vector<bool>& stored = SectionStored[int(g)];
-        for (int n = 0; n < int(group.sections.size()) && n < int(seals.size()); ++n)
-            m_document->setSection(g, n, seals[n], n < int(stored.size()) && stored[n]);
-        m_document->setInlet(g, Seal::Front, inletState(FrontInlet[int(g)]));
-        m_document->setInlet(g, Seal::Back, inletState(BackInlet[int(g)]));
-    }
-    m_document->setLeakageModel(LeakageModelChoice);
-    m_document->endAction();
-    updateChamberLooks();
-    updateProjectState();
-}
-
-bool Form2::chamberTyped() const {
-    for (auto it = m_chamberOfField.constBegin(); it != m_chamberOfField.constEnd(); ++it)
-        if (it.key()->text() != shownText(it->first, it->second)) return true;
-    return false;
-}
-
-QString Form2::shownText(Group group, int chamber) const {
-    const ProjectGroup& g = m_document->project().group(group);
-    return chamber >= 0 && chamber < int(g.chambers.size()) ? shownChamberText(g.chambers[chamber]) : QString();
-}
-
-void Form2::showDocumentChamber(Group group, int chamber) {
-    QLineEdit* field = chamberField(controlName(group, ControlKind::Field, chamber));
-    const QString text = shownText(group, chamber);
-    if (field && field->text() != text) {
-        field->setText(text);
-        field->setCursorPosition(0);
-    }
-    if (field) {
-        // The whole solved state, to every digit, where the field shows it rounded.
-        const QString exact = m_document->project().group(group).chamberText(chamber);
-        if (exact != text)
-            field->setToolTip(QStringLiteral("%1: рассчитано системой уплотнений\n«%2»\n%3")
-                                  .arg(field->accessibleName(), exact, describeChamberText(exact)));
-    }
-    updateProjectState();
-}
-
-void Form2::showDocumentSection(Group group, int section) {
-    const ProjectGroup& g = m_document->project().group(group);
-    std::vector<TSealGeometry>& seals = groupSeals(group);
-    std::vector<bool>& stored = SectionStored[int(group)];
-    if (section >= int(seals.size())) return;
-    seals[section] = g.sections[section];
-    if (int(stored.size()) <= section) stored.resize(section + 1, false);
-    stored[section] = section < int(g.stored.size()) && g.stored[section];
-    // The fin count under a stored section, nothing under one never stored.
-    const TCylinder* cylinder = groupCylinder(Turbine.get(), group);
-    const int gridIndex = groupPosition(Turbine.get(), group) - 1;
-    if (stored[section]) {
-        WriteResultCell(*this, section, gridIndex, cylinder, seals[section].FinCount, 0, 0);
-    } else {
-        const Seal seal = section < g.front ? Seal::Front : Seal::Back;
-        setCellText(seal, gridIndex, GridLayout::of(seal, g.front, g.back).sectionColumn(section), 0,
-                    QString());
-    }
-    const QString button = controlName(group, ControlKind::Button, section);
-    if (!m_geometry->isHidden() && m_geometry->CurBtnName() == button) m_geometry->LoadGeometry(button);
-    updateProjectState();
-}
-
-void Form2::showDocumentInlet(Group group) {
-    const ProjectGroup& g = m_document->project().group(group);
-    FrontInlet[int(group)] = steamState(g.frontInlet);
-    BackInlet[int(group)] = steamState(g.backInlet);
-    const QString button = controlName(group, ControlKind::Button);
-    if (!m_inlet->isHidden() && m_inlet->currentGroupButton() == button) m_inlet->ShowInletStates(button);
-    updateProjectState();
-}
-
-bool Form2::fieldTakesUndo(QLineEdit* field, bool redo) const {
-    if (redo) return field->isRedoAvailable();
-    // A chamber field's typing is its own until the document has it; any other field's while
-    // it has typing to undo.
-    const auto place = m_chamberOfField.constFind(field);
-    if (place != m_chamberOfField.constEnd())
-        return field->isUndoAvailable() && field->text() != shownText(place->first, place->second);
-    return field->isUndoAvailable();
-}
-
-QString Form2::askForFile(const QString& title, const QString& filter, const QString& suffix, bool save) {
-    const QString folder = m_projectPath.isEmpty() ? lastFolder() : QFileInfo(m_projectPath).absolutePath();
-    QString path = save ? QFileDialog::getSaveFileName(this, title, folder, filter)
-                        : QFileDialog::getOpenFileName(this, title, folder, filter);
-    if (path.isEmpty()) return path;
-    if (save && QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + suffix;
-    setLastFolderOf(path);
-    return path;
-}
-
-void Form2::saveProjectAs() {
-    const QString path =
-        askForFile(QStringLiteral("Сохранить проект"), QStringLiteral("Проекты sealcalc (*.json)"),
-                   QStringLiteral("json"), true);
-    if (!path.isEmpty()) saveProject(path);
-}
-
-bool Form2::saveToProjectFile() {
-    if (m_projectPath.isEmpty()) {
-        saveProjectAs();
-        return !isModified();
-    }
-    return saveProject(m_projectPath);
-}
-
-Project Form2::projectInWindow() const {
-    Project project =
-        projectFromModel([this](Group g, int n) { return fieldText(controlName(g, ControlKind::Field, n)); });
-    if (m_document) project.study = m_document->project().study;
-    return project;
-}
-
-Project Form2::documentProject() {
-    commitEdits();
-    return m_document->project();
-}
-
-bool Form2::saveProject(const QString& path) {
-    bool saved = false;
-    runGuarded([&] {
-        m_inlet->StoreInletStates(m_inlet->currentGroupButton());
-        if (!m_geometry->isHidden() && !m_geometry->ApplyGeometry(m_geometry->CurBtnName())) return;
-        if (!saveFile(path, writeProject(documentProject()), QStringLiteral("проект"))) return;
-        m_projectPath = QFileInfo(path).absoluteFilePath();
-        m_document->markSaved();
-        m_panelEdited = false;
-        addRecentProject(path);
-        saved = true;
-    });
-    updateProjectState();
-    return saved;
-}
-
-bool Form2::isModified() const {
-    if (!m_built) return false;
-    // A study's settings go into the file but are no change to ask about on closing.
-    return m_panelEdited || !m_document->isClean() || chamberTyped();
-}
-
-void Form2::panelEdited() {
-    m_panelEdited = true;
-    updateProjectState();
-}
-
-void Form2::updateProjectState() {
-    // The desktop's convention: the document's name, the modified mark, then the program's name.
-    const QString name =
-        m_projectPath.isEmpty() ? QStringLiteral("Новый проект") : QFileInfo(m_projectPath).fileName();
-    const bool modified = m_document && isModified();
-    setWindowTitle(name + QStringLiteral("[*]"));
-    setWindowModified(modified);
-    setWindowFilePath(m_projectPath);
-    emit projectTitleChanged(name, modified);
-}
-
-void Form2::projectSaved(const QString& path) {
-    m_projectPath = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
-    // A new turbine or an opened file: the document starts over, with no history.
-    if (m_built) m_document->reset(projectInWindow());
-    m_panelEdited = false;
-    updateProjectState();
-}
-
-bool Form2::maybeSave() {
-    if (!isModified()) return true;
-    QMessageBox box(QMessageBox::Question, kApplicationTitle, QStringLiteral("Сохранить изменения?"),
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-    box.setObjectName(QStringLiteral("AskSaveChanges"));
-    box.button(QMessageBox::Save)->setText(QStringLiteral("Сохранить"));
-    box.button(QMessageBox::Discard)->setText(QStringLiteral("Не сохранять"));
-    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
-    box.setDefaultButton(QMessageBox::Save);
-    switch (box.exec()) {
-    case QMessageBox::Save:
-        return saveToProjectFile();
-    case QMessageBox::Discard:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void Form2::fillRecentMenu() {
-    m_recentMenu->clear();
-    const QStringList recent = recentProjects();
-    if (recent.isEmpty()) m_recentMenu->addAction(QStringLiteral("(нет)"))->setEnabled(false);
-    for (const QString& path : recent)
-        connect(m_recentMenu->addAction(path), &QAction::triggered, this, [this, path] { openInNewWindow({path}); });
-}
-
-void Form2::openProjectDialog() {
-    const QString path = askForFile(QStringLiteral("Открыть проект"),
-                                    QStringLiteral("Проекты sealcalc (*.json);;Все файлы (*)"), QStringLiteral("json"),
-                                    false);
-    if (path.isEmpty()) return;
-    // Said here, not in a window that would only show the error.
-    const ProjectReadResult read = readProjectFile(path);
-    if (!read.project) {
-        ::showMessage(read.error);
-        return;
-    }
-    addRecentProject(path);
-    openInNewWindow({path});
-}
-
-void Form2::openInNewWindow(const QStringList& arguments) {
-    // The scheme of this window is built: another turbine is described or opened in a window of its own.
-    if (m_openInNewWindow) {
-        m_openInNewWindow(arguments);
-        return;
-    }
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments))
-        ::showMessage(QStringLiteral("Не удалось запустить ещё одно окно программы"));
-}
-
-RunResults Form2::lastResults() const {
-    // The fin counts as stored now, the flows and marks of the last run (none before the first).
-    const Project& project = m_document->project();
-    TurbineResult run = m_lastRun.value_or(TurbineResult{});
-    if (!m_lastRun)
-        for (Group g : kGroups)
-            if (project.group(g).present) {
-                const ProjectGroup& group = project.group(g);
-                const int items = group.front + group.back;
-                run.groups.push_back({g, group.front, group.back, std::vector<SectionResult>(items),
-                                      std::vector<ChamberResult>(items)});
-            }
-    RunResults results = turbineResults(project, run);
-    results.model = LeakageModelChoice;
-    results.messages = m_lastMessages;
-    return results;
-}
-
-bool Form2::exportResults(const QString& path) {
-    QByteArray csv = resultsCsv(lastResults());
-    if (m_lastGland) csv += (QStringLiteral("\r\n") + glandCsv(*m_lastGland)).toUtf8();
-    return saveFile(path, csv, QStringLiteral("результаты"));
-}
-
-void Form2::exportResultsDialog() {
-    const QString path = askForFile(QStringLiteral("Экспорт результатов"),
-                                    QStringLiteral("Таблицы CSV (*.csv)"), QStringLiteral("csv"), true);
-    if (!path.isEmpty()) exportResults(path);
-}
-
-ReportInput Form2::reportInput() {
-    ReportInput input{m_projectPath.isEmpty() ? QString() : QFileInfo(m_projectPath).fileName(),
-                      documentProject(), reportScheme(), lastResults(), m_lastGland};
-    if (m_tolerance && m_tolerance->result()) {
-        input.tolerance = m_tolerance->result();
-        input.tornadoQuantity = m_tolerance->tornadoQuantity();
-    }
-    if (m_diagnosis && m_diagnosis->result()) input.diagnosis = m_diagnosis->result();
-    return input;
-}
-
-ReportScheme Form2::reportScheme() const {
-    // What the controls cover as well as the drawing.
-    QRect drawn = m_canvas.drawnRect();
-    for (const QLineEdit* field : m_chamberFields)
-        if (field) drawn |= field->geometry();
-    for (const auto* grids : {&FrontGrids, &BackGrids})
-        for (const QTableWidget* grid : *grids)
-            if (grid && grid->parentWidget() == m_picture) drawn |= grid->geometry();
-    if (drawn.isEmpty()) return {};
-    // The headers' labels stack above the first row.
-    const int labels = 12 * int(m_document->project().headers.size());
-    return {drawn.adjusted(-8, -8 - labels, 8, 8), [this](QPainter& painter) { paintReportScheme(painter); }};
-}
-
-void Form2::paintReportScheme(QPainter& painter) const {
-    painter.save();
-    m_canvas.replay(painter);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(12);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    // The canvas holds the drawing only: each group's name stands where its body's button does.
-    for (Group g : presentGroups(Turbine.get()))
-        if (const auto* body = m_picture->findChild<QPushButton*>(controlName(g, ControlKind::Button)))
-            painter.drawText(body->geometry(), Qt::AlignCenter, groupTitle(g));
-    paintGland(painter);
-    // What the controls show, as text the page keeps: each chamber's state, p over t (or x), and
-    // every cell of the result grids.
-    QFont small(QStringLiteral("DejaVu Sans"));
-    small.setPixelSize(8);
-    painter.setFont(small);
-    painter.setBrush(Qt::NoBrush);
-    const QPen frame(QColor(0x90, 0x90, 0x90), 0.5);
-    for (Group g : presentGroups(Turbine.get())) {
-        const ProjectGroup& group = m_document->project().group(g);
-        for (int n = 0; n < int(group.chambers.size()); ++n) {
-            const QLineEdit* field = chamberField(controlName(g, ControlKind::Field, n));
-            if (!field) continue;
-            const QStringList parts = shownText(g, n).split(QLatin1Char(';'));
-            const auto given = [&](int k) {
-                return parts.size() > k && !parts[k].trimmed().isEmpty() && parts[k].trimmed() != QLatin1String("0");
-            };
-            const QString second = given(1)   ? parts[1].trimmed() + QStringLiteral(" °C")
-                                   : given(2) ? QStringLiteral("x ") + parts[2].trimmed()
-                                              : QString();
-            painter.setPen(frame);
-            painter.drawRect(field->geometry());
-            painter.setPen(Qt::black);
-            painter.drawText(field->geometry().adjusted(-4, 0, 4, 0), Qt::AlignCenter,
-                             parts.value(0).trimmed() + QLatin1Char('\n') + second);
-        }
-    }
-    for (const auto* grids : {&FrontGrids, &BackGrids})
-        for (const QTableWidget* grid : *grids) {
-            if (!grid || grid->parentWidget() != m_picture) continue;
-            const QPoint origin = grid->geometry().topLeft() + grid->viewport()->geometry().topLeft();
-            for (int row = 0; row < grid->rowCount(); ++row)
-                for (int column = 0; column < grid->columnCount(); ++column) {
-                    const QRect cell(origin + QPoint(grid->columnViewportPosition(column), grid->rowViewportPosition(row)),
-                                     QSize(grid->columnWidth(column), grid->rowHeight(row)));
-                    painter.setPen(frame);
-                    painter.drawRect(cell);
-                    painter.setPen(Qt::black);
-                    if (const QTableWidgetItem* item = grid->item(row, column))
-                        painter.drawText(cell.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, item->text());
-                }
-        }
-    painter.restore();
-}
-
-QImage Form2::reportPicture() const {
-    QImage image(m_canvas.image().size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    paintReportScheme(painter);
-    return image;
-}
-
-bool Form2::writeReport(const QString& path) {
-    if (const auto failure = writeReportPdf(reportInput(), path)) {
-        ::showMessage(QStringLiteral("Не удалось сохранить отчёт в файл «%1»: %2").arg(path, *failure));
-        return false;
-    }
-    return true;
-}
-
-void Form2::reportDialog() {
-    const QString path = askForFile(QStringLiteral("Отчёт PDF"), QStringLiteral("Документы PDF (*.pdf)"),
-                                    QStringLiteral("pdf"), true);
-    if (!path.isEmpty()) writeReport(path);
-}
-
-void Form2::printReport() {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Печать отчёта"));
-    if (dialog.exec() != QDialog::Accepted) return;
-    paintReport(printer, reportInput());
-}
-
 void Form2::showAbout() {
     QMessageBox::about(
         this, QStringLiteral("О программе"),
@@ -881,168 +515,8 @@ void Form2::showAbout() {
             .arg(QStringLiteral(SEALCALC_VERSION)));
 }
 
-void Form2::showProject(const Project& project, const QString& path) {
-    showLeakageModel();
-    if (m_study && project.study) m_study->showSettings(*project.study);
-    for (Group g : presentGroups(Turbine.get())) {
-        const ProjectGroup& group = project.groups[int(g)];
-        for (int n = 0; n < int(group.chambers.size()); ++n)
-            if (QLineEdit* field = chamberField(controlName(g, ControlKind::Field, n))) {
-                field->setText(group.chambers[n].text);
-                field->setCursorPosition(0); // the start of the text, the pressure, in view
-            }
-        for (int n = 0; n < int(group.stored.size()); ++n)
-            if (group.stored[n])
-                WriteResultCell(*this, n, groupPosition(Turbine.get(), g) - 1,
-                                groupCylinder(Turbine.get(), g), group.sections[n].FinCount, 0, 0);
-    }
-    projectSaved(path);
-    // What the views do not show comes from the file: the gland system's headers and connections.
-    Project opened = projectInWindow();
-    opened.headers = project.headers;
-    opened.hall = project.hall;
-    opened.outerSections = project.outerSections;
-    opened.properties = project.properties;
-    opened.tolerances = project.tolerances;
-    opened.study = project.study;
-    opened.measurements = project.measurements;
-    opened.fit = project.fit;
-    opened.cases = project.cases;
-    opened.loadUnit = project.loadUnit;
-    for (Group g : kGroups)
-        for (int n = 0; n < int(opened.group(g).chambers.size()) && n < int(project.group(g).chambers.size());
-             ++n) {
-            ChamberNode& node = opened.group(g).chambers[n];
-            const ChamberNode& read = project.group(g).chambers[n];
-            node.connection = read.connection;
-            node.header = read.header;
-            node.solved = read.solved;
-        }
-    m_document->reset(opened);
-    m_lastGland.reset();
-    // Solved states show rounded, as after a solve.
-    for (Group g : kGroups)
-        for (int n = 0; n < int(opened.group(g).chambers.size()); ++n)
-            showDocumentChamber(g, n);
-    // A file opens whatever its geometry; what the formula cannot take is said at once.
-    m_messageList->clear();
-    for (Group g : kGroups) {
-        const ProjectGroup& group = project.group(g);
-        if (!group.present) continue;
-        for (int n = 0; n < int(group.sections.size()) && n < group.front + group.back; ++n)
-            if (const auto fault = formulaFault(group.sections[n])) {
-                const Seal seal = n < group.front ? Seal::Front : Seal::Back;
-                m_messageList->add(QStringLiteral("Открытие проекта"), geometryMessage(g, seal, n, *fault),
-                                   QString(), int(g), -1, n);
-            }
-    }
-    for (const QString& warning : caseWarnings(project))
-        m_messageList->add(QStringLiteral("Открытие проекта"), warning);
-    if (m_messageList->count() > 0) m_messageList->show();
-    updateChamberLooks();
-    m_picture->update();
-    if (!path.isEmpty()) addRecentProject(path);
-}
-
-StringGrid* Form2::grid(Seal seal, int gridIndex) const {
-    const auto& grids = seal == Seal::Front ? FrontGrids : BackGrids;
-    if (gridIndex < 0 || gridIndex >= int(grids.size())) return nullptr;
-    return static_cast<StringGrid*>(grids[gridIndex]);
-}
-
-QString Form2::fieldText(const QString& name) const {
-    const QLineEdit* field = chamberField(name);
-    if (!field) return QString();
-    // A field showing a solved state rounded stands for the state to every digit.
-    const auto place = m_chamberOfField.constFind(field);
-    if (place != m_chamberOfField.constEnd() &&
-        field->text() == shownText(place->first, place->second))
-        return m_document->project().group(place->first).chamberText(place->second);
-    return field->text();
-}
-
-int Form2::gridColumnCount(Seal seal, int gridIndex) const {
-    const StringGrid* g = grid(seal, gridIndex);
-    return g ? g->columnCount() : 0;
-}
-
-QString Form2::cellText(Seal seal, int gridIndex, int column, int row) const {
-    StringGrid* g = grid(seal, gridIndex);
-    return g ? g->cell(column, row) : QString();
-}
-
-void Form2::setCellText(Seal seal, int gridIndex, int column, int row, const QString& text) {
-    if (StringGrid* g = grid(seal, gridIndex)) g->setCell(column, row, text);
-}
-
-void Form2::markSection(Seal seal, const QString& chamberField, FlowMark mark) {
-    const QLineEdit* field = this->chamberField(chamberField);
-    if (!field) return;
-    const int L = field->x(), T = field->y();
-    if (seal == Seal::Front) {
-        if (mark == FlowMark::Right)
-            DrawArrowRight(L + 30, T - 30);
-        else if (mark == FlowMark::Left)
-            DrawArrowLeft(L + 70, T - 30);
-        else {
-            m_canvas.brushColor = Qt::white;
-            m_canvas.fillRect(L + 30, T - 35, L + 71, T - 20);
-        }
-    } else {
-        if (mark == FlowMark::Left)
-            DrawArrowLeft(L, T - 30);
-        else if (mark == FlowMark::Right)
-            DrawArrowRight(L - 40, T - 30);
-        else {
-            m_canvas.brushColor = Qt::white;
-            m_canvas.fillRect(L - 39, T - 35, L + 10, T - 20);
-        }
-    }
-    m_picture->update();
-}
-
-void Form2::markChamber(const QString& chamberField, ChamberMark mark) {
-    const QLineEdit* field = this->chamberField(chamberField);
-    if (!field) return;
-    const int x = field->x() + field->width() / 2, y = field->y();
-    if (mark == ChamberMark::Down)
-        DrawArrowDown(x, y - 75);
-    else
-        DrawArrowUp(x, y - 60);
-    m_picture->update();
-}
-
-void Form2::clearChamberMark(const QString& chamberField) {
-    const QLineEdit* field = this->chamberField(chamberField);
-    if (!field) return;
-    const int x = field->x() + field->width() / 2, y = field->y();
-    // Where either arrow is drawn (from y - 75 to y - 60).
-    m_canvas.brushColor = Qt::white;
-    m_canvas.fillRect(x - 5, y - 75, x + 6, y - 59);
-    m_picture->update();
-}
-
-QRect Form2::chokedMarkRect(Seal seal, const QString& chamberField) const {
-    const QLineEdit* field = this->chamberField(chamberField);
-    if (!field) return {};
-    const int L = field->x(), T = field->y();
-    // Between the casing line (T - 49) and the arrow's box (from T - 35), across the section.
-    const int left = seal == Seal::Front ? L + 36 : L - 44;
-    return QRect(QPoint(left, T - 48), QPoint(left + 38, T - 37));
-}
-
-void Form2::markChoked(Seal seal, const QString& chamberField, bool choked) {
-    const QRect r = chokedMarkRect(seal, chamberField);
-    if (r.isEmpty()) return;
-    m_canvas.brushColor = Qt::white;
-    m_canvas.fillRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
-    if (choked)
-        m_canvas.text(r.left(), r.top(), r.right() + 1, r.bottom() + 1, QStringLiteral("кр"), Qt::red);
-    m_picture->update();
-}
-
 void Form2::showLeakageModel() {
-    m_modelActions[int(LeakageModelChoice)]->setChecked(true);
+    m_modelActions[int(m_document->project().leakageModel)]->setChecked(true);
 }
 
 CasesDialog* Form2::openCases() {

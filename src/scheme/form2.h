@@ -2,7 +2,6 @@
 #include "calc/gland.h"
 #include "calc/turbine_run.h"
 #include "model/turbine.h"
-#include "project/project_file.h"
 #include "routines/scheme_port.h"
 #include "scheme/canvas.h"
 #include "scheme/report.h"
@@ -18,6 +17,8 @@ class QPushButton;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
+class QVBoxLayout;
 class StudyDialog;
 class CasesDialog;
 class ToleranceDialog;
@@ -82,8 +83,12 @@ public:
     // Stores the two panels as a click would, then writes the whole turbine; false (after a
     // message) when a panel holds a bad value or the file cannot be written.
     bool saveProject(const QString& path);
-    // After the scheme is built from a project: its chamber texts and the stored sections' fin counts.
+    // An opened project: the document starts from it, the scheme shows it (once built) and what
+    // the formula cannot take is said in the message list.
     void showProject(const Project& project, const QString& path = QString());
+    // The wizard's "Готово": a new turbine the document starts from; once the scheme is built, its
+    // cylinder counts as one edit. The window is shown.
+    void describeTurbine(const Project& described);
     // Ctrl+S: the project's own file, or a name asked for; false when nothing was saved.
     bool saveToProjectFile();
     // Changes not saved yet: the project differs from the file, or a panel was typed into.
@@ -175,15 +180,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's parts, built in this order by the constructor.
+    void buildProjectMenu(QMenuBar* menu);
+    void buildEditMenu(QMenuBar* menu);
+    void followDocument(); // the views follow the document's undo and redo
+    QMenu* buildCalculationMenu(QMenuBar* menu);
+    void buildHelpMenu(QMenuBar* menu);
+    void buildSchemeArea(QVBoxLayout* layout, QMenu* calculation);
+    void buildPanels(QVBoxLayout* layout);
     QPushButton* createGroupButton(int X, int Y);
+    // A row's controls: the group's body, a section's button, a chamber's field.
+    QPushButton* createGroupBody(Group group, const TCylinder* cylinder, int Xc, int Yg);
+    void createSectionButton(Group group, int n, int F, int left, int Yg);
+    void createChamberField(Group group, int n, int F, int left, int Yg);
     StringGrid* createResultGrid(int left, int top, int chambers);
     static void nameResultGrid(QTableWidget* grid, Group group, Seal seal, int frontCount, int sealCount);
     StringGrid* grid(Seal seal, int gridIndex) const;
     void buildRow(int position, int Xc);
     void saveProjectAs();
     QString askForFile(const QString& title, const QString& filter, const QString& suffix, bool save);
-    // What the views show, read off them: the document starts from it.
-    Project projectInWindow() const;
     // The document's project with the last study's settings, after what is typed is committed.
     Project documentProject();
     // A run's results on the scheme: grid cells, arrows and marks, then each group's messages.
@@ -204,6 +219,7 @@ private:
     // What chamber's field shows for the document's chamber (a solved state rounded).
     QString shownText(Group group, int chamber) const;
     void showGlandTotals();
+    void createGlandDock(); // the totals' dock and its tables, once
     // After an undo or a redo of a solve: F5 on the restored states, and the solve while it still
     // describes them.
     void showRestoredSolve();
@@ -212,7 +228,10 @@ private:
     // Ctrl+Z or Ctrl+Shift+Z in a line edit: whether the field's own typing takes it.
     bool fieldTakesUndo(QLineEdit* field, bool redo) const;
     ReportInput reportInput();
-    void projectSaved(const QString& path);
+    // The document starts over from `project`, with no history and nothing to save.
+    void startProject(const Project& project, const QString& path = QString());
+    // The built scheme shows the document: chamber texts, the fin counts of stored sections.
+    void showDocument();
     void updateProjectState();
     void panelEdited();
     void fillRecentMenu();

@@ -191,23 +191,29 @@ QPoint Form2::chamberPipePoint(Group group, int chamber) const {
     return {r.center().x(), r.bottom() + 1 + 10 - 120};
 }
 
-void Form2::paintGland(QPainter& painter) const {
-    if (!m_built) return;
-    const Project& project = m_document->project();
-    if (!hasGlandSystem(project)) return;
-    painter.save();
-    // Each chamber's number under its field, as the panel, the tables and the studies count them.
+namespace {
+// Each chamber's number under its field, as the panel, the tables and the studies count them.
+void paintChamberNumbers(QPainter& painter, const Form2& form, const Project& project) {
     QFont small(QStringLiteral("DejaVu Sans"));
     small.setPixelSize(8);
     painter.setFont(small);
     painter.setPen(QColor(0x40, 0x40, 0x40));
     for (Group g : presentGroups(Turbine.get()))
         for (int n = 0; n < int(project.group(g).chambers.size()); ++n)
-            if (const QLineEdit* field = chamberField(controlName(g, ControlKind::Field, n))) {
+            if (const QLineEdit* field = form.chamberField(controlName(g, ControlKind::Field, n))) {
                 const QRect r = field->geometry();
                 painter.drawText(QRect(r.left() - 5, r.bottom() + 1, r.width() + 10, 9), Qt::AlignCenter,
                                  QString::number(n + 1));
             }
+}
+} // namespace
+
+void Form2::paintGland(QPainter& painter) const {
+    if (!m_built) return;
+    const Project& project = m_document->project();
+    if (!hasGlandSystem(project)) return;
+    painter.save();
+    paintChamberNumbers(painter, *this, project);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(9);
     painter.setFont(font);
@@ -328,44 +334,46 @@ void Form2::paintOuterSections(QPainter& painter) const {
     }
 }
 
+void Form2::createGlandDock() {
+    m_glandDock = new QDockWidget(QStringLiteral("Итоги системы уплотнений"), m_main);
+    m_glandDock->setObjectName(QStringLiteral("GlandTotals"));
+    auto* body = new QWidget(m_glandDock);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(2, 2, 2, 2);
+    const auto addTable = [&](const char* name, const QString& accessible) {
+        auto* t = new QTableWidget(0, 0, body);
+        t->setObjectName(QLatin1String(name));
+        t->setAccessibleName(accessible);
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        t->verticalHeader()->hide();
+        t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        t->horizontalHeader()->setStretchLastSection(true);
+        layout->addWidget(t);
+        return t;
+    };
+    m_sealTotals = addTable("tblGlandSeals", QStringLiteral("Итоги по уплотнениям"));
+    m_headerTotals = addTable("tblGlandHeaders", QStringLiteral("Итоги по коллекторам"));
+    m_condenserTotals = addTable("tblGlandCondensers", QStringLiteral("Конденсаторы уплотнений"));
+    m_turbineTotals = addTable("tblGlandTurbine", QStringLiteral("Итоги по турбине"));
+    m_glandWarnings = new QLabel(body);
+    m_glandWarnings->setObjectName(QStringLiteral("lblGlandWarnings"));
+    m_glandWarnings->setAccessibleName(QStringLiteral("Предупреждения системы уплотнений"));
+    m_glandWarnings->setStyleSheet(QStringLiteral("color: #b00000"));
+    m_glandWarnings->setWordWrap(true);
+    m_glandWarnings->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    layout->addWidget(m_glandWarnings);
+    m_glandDock->setWidget(body);
+    // The tables scroll: the dock never takes the scheme's room.
+    m_glandDock->setMinimumWidth(160);
+    m_main->addDockWidget(Qt::RightDockWidgetArea, m_glandDock);
+    // What the scheme leaves of the window, within reason: the scheme stays whole where it fits.
+    const int scheme = m_picture->childrenRect().right() + 24;
+    const int room = m_main->width() - scheme - m_scroll->verticalScrollBar()->sizeHint().width();
+    m_main->resizeDocks({m_glandDock}, {std::clamp(room, 160, 480)}, Qt::Horizontal);
+}
+
 void Form2::showGlandTotals() {
-    if (!m_glandDock) {
-        m_glandDock = new QDockWidget(QStringLiteral("Итоги системы уплотнений"), m_main);
-        m_glandDock->setObjectName(QStringLiteral("GlandTotals"));
-        auto* body = new QWidget(m_glandDock);
-        auto* layout = new QVBoxLayout(body);
-        layout->setContentsMargins(2, 2, 2, 2);
-        const auto addTable = [&](const char* name, const QString& accessible) {
-            auto* t = new QTableWidget(0, 0, body);
-            t->setObjectName(QLatin1String(name));
-            t->setAccessibleName(accessible);
-            t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-            t->verticalHeader()->hide();
-            t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-            t->horizontalHeader()->setStretchLastSection(true);
-            layout->addWidget(t);
-            return t;
-        };
-        m_sealTotals = addTable("tblGlandSeals", QStringLiteral("Итоги по уплотнениям"));
-        m_headerTotals = addTable("tblGlandHeaders", QStringLiteral("Итоги по коллекторам"));
-        m_condenserTotals = addTable("tblGlandCondensers", QStringLiteral("Конденсаторы уплотнений"));
-        m_turbineTotals = addTable("tblGlandTurbine", QStringLiteral("Итоги по турбине"));
-        m_glandWarnings = new QLabel(body);
-        m_glandWarnings->setObjectName(QStringLiteral("lblGlandWarnings"));
-        m_glandWarnings->setAccessibleName(QStringLiteral("Предупреждения системы уплотнений"));
-        m_glandWarnings->setStyleSheet(QStringLiteral("color: #b00000"));
-        m_glandWarnings->setWordWrap(true);
-        m_glandWarnings->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        layout->addWidget(m_glandWarnings);
-        m_glandDock->setWidget(body);
-        // The tables scroll: the dock never takes the scheme's room.
-        m_glandDock->setMinimumWidth(160);
-        m_main->addDockWidget(Qt::RightDockWidgetArea, m_glandDock);
-        // What the scheme leaves of the window, within reason: the scheme stays whole where it fits.
-        const int scheme = m_picture->childrenRect().right() + 24;
-        const int room = m_main->width() - scheme - m_scroll->verticalScrollBar()->sizeHint().width();
-        m_main->resizeDocks({m_glandDock}, {std::clamp(room, 160, 480)}, Qt::Horizontal);
-    }
+    if (!m_glandDock) createGlandDock();
     // Each table's first row is its header; no cell of another state stays behind.
     const auto fill = [](QTableWidget* t, const QList<QStringList>& rows) {
         t->clearContents();

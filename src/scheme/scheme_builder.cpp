@@ -32,7 +32,8 @@ void Form2::FormActivate() {
     if (m_built || !Turbine) return;
     BuildScheme();
     m_geometry->writeTitles();
-    projectSaved(QString()); // a new turbine: nothing to save until something is entered
+    showDocument();
+    updateProjectState();
     // The first group's body in view, once the window has its size.
     scrollToFirstBody();
     QTimer::singleShot(0, this, [this] { scrollToFirstBody(); });
@@ -85,12 +86,7 @@ void Form2::nameResultGrid(QTableWidget* grid, Group group, Seal seal, int front
         }
 }
 
-void Form2::buildRow(int position, int Xc) {
-    const Group group = presentGroups(Turbine.get())[position - 1];
-    TCylinder* cylinder = groupCylinder(Turbine.get(), group);
-    const int Yg = rowTop(position);
-    Canvas& c = m_canvas;
-
+QPushButton* Form2::createGroupBody(Group group, const TCylinder* cylinder, int Xc, int Yg) {
     const std::string className = cylinder->ClassName();
     QPushButton* groupButton = className == "TOneFlowCylinder"   ? DrawOneFlowCylinder(Xc, Yg)
                                : className == "TTwoFlowCylinder" ? DrawTwoFlowCylinder(Xc, Yg)
@@ -106,54 +102,63 @@ void Form2::buildRow(int position, int Xc) {
     const QString groupButtonTitle = controlTitle(group, ControlKind::Button, -1, 0);
     groupButton->setAccessibleName(groupButtonTitle);
     groupButton->setToolTip(groupButtonTitle);
+    return groupButton;
+}
 
-    CurCamerFront = frontCount(cylinder);
-    CurCamerBack = backCount(cylinder);
-    const int F = CurCamerFront, B = CurCamerBack;
+void Form2::createSectionButton(Group group, int n, int F, int left, int Yg) {
+    auto* b = new QPushButton(m_picture);
+    b->setObjectName(controlName(group, ControlKind::Button, n));
+    const QString title = controlTitle(group, ControlKind::Button, n, F);
+    b->setAccessibleName(title);
+    b->setToolTip(title + QStringLiteral(": геометрия"));
+    b->setGeometry(left + (40 - 30) / 2, Yg + 100 - kButtonHeight - 10, 30, kButtonHeight);
+    connect(b, &QPushButton::clicked, this, [this, b] { OnBtnClick(b); });
+    b->show();
+}
 
-    auto makeButton = [&](int n, int left) {
-        auto* b = new QPushButton(m_picture);
-        b->setObjectName(controlName(group, ControlKind::Button, n));
-        const QString title = controlTitle(group, ControlKind::Button, n, F);
-        b->setAccessibleName(title);
-        b->setToolTip(title + QStringLiteral(": геометрия"));
-        b->setGeometry(left + (40 - 30) / 2, Yg + 100 - kButtonHeight - 10, 30, kButtonHeight);
-        connect(b, &QPushButton::clicked, this, [this, b] { OnBtnClick(b); });
-        b->show();
+void Form2::createChamberField(Group group, int n, int F, int left, int Yg) {
+    auto* e = new QLineEdit(m_picture);
+    e->setObjectName(controlName(group, ControlKind::Field, n));
+    m_chamberFields.insert(e->objectName(), e);
+    e->setGeometry(left + (40 - 30) / 2, Yg + 100 - kFieldHeight - 10, 30, kFieldHeight);
+    e->setText(QStringLiteral("0;0;0"));
+    const QString title = controlTitle(group, ControlKind::Field, n, F);
+    e->setAccessibleName(title);
+    // The whole text and how the calculation will read it, kept up to date as it is typed.
+    auto describe = [e, title] {
+        e->setToolTip(
+            QStringLiteral("%1: p;t;x\n«%2»\n%3").arg(title, e->text(), describeChamberText(e->text())));
     };
-    auto makeField = [&](int n, int left) {
-        auto* e = new QLineEdit(m_picture);
-        e->setObjectName(controlName(group, ControlKind::Field, n));
-        m_chamberFields.insert(e->objectName(), e);
-        e->setGeometry(left + (40 - 30) / 2, Yg + 100 - kFieldHeight - 10, 30, kFieldHeight);
-        e->setText(QStringLiteral("0;0;0"));
-        const QString title = controlTitle(group, ControlKind::Field, n, F);
-        e->setAccessibleName(title);
-        // The whole text and how the calculation will read it, kept up to date as it is typed.
-        auto describe = [e, title] {
-            e->setToolTip(
-                QStringLiteral("%1: p;t;x\n«%2»\n%3").arg(title, e->text(), describeChamberText(e->text())));
-        };
-        describe();
-        connect(e, &QLineEdit::textChanged, e, describe);
-        connect(e, &QLineEdit::textEdited, this, [this] { updateProjectState(); });
-        // Leaving the field (or Enter) makes its text the document's: one edit to undo.
-        m_chamberOfField.insert(e, {group, n});
-        connect(e, &QLineEdit::editingFinished, this, [this, e] {
-            commitEdits();
-            // A field too narrow for its text shows where the text starts, the pressure.
-            if (!e->hasFocus()) e->setCursorPosition(0);
-        });
-        // Its menu also sets how the gland system pipes the chamber.
-        e->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(e, &QLineEdit::customContextMenuRequested, this, [this, e, group, n](const QPoint& at) {
-            QMenu* menu = e->createStandardContextMenu();
-            addConnectionMenu(*menu, group, n);
-            menu->exec(e->mapToGlobal(at));
-            delete menu;
-        });
-        e->show();
-    };
+    describe();
+    connect(e, &QLineEdit::textChanged, e, describe);
+    connect(e, &QLineEdit::textEdited, this, [this] { updateProjectState(); });
+    // Leaving the field (or Enter) makes its text the document's: one edit to undo.
+    m_chamberOfField.insert(e, {group, n});
+    connect(e, &QLineEdit::editingFinished, this, [this, e] {
+        commitEdits();
+        // A field too narrow for its text shows where the text starts, the pressure.
+        if (!e->hasFocus()) e->setCursorPosition(0);
+    });
+    // Its menu also sets how the gland system pipes the chamber.
+    e->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(e, &QLineEdit::customContextMenuRequested, this, [this, e, group, n](const QPoint& at) {
+        QMenu* menu = e->createStandardContextMenu();
+        addConnectionMenu(*menu, group, n);
+        menu->exec(e->mapToGlobal(at));
+        delete menu;
+    });
+    e->show();
+}
+
+void Form2::buildRow(int position, int Xc) {
+    const Group group = presentGroups(Turbine.get())[position - 1];
+    const TCylinder* cylinder = groupCylinder(Turbine.get(), group);
+    const int Yg = rowTop(position);
+    Canvas& c = m_canvas;
+    createGroupBody(group, cylinder, Xc, Yg);
+    const int F = frontCount(cylinder), B = backCount(cylinder);
+    const auto makeButton = [&](int n, int left) { createSectionButton(group, n, F, left, Yg); };
+    const auto makeField = [&](int n, int left) { createChamberField(group, n, F, left, Yg); };
 
     for (int i = 1; i <= F; ++i) {
         const int a = Xc - 80 * (i - 1);
@@ -197,14 +202,6 @@ void Form2::buildRow(int position, int Xc) {
 
 void Form2::BuildScheme() {
     const std::vector<Group> groups = presentGroups(Turbine.get());
-    for (Group g : groups) {
-        const TCylinder* cylinder = groupCylinder(Turbine.get(), g);
-        const int F = frontCount(cylinder), B = backCount(cylinder);
-        groupCamerFront(g) = F;
-        groupCamerBack(g) = B;
-        groupSeals(g).resize(std::max(F, 0) + std::max(B, 0));
-        SectionStored[int(g)].resize(groupSeals(g).size());
-    }
     const int count = int(groups.size());
     FrontGrids.assign(count, nullptr);
     BackGrids.assign(count, nullptr);

@@ -3,7 +3,7 @@
 #include "calc/messages.h"
 #include "calc/number_text.h"
 #include "geometry/fit_text.h"
-#include "model/turbine.h"
+#include "model/shared_view.h"
 #include "project/project_file.h"
 #include "project/settings.h"
 #include "routines/control_names.h"
@@ -177,11 +177,11 @@ bool Form1::openProject(const QString& path) {
         m_pages[g].back->setText(QString::number(group.back));
         m_pages[g].end->setText(QString::number(group.front));
     }
-    applyProjectToModel(project);
+    // Going on from here describes the opened turbine: its counts, as the pages show them.
+    m_draft = makeTurbine(project);
     if (m_scheme) {
-        m_scheme->showScheme();
-        m_scheme->FormActivate();
         m_scheme->showProject(project, path);
+        m_scheme->showScheme();
     }
     return true;
 }
@@ -312,7 +312,7 @@ void Form1::btForwardClick() {
         showMessage(QStringLiteral("Не выбрана ни одна группа цилиндров: отметьте ЦНД, ЦСД или ЦВД"));
         return;
     }
-    NewTurbine = std::make_shared<TTurbine>();
+    m_draft = std::make_shared<TTurbine>();
     for (int g = 0; g < 3; ++g)
         PageControl2->setTabVisible(g, false);
 
@@ -321,9 +321,9 @@ void Form1::btForwardClick() {
         if (!chosen[g]) continue;
         const int item = m_types[g]->currentIndex();
         const bool two = item == 1;
-        groupCylinder(*NewTurbine, kGroups[g]) = makeCylinder(item == 1   ? FlowType::Double
-                                                              : item == 2 ? FlowType::Loop
-                                                                          : FlowType::Single);
+        groupCylinder(*m_draft, kGroups[g]) = makeCylinder(item == 1   ? FlowType::Double
+                                                           : item == 2 ? FlowType::Loop
+                                                                       : FlowType::Single);
         const GroupPage& page = m_pages[g];
         page.count->setEnabled(true);
         page.front->setEnabled(!two);
@@ -352,9 +352,9 @@ bool Form1::storeChamberCount(QLineEdit* field, std::int32_t& target, const QStr
 }
 
 void Form1::btFinishClick() {
-    if (!NewTurbine) return;
+    if (!m_draft) return;
     for (int g = 0; g < 3; ++g) {
-        TCylinder* cylinder = groupCylinder(NewTurbine.get(), kGroups[g]);
+        TCylinder* cylinder = groupCylinder(*m_draft, kGroups[g]).get();
         if (!cylinder) continue;
         const GroupPage& page = m_pages[g];
         cylinder->CylindCount = textToInteger(page.count->text());
@@ -366,7 +366,5 @@ void Form1::btFinishClick() {
             if (!storeChamberCount(page.front, one->CamerFront, group + sealTitle(Seal::Front))) return;
         }
     }
-    Turbine = NewTurbine;
-    SingleCylinder = RadioButton1->isChecked();
-    if (m_scheme) m_scheme->showScheme();
+    if (m_scheme) m_scheme->describeTurbine(describedProject(m_draft.get(), RadioButton1->isChecked()));
 }

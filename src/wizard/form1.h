@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -12,6 +13,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class Form2;
+class TTurbine;
 
 // The configuration wizard: turbine type and groups on page 1, counts on page 2.
 class Form1 : public QWidget {
@@ -28,6 +30,9 @@ public:
     // Opens a project and goes straight to its built scheme; false (after a message) when the
     // file is not a project, and then nothing changes.
     bool openProject(const QString& path);
+    // The turbine as the pages describe it so far ("Вперед" makes it, "Готово" converts the counts
+    // into it); null before the first "Вперед".
+    const TTurbine* draftTurbine() const { return m_draft.get(); }
 
 signals:
     void closed();
@@ -55,6 +60,7 @@ private:
     void showRecentProjects();
 
     Form2* m_scheme = nullptr;
+    std::shared_ptr<TTurbine> m_draft;
     bool m_centred = false;
     QTabWidget* PageControl1;
     QTabWidget* PageControl2;
