@@ -70,6 +70,7 @@ private slots:
     void ruleCatchesAWidgetInCalc();
     void calcKnowsNoControlsOrGrids();
     void sharedStateHasOneWriter();
+    void schemeViewKnowsNoDocument();
 };
 
 void ArchitectureTest::layers_data() {
@@ -172,6 +173,19 @@ void ArchitectureTest::sharedStateHasOneWriter() {
     QVERIFY(!sharedStateFaults("wizard/form1.cpp", "writeSharedState(project);").isEmpty());
     QVERIFY(sharedStateFaults("scheme/document.cpp", "writeSharedState(m_project);").isEmpty());
     QVERIFY(sharedStateFaults("scheme/form2.cpp", "// writeSharedState( is the document's").isEmpty());
+}
+
+void ArchitectureTest::schemeViewKnowsNoDocument() {
+    // The scheme as drawn (its view) holds no project: the window turns what is done on it into
+    // the document's commands.
+    const QStringList viewFiles{"scheme_view.h", "scheme_view.cpp", "scheme_builder.cpp", "primitives.cpp"};
+    QStringList faults;
+    for (const Include& inc : includesOf("scheme"))
+        if (viewFiles.contains(inc.file) &&
+            (inc.header == "scheme/document.h" || inc.header == "scheme/form2.h" ||
+             inc.header.startsWith("project/")))
+            faults << QStringLiteral("scheme/%1:%2 includes %3").arg(inc.file).arg(inc.line).arg(inc.header);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
 QTEST_MAIN(ArchitectureTest)

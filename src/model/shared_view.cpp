@@ -39,24 +39,29 @@ std::shared_ptr<TTurbine> makeTurbine(const Project& project) {
     return any ? turbine : nullptr;
 }
 
+namespace {
+ProjectGroup describedGroup(const TCylinder* c) {
+    ProjectGroup group;
+    if (!c) return group;
+    group.present = true;
+    group.flow = flowType(c);
+    group.cylinders = c->CylindCount;
+    // A seal the wizard let through without chambers has none to save.
+    group.front = std::max(frontCount(c), 0);
+    group.back = std::max(backCount(c), 0);
+    const int sections = group.front + group.back;
+    group.sections.resize(sections);
+    group.stored.resize(sections, false);
+    group.chambers.resize(sections);
+    return group;
+}
+} // namespace
+
 Project describedProject(const TTurbine* turbine, bool singleCylinder) {
     Project project;
     project.singleCylinder = singleCylinder;
-    for (Group g : kGroups) {
-        const TCylinder* c = groupCylinder(turbine, g);
-        if (!c) continue;
-        ProjectGroup& group = project.group(g);
-        group.present = true;
-        group.flow = flowType(c);
-        group.cylinders = c->CylindCount;
-        // A seal the wizard let through without chambers has none to save.
-        group.front = std::max(frontCount(c), 0);
-        group.back = std::max(backCount(c), 0);
-        const int sections = group.front + group.back;
-        group.sections.resize(sections);
-        group.stored.resize(sections, false);
-        group.chambers.resize(sections);
-    }
+    for (Group g : kGroups)
+        project.group(g) = describedGroup(groupCylinder(turbine, g));
     return project;
 }
 
@@ -94,7 +99,7 @@ void resetSharedState() {
 }
 
 ProjectGroup groupFromModel(Group g) {
-    ProjectGroup group = describedProject(Turbine.get(), SingleCylinder).group(g);
+    ProjectGroup group = describedGroup(groupCylinder(Turbine.get(), g));
     if (!group.present) return group;
     group.chambers.clear();
     group.frontInlet = inletState(FrontInlet[int(g)]);

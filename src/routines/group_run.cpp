@@ -29,8 +29,14 @@ const QString& fieldName(Group group, int chamber) {
 // The turbine the routines run: the shared state, with the group's chamber texts as the scheme
 // holds them (each read once). F5 takes the same path from the document's project.
 Project schemeProject(const SchemePort& scheme, Group group) {
-    return projectFromModel(
-        [&](Group g, int n) { return g == group ? scheme.fieldText(fieldName(g, n)) : QString(); });
+    // A run reads its own group and the leakage model alone.
+    Project project;
+    project.leakageModel = LeakageModelChoice;
+    ProjectGroup& g = project.group(group) = groupFromModel(group);
+    g.chambers.resize(g.front + g.back);
+    for (int n = 0; n < g.front + g.back; ++n)
+        g.chambers[n].text = scheme.fieldText(fieldName(group, n));
+    return project;
 }
 
 // Puts a run's output on the scheme: its cells and marks, then its messages, each seal's in its

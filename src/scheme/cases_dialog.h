@@ -65,6 +65,9 @@ public:
     };
 
 private:
+    // What the buttons and the table do.
+    void connectControls(class QPushButton* add, QPushButton* remove, QPushButton* run, QPushButton* csv,
+                         QPushButton* plot, QPushButton* close);
     struct Shown {
         std::vector<LoadCase> cases;
         QString unit;

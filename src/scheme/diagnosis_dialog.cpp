@@ -100,6 +100,39 @@ DiagnosisDialog::DiagnosisDialog(std::function<Project()> project, QWidget* pare
     setObjectName(QStringLiteral("DiagnosisDialog"));
     setWindowTitle(QStringLiteral("Диагностика по измерениям"));
     resize(1200, 800);
+    QHBoxLayout* top = buildInputs();
+    QSplitter* results = buildResults();
+
+    auto* fit = new QPushButton(QStringLiteral("&Подобрать"), this);
+    fit->setObjectName(QStringLiteral("btFit"));
+    m_apply = new QPushButton(QStringLiteral("Применить к п&роекту"), this);
+    m_apply->setObjectName(QStringLiteral("btApplyFit"));
+    m_apply->setEnabled(false);
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(fit);
+    buttons->addWidget(m_apply);
+    buttons->addStretch();
+    buttons->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 2);
+    layout->addWidget(m_error);
+    layout->addWidget(m_summary);
+    layout->addWidget(results, 3);
+    layout->addLayout(buttons);
+    connect(fit, &QPushButton::clicked, this, [this] { run(); });
+    connect(m_apply, &QPushButton::clicked, this, [this] {
+        if (!m_result) return;
+        // On the project as it stands now: an edit made since the fit is kept.
+        emit applied(fittedProject(m_project(), *m_result));
+        m_apply->setEnabled(false); // the project is worn now: a second press would wear it twice
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    refresh();
+}
+
+QHBoxLayout* DiagnosisDialog::buildInputs() {
     m_measurements = new QTableWidget(0, Columns, this);
     m_measurements->setObjectName(QStringLiteral("tblMeasurements"));
     m_measurements->setAccessibleName(QStringLiteral("Измерения"));
@@ -157,7 +190,10 @@ DiagnosisDialog::DiagnosisDialog(std::function<Project()> project, QWidget* pare
     measurementsBox->addLayout(rowButtons);
     top->addLayout(measurementsBox, 3);
     top->addLayout(sealsBox, 1);
+    return top;
+}
 
+QSplitter* DiagnosisDialog::buildResults() {
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("lblDiagnosisError"));
     m_error->setStyleSheet(QStringLiteral("color: #b00000"));
@@ -197,34 +233,7 @@ DiagnosisDialog::DiagnosisDialog(std::function<Project()> project, QWidget* pare
     auto* results = new QSplitter(Qt::Vertical, this);
     results->addWidget(m_chart);
     results->addWidget(tables);
-
-    auto* fit = new QPushButton(QStringLiteral("&Подобрать"), this);
-    fit->setObjectName(QStringLiteral("btFit"));
-    m_apply = new QPushButton(QStringLiteral("Применить к п&роекту"), this);
-    m_apply->setObjectName(QStringLiteral("btApplyFit"));
-    m_apply->setEnabled(false);
-    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(fit);
-    buttons->addWidget(m_apply);
-    buttons->addStretch();
-    buttons->addWidget(close);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top, 2);
-    layout->addWidget(m_error);
-    layout->addWidget(m_summary);
-    layout->addWidget(results, 3);
-    layout->addLayout(buttons);
-    connect(fit, &QPushButton::clicked, this, [this] { run(); });
-    connect(m_apply, &QPushButton::clicked, this, [this] {
-        if (!m_result) return;
-        // On the project as it stands now: an edit made since the fit is kept.
-        emit applied(fittedProject(m_project(), *m_result));
-        m_apply->setEnabled(false); // the project is worn now: a second press would wear it twice
-    });
-    connect(close, &QPushButton::clicked, this, &QDialog::close);
-    refresh();
+    return results;
 }
 
 void DiagnosisDialog::refresh() {

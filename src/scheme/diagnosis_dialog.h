@@ -46,6 +46,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The measurements, the seals to fit and the prior; the chart and the two tables of the result.
+    class QHBoxLayout* buildInputs();
+    class QSplitter* buildResults();
     void showResult();
 
     std::function<Project()> m_project;

@@ -29,8 +29,8 @@
 #include "scheme/tolerance_dialog.h"
 
 #include <QActionGroup>
-#include <QDockWidget>
 #include <QApplication>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -50,27 +50,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
-SchemePicture::SchemePicture(Canvas& canvas, QWidget* parent) : QWidget(parent), m_canvas(canvas) {
-    setObjectName(QStringLiteral("Image1"));
-    setAutoFillBackground(false);
-}
-
-void SchemePicture::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    if (devicePixelRatioF() > 1) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        m_canvas.replay(painter);
-    } else {
-        painter.drawImage(0, 0, m_canvas.image());
-    }
-    if (overlay) overlay(painter);
-}
-
-Form2::Form2(QWidget* parent) : QWidget(parent) {
+Form2::Form2(QWidget* parent) : SchemeView(parent) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Новый проект[*]"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
@@ -305,7 +289,7 @@ Form2::~Form2() {
     m_document->undoStack()->disconnect(this);
     m_document->disconnect(this);
     // Fields losing their focus as they go must not call back into a window half gone.
-    for (QLineEdit* field : std::as_const(m_chamberFields))
+    for (QLineEdit* field : chamberFieldList())
         field->disconnect(this);
     // The grids go with the window.
     if (isBuilt()) {
@@ -577,6 +561,14 @@ StudyDialog* Form2::openStudy() {
     return m_study;
 }
 
-QLineEdit* Form2::chamberField(const QString& name) const {
-    return m_chamberFields.value(name);
+void Form2::FormActivate() {
+    // Only a window that has been handed a turbine builds; it builds once.
+    if (m_built || !Turbine) return;
+    BuildScheme();
+    m_geometry->writeTitles();
+    showDocument();
+    updateProjectState();
+    // The first group's body in view, once the window has its size.
+    scrollToFirstBody();
+    QTimer::singleShot(0, this, [this] { scrollToFirstBody(); });
 }

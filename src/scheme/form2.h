@@ -2,9 +2,8 @@
 #include "calc/gland.h"
 #include "calc/turbine_run.h"
 #include "model/turbine.h"
-#include "routines/scheme_port.h"
-#include "scheme/canvas.h"
 #include "scheme/report.h"
+#include "scheme/scheme_view.h"
 
 #include <QHash>
 #include <QWidget>
@@ -35,25 +34,10 @@ class QDockWidget;
 class Document;
 struct Project;
 
-// The picture of the scheme: the canvas at its own size, white beyond it. The scheme's controls
-// are its children, so control positions and canvas coordinates are the same numbers.
-class SchemePicture : public QWidget {
-    Q_OBJECT
-public:
-    SchemePicture(Canvas& canvas, QWidget* parent);
-    // Drawn over the canvas: what changes without the scheme being built again (the headers).
-    std::function<void(QPainter&)> overlay;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Canvas& m_canvas;
-};
-
-// The scheme window: one row per cylinder group, its seals' buttons, chamber fields and result
-// grids, and the two editing panels at the bottom.
-class Form2 : public QWidget, public SchemePort {
+// The scheme window as the engineer works it: the menus, the two editing panels at the bottom and
+// the dialogs; each action becomes a command of the document, and each run's results go onto the
+// scheme (SchemeView, which it is).
+class Form2 : public SchemeView {
     Q_OBJECT
 public:
     explicit Form2(QWidget* parent = nullptr);
@@ -64,10 +48,8 @@ public:
     void setWindowOpener(std::function<void(const QStringList&)> opener) { m_openInNewWindow = std::move(opener); }
     // Shows the window maximised, or brings it to the front.
     void showScheme();
-    bool isBuilt() const { return m_built; }
 
     void FormActivate();
-    void BuildScheme();
     // key: a virtual-key code (F5 is 116); the modifiers are not looked at.
     void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     // What F5 and "Расчёт → Рассчитать" run: every present group, its messages into the list.
@@ -77,8 +59,8 @@ public:
     QScrollArea* panelStrip() const { return m_panelStrip; }
     // The width the two panels need for all their controls.
     static constexpr int kPanelStripWidth = 1410;
-    void OnInsideBtnClick(QPushButton* sender);
-    void OnBtnClick(QPushButton* sender);
+    void OnInsideBtnClick(QPushButton* sender) override;
+    void OnBtnClick(QPushButton* sender) override;
 
     // Stores the two panels as a click would, then writes the whole turbine; false (after a
     // message) when a panel holds a bad value or the file cannot be written.
@@ -136,37 +118,11 @@ public:
     // and the row's flows beside it.
     void paintGland(QPainter& painter) const;
     void paintOuterSections(QPainter& painter) const;
-    // Where a pipe meets a chamber: the middle of the top of its upper box.
-    QPoint chamberPipePoint(Group group, int chamber) const;
-
-    // Drawing primitives on the scheme's canvas.
-    void DrawArrowDown(int X, int Y);
-    void DrawArrowUp(int X, int Y);
-    void DrawArrowRight(int X, int Y);
-    void DrawArrowLeft(int X, int Y);
-    QPushButton* DrawOneFlowCylinder(int X, int Y);
-    QPushButton* DrawTwoFlowCylinder(int X, int Y);
-    QPushButton* DrawLoopCylinder(int X, int Y);
-
-    Canvas& canvas() { return m_canvas; }
-    SchemePicture* picture() const { return m_picture; }
     GeometryPanel* geometryPanel() const { return m_geometry; }
     InletPanel* inletPanel() const { return m_inlet; }
 
-    // SchemePort
+    // A chamber field showing a solved state rounded stands for the state to every digit.
     QString fieldText(const QString& name) const override;
-    int gridColumnCount(Seal seal, int gridIndex) const override;
-    QString cellText(Seal seal, int gridIndex, int column, int row) const override;
-    void setCellText(Seal seal, int gridIndex, int column, int row, const QString& text) override;
-    void markSection(Seal seal, const QString& chamberField, FlowMark mark) override;
-    void markChamber(const QString& chamberField, ChamberMark mark) override;
-    // A closed chamber of a gland system: no arrow over it.
-    void clearChamberMark(const QString& chamberField);
-    void markChoked(Seal seal, const QString& chamberField, bool choked) override;
-    // The place of a section's choked mark: the free steam path above its arrow.
-    QRect chokedMarkRect(Seal seal, const QString& chamberField) const;
-    // A chamber field by its name, without searching the window's children; null when none.
-    QLineEdit* chamberField(const QString& name) const;
 
 signals:
     // The project's name as the titles show it ("two-groups.json", "Новый проект") and whether it
@@ -188,15 +144,6 @@ private:
     void buildHelpMenu(QMenuBar* menu);
     void buildSchemeArea(QVBoxLayout* layout, QMenu* calculation);
     void buildPanels(QVBoxLayout* layout);
-    QPushButton* createGroupButton(int X, int Y);
-    // A row's controls: the group's body, a section's button, a chamber's field.
-    QPushButton* createGroupBody(Group group, const TCylinder* cylinder, int Xc, int Yg);
-    void createSectionButton(Group group, int n, int F, int left, int Yg);
-    void createChamberField(Group group, int n, int F, int left, int Yg);
-    StringGrid* createResultGrid(int left, int top, int chambers);
-    static void nameResultGrid(QTableWidget* grid, Group group, Seal seal, int frontCount, int sealCount);
-    StringGrid* grid(Seal seal, int gridIndex) const;
-    void buildRow(int position, int Xc);
     void saveProjectAs();
     QString askForFile(const QString& title, const QString& filter, const QString& suffix, bool save);
     // The document's project with the last study's settings, after what is typed is committed.
@@ -234,6 +181,11 @@ private:
     void showDocument();
     void updateProjectState();
     void panelEdited();
+    // The scheme's chamber fields: typing shows as a change, leaving a field commits it, and its
+    // menu sets the chamber's connection.
+    void chamberEdited() override;
+    void chamberLeft() override;
+    void extendChamberMenu(QMenu& menu, Group group, int chamber) override;
     void fillRecentMenu();
     void exportResultsDialog();
     void reportDialog();
@@ -242,17 +194,13 @@ private:
     void showLeakageModel();
     void updatePanelStrip();
     void scrollToFirstBody();
-    int centreX() const;
 
-    Canvas m_canvas;
     QMainWindow* m_main = nullptr;
     QScrollArea* m_scroll = nullptr;
     QScrollArea* m_panelStrip = nullptr;
     MessageList* m_messageList = nullptr;
-    SchemePicture* m_picture = nullptr;
     GeometryPanel* m_geometry = nullptr;
     InletPanel* m_inlet = nullptr;
-    bool m_built = false;
     bool m_f5Announced = false;
     std::function<void(const QStringList&)> m_openInNewWindow;
     bool m_solveRestored = false; // the undo stack is undoing or redoing a solve
@@ -267,8 +215,6 @@ private:
     CasesDialog* m_cases = nullptr;
     ToleranceDialog* m_tolerance = nullptr;
     DiagnosisDialog* m_diagnosis = nullptr;
-    QHash<QString, QLineEdit*> m_chamberFields;
-    QHash<const QLineEdit*, std::pair<Group, int>> m_chamberOfField;
     std::array<QAction*, 3> m_modelActions{}; // by LeakageModel
     std::optional<GlandSolution> m_lastGland;
     QDockWidget* m_glandDock = nullptr;

@@ -109,7 +109,7 @@ void Form2::commitEdits() {
 }
 
 bool Form2::chamberTyped() const {
-    for (auto it = m_chamberOfField.constBegin(); it != m_chamberOfField.constEnd(); ++it)
+    for (auto it = chamberFields().constBegin(); it != chamberFields().constEnd(); ++it)
         if (it.key()->text() != shownText(it->first, it->second)) return true;
     return false;
 }
@@ -165,9 +165,8 @@ bool Form2::fieldTakesUndo(QLineEdit* field, bool redo) const {
     if (redo) return field->isRedoAvailable();
     // A chamber field's typing is its own until the document has it; any other field's while
     // it has typing to undo.
-    const auto place = m_chamberOfField.constFind(field);
-    if (place != m_chamberOfField.constEnd())
-        return field->isUndoAvailable() && field->text() != shownText(place->first, place->second);
+    const auto place = chamberOf(field);
+    if (place) return field->isUndoAvailable() && field->text() != shownText(place->first, place->second);
     return field->isUndoAvailable();
 }
 
@@ -352,4 +351,26 @@ void Form2::showProject(const Project& project, const QString& path) {
     updateChamberLooks();
     m_picture->update();
     if (!path.isEmpty()) addRecentProject(path);
+}
+
+QString Form2::fieldText(const QString& name) const {
+    const QLineEdit* field = chamberField(name);
+    if (!field) return QString();
+    // A field showing a solved state rounded stands for the state to every digit.
+    const auto place = chamberOf(field);
+    if (place && field->text() == shownText(place->first, place->second))
+        return m_document->project().group(place->first).chamberText(place->second);
+    return field->text();
+}
+
+void Form2::chamberEdited() {
+    updateProjectState();
+}
+
+void Form2::chamberLeft() {
+    commitEdits();
+}
+
+void Form2::extendChamberMenu(QMenu& menu, Group group, int chamber) {
+    addConnectionMenu(menu, group, chamber);
 }

@@ -182,15 +182,6 @@ void Form2::updateChamberLooks() {
     }
 }
 
-QPoint Form2::chamberPipePoint(Group group, int chamber) const {
-    const QLineEdit* field = chamberField(controlName(group, ControlKind::Field, chamber));
-    if (!field) return {};
-    // The field sits 10 px above the bottom of the lower profile (Yg + 100); the upper box's top
-    // is at Yg - 20.
-    const QRect r = field->geometry();
-    return {r.center().x(), r.bottom() + 1 + 10 - 120};
-}
-
 namespace {
 // Each chamber's number under its field, as the panel, the tables and the studies count them.
 void paintChamberNumbers(QPainter& painter, const Form2& form, const Project& project) {

@@ -98,8 +98,8 @@ ReportInput Form2::reportInput() {
 ReportScheme Form2::reportScheme() const {
     // What the controls cover as well as the drawing.
     QRect drawn = m_canvas.drawnRect();
-    for (const QLineEdit* field : m_chamberFields)
-        if (field) drawn |= field->geometry();
+    for (const QLineEdit* field : chamberFieldList())
+        drawn |= field->geometry();
     for (const auto* grids : {&FrontGrids, &BackGrids})
         for (const QTableWidget* grid : *grids)
             if (grid && grid->parentWidget() == m_picture) drawn |= grid->geometry();

@@ -47,6 +47,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct HeaderButtons {
+        class QPushButton *add, *remove, *typical;
+    };
+    // The dialog's parts, top to bottom, then what the header buttons do.
+    HeaderButtons buildHeaders(class QVBoxLayout* layout);
+    void buildConnections(QVBoxLayout* layout);
+    void buildAirSide(QVBoxLayout* layout);
+    void buildButtons(QVBoxLayout* layout);
+    void connectHeaderButtons(const HeaderButtons& buttons);
     void addHeader(const GlandHeader& header);
     void fill(const Project& project);
     void refreshChoices();

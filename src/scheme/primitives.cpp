@@ -1,4 +1,4 @@
-#include "scheme/form2.h"
+#include "scheme/scheme_view.h"
 
 #include <QPushButton>
 
@@ -8,7 +8,7 @@ const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
 } // namespace
 
-void Form2::DrawArrowDown(int X, int Y) {
+void SchemeView::DrawArrowDown(int X, int Y) {
     Canvas& c = m_canvas;
     c.brushColor = kWhite;
     c.fillRect(X - 5, Y, X + 5, Y + 10);
@@ -21,7 +21,7 @@ void Form2::DrawArrowDown(int X, int Y) {
     c.penColor = kBlack;
 }
 
-void Form2::DrawArrowUp(int X, int Y) {
+void SchemeView::DrawArrowUp(int X, int Y) {
     Canvas& c = m_canvas;
     c.brushColor = kWhite;
     c.fillRect(X - 5, Y, X + 5, Y - 10);
@@ -34,7 +34,7 @@ void Form2::DrawArrowUp(int X, int Y) {
     c.penColor = kBlack;
 }
 
-void Form2::DrawArrowRight(int X, int Y) {
+void SchemeView::DrawArrowRight(int X, int Y) {
     Canvas& c = m_canvas;
     c.brushColor = kWhite;
     c.fillRect(X, Y - 10, X + 40, Y + 10);
@@ -45,7 +45,7 @@ void Form2::DrawArrowRight(int X, int Y) {
     c.lineTo(X + 30, Y);
 }
 
-void Form2::DrawArrowLeft(int X, int Y) {
+void SchemeView::DrawArrowLeft(int X, int Y) {
     Canvas& c = m_canvas;
     c.brushColor = kWhite;
     c.fillRect(X, Y - 10, X - 40, Y + 10);
@@ -56,7 +56,7 @@ void Form2::DrawArrowLeft(int X, int Y) {
     c.lineTo(X - 30, Y);
 }
 
-QPushButton* Form2::createGroupButton(int X, int Y) {
+QPushButton* SchemeView::createGroupButton(int X, int Y) {
     auto* button = new QPushButton(m_picture);
     button->setGeometry(X + 15, Y + 27, 40, 25);
     connect(button, &QPushButton::clicked, this, [this, button] { OnInsideBtnClick(button); });
@@ -64,7 +64,7 @@ QPushButton* Form2::createGroupButton(int X, int Y) {
     return button;
 }
 
-QPushButton* Form2::DrawOneFlowCylinder(int X, int Y) {
+QPushButton* SchemeView::DrawOneFlowCylinder(int X, int Y) {
     Canvas& c = m_canvas;
     DrawArrowDown(X, Y - 15);
     c.lineTo(X, Y + 80);
@@ -75,7 +75,7 @@ QPushButton* Form2::DrawOneFlowCylinder(int X, int Y) {
     return createGroupButton(X, Y);
 }
 
-QPushButton* Form2::DrawTwoFlowCylinder(int X, int Y) {
+QPushButton* SchemeView::DrawTwoFlowCylinder(int X, int Y) {
     Canvas& c = m_canvas;
     c.line(X, Y - 20, X, Y + 100);
     DrawArrowDown(X, Y + 100);
@@ -89,7 +89,7 @@ QPushButton* Form2::DrawTwoFlowCylinder(int X, int Y) {
     return createGroupButton(X, Y);
 }
 
-QPushButton* Form2::DrawLoopCylinder(int X, int Y) {
+QPushButton* SchemeView::DrawLoopCylinder(int X, int Y) {
     Canvas& c = m_canvas;
     c.line(X, Y - 20, X, Y + 100);
     c.penColor = kBlue;

@@ -3,8 +3,8 @@
 #include "geometry/string_grid.h"
 #include "model/turbine.h"
 #include "routines/control_names.h"
-#include "scheme/form2.h"
 #include "scheme/result_grids.h"
+#include "scheme/scheme_view.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -27,19 +27,7 @@ int rowTop(int position) {
 }
 } // namespace
 
-void Form2::FormActivate() {
-    // Only a window that has been handed a turbine builds; it builds once.
-    if (m_built || !Turbine) return;
-    BuildScheme();
-    m_geometry->writeTitles();
-    showDocument();
-    updateProjectState();
-    // The first group's body in view, once the window has its size.
-    scrollToFirstBody();
-    QTimer::singleShot(0, this, [this] { scrollToFirstBody(); });
-}
-
-int Form2::centreX() const {
+int SchemeView::centreX() const {
     int Xc = frameGeometry().width() / 2;
     // Only when a front seal would reach past the left edge: move right just enough.
     int leftmost = 0;
@@ -50,7 +38,7 @@ int Form2::centreX() const {
     return Xc - leftmost;
 }
 
-StringGrid* Form2::createResultGrid(int left, int top, int chambers) {
+StringGrid* SchemeView::createResultGrid(int left, int top, int chambers) {
     auto* grid = new StringGrid(m_picture);
     grid->move(left, top);
     grid->setRowCount(2);
@@ -74,7 +62,7 @@ StringGrid* Form2::createResultGrid(int left, int top, int chambers) {
     return grid;
 }
 
-void Form2::nameResultGrid(QTableWidget* grid, Group group, Seal seal, int frontCount, int sealCount) {
+void SchemeView::nameResultGrid(QTableWidget* grid, Group group, Seal seal, int frontCount, int sealCount) {
     grid->setAccessibleName(gridTitle(group, seal));
     auto* g = static_cast<StringGrid*>(grid);
     for (int row = 0; row < g->rowCount(); ++row)
@@ -86,7 +74,7 @@ void Form2::nameResultGrid(QTableWidget* grid, Group group, Seal seal, int front
         }
 }
 
-QPushButton* Form2::createGroupBody(Group group, const TCylinder* cylinder, int Xc, int Yg) {
+QPushButton* SchemeView::createGroupBody(Group group, const TCylinder* cylinder, int Xc, int Yg) {
     const std::string className = cylinder->ClassName();
     QPushButton* groupButton = className == "TOneFlowCylinder"   ? DrawOneFlowCylinder(Xc, Yg)
                                : className == "TTwoFlowCylinder" ? DrawTwoFlowCylinder(Xc, Yg)
@@ -105,7 +93,7 @@ QPushButton* Form2::createGroupBody(Group group, const TCylinder* cylinder, int 
     return groupButton;
 }
 
-void Form2::createSectionButton(Group group, int n, int F, int left, int Yg) {
+void SchemeView::createSectionButton(Group group, int n, int F, int left, int Yg) {
     auto* b = new QPushButton(m_picture);
     b->setObjectName(controlName(group, ControlKind::Button, n));
     const QString title = controlTitle(group, ControlKind::Button, n, F);
@@ -116,7 +104,7 @@ void Form2::createSectionButton(Group group, int n, int F, int left, int Yg) {
     b->show();
 }
 
-void Form2::createChamberField(Group group, int n, int F, int left, int Yg) {
+void SchemeView::createChamberField(Group group, int n, int F, int left, int Yg) {
     auto* e = new QLineEdit(m_picture);
     e->setObjectName(controlName(group, ControlKind::Field, n));
     m_chamberFields.insert(e->objectName(), e);
@@ -131,11 +119,11 @@ void Form2::createChamberField(Group group, int n, int F, int left, int Yg) {
     };
     describe();
     connect(e, &QLineEdit::textChanged, e, describe);
-    connect(e, &QLineEdit::textEdited, this, [this] { updateProjectState(); });
+    connect(e, &QLineEdit::textEdited, this, [this] { chamberEdited(); });
     // Leaving the field (or Enter) makes its text the document's: one edit to undo.
     m_chamberOfField.insert(e, {group, n});
     connect(e, &QLineEdit::editingFinished, this, [this, e] {
-        commitEdits();
+        chamberLeft();
         // A field too narrow for its text shows where the text starts, the pressure.
         if (!e->hasFocus()) e->setCursorPosition(0);
     });
@@ -143,14 +131,14 @@ void Form2::createChamberField(Group group, int n, int F, int left, int Yg) {
     e->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(e, &QLineEdit::customContextMenuRequested, this, [this, e, group, n](const QPoint& at) {
         QMenu* menu = e->createStandardContextMenu();
-        addConnectionMenu(*menu, group, n);
+        extendChamberMenu(*menu, group, n);
         menu->exec(e->mapToGlobal(at));
         delete menu;
     });
     e->show();
 }
 
-void Form2::buildRow(int position, int Xc) {
+void SchemeView::buildRow(int position, int Xc) {
     const Group group = presentGroups(Turbine.get())[position - 1];
     const TCylinder* cylinder = groupCylinder(Turbine.get(), group);
     const int Yg = rowTop(position);
@@ -200,7 +188,7 @@ void Form2::buildRow(int position, int Xc) {
     }
 }
 
-void Form2::BuildScheme() {
+void SchemeView::BuildScheme() {
     const std::vector<Group> groups = presentGroups(Turbine.get());
     const int count = int(groups.size());
     FrontGrids.assign(count, nullptr);

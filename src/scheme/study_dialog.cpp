@@ -48,45 +48,7 @@ StudyDialog::StudyDialog(std::function<Project()> project, QWidget* parent)
     setObjectName(QStringLiteral("StudyDialog"));
     setWindowTitle(QStringLiteral("Исследование"));
     resize(1200, 720);
-    auto* form = new QFormLayout;
-    m_what = new QComboBox(this);
-    m_what->setObjectName(QStringLiteral("StudyWhat"));
-    m_what->addItems({QStringLiteral("Зазор всех отсеков, мм"), QStringLiteral("Износ: множитель зазоров"),
-                      QStringLiteral("Зазор отсеков одного уплотнения, мм"),
-                      QStringLiteral("Давление перед уплотнением, бар"),
-                      QStringLiteral("Давление в камере, бар")});
-    m_group = new QComboBox(this);
-    m_group->setObjectName(QStringLiteral("StudyGroup"));
-    for (Group g : kGroups)
-        m_group->addItem(groupTitle(g), int(g));
-    m_seal = new QComboBox(this);
-    m_seal->setObjectName(QStringLiteral("StudySeal"));
-    m_seal->addItem(sealTitle(Seal::Front), int(Seal::Front));
-    m_seal->addItem(sealTitle(Seal::Back), int(Seal::Back));
-    m_chamber = new QSpinBox(this);
-    m_chamber->setObjectName(QStringLiteral("StudyChamber"));
-    m_chamber->setRange(1, 200);
-    m_from = new QLineEdit(formatEditor(0.3), this);
-    m_from->setObjectName(QStringLiteral("StudyFrom"));
-    m_to = new QLineEdit(formatEditor(1), this);
-    m_to->setObjectName(QStringLiteral("StudyTo"));
-    m_steps = new QSpinBox(this);
-    m_steps->setObjectName(QStringLiteral("StudySteps"));
-    m_steps->setRange(2, kMaxStudySteps);
-    m_steps->setValue(15);
-    form->addRow(QStringLiteral("Что меняется:"), m_what);
-    form->addRow(QStringLiteral("Группа:"), m_group);
-    form->addRow(QStringLiteral("Уплотнение:"), m_seal);
-    form->addRow(QStringLiteral("Камера:"), m_chamber);
-    form->addRow(QStringLiteral("От:"), m_from);
-    form->addRow(QStringLiteral("До:"), m_to);
-    form->addRow(QStringLiteral("Шагов:"), m_steps);
-    auto* run = new QPushButton(QStringLiteral("Рассчитать"), this);
-    run->setObjectName(QStringLiteral("StudyRun"));
-    run->setDefault(true);
-    form->addRow(run);
-    connect(m_what, &QComboBox::currentIndexChanged, this, [this] { showKindControls(); });
-    connect(run, &QPushButton::clicked, this, [this] { runStudy(); });
+    QFormLayout* form = buildSettings();
 
     m_chart = new QChartView(this);
     m_chart->setObjectName(QStringLiteral("StudyChart"));
@@ -149,6 +111,49 @@ StudyDialog::StudyDialog(std::function<Project()> project, QWidget* parent)
     layout->addWidget(split, 1);
     layout->addLayout(buttons);
     showKindControls();
+}
+
+QFormLayout* StudyDialog::buildSettings() {
+    auto* form = new QFormLayout;
+    m_what = new QComboBox(this);
+    m_what->setObjectName(QStringLiteral("StudyWhat"));
+    m_what->addItems({QStringLiteral("Зазор всех отсеков, мм"), QStringLiteral("Износ: множитель зазоров"),
+                      QStringLiteral("Зазор отсеков одного уплотнения, мм"),
+                      QStringLiteral("Давление перед уплотнением, бар"),
+                      QStringLiteral("Давление в камере, бар")});
+    m_group = new QComboBox(this);
+    m_group->setObjectName(QStringLiteral("StudyGroup"));
+    for (Group g : kGroups)
+        m_group->addItem(groupTitle(g), int(g));
+    m_seal = new QComboBox(this);
+    m_seal->setObjectName(QStringLiteral("StudySeal"));
+    m_seal->addItem(sealTitle(Seal::Front), int(Seal::Front));
+    m_seal->addItem(sealTitle(Seal::Back), int(Seal::Back));
+    m_chamber = new QSpinBox(this);
+    m_chamber->setObjectName(QStringLiteral("StudyChamber"));
+    m_chamber->setRange(1, 200);
+    m_from = new QLineEdit(formatEditor(0.3), this);
+    m_from->setObjectName(QStringLiteral("StudyFrom"));
+    m_to = new QLineEdit(formatEditor(1), this);
+    m_to->setObjectName(QStringLiteral("StudyTo"));
+    m_steps = new QSpinBox(this);
+    m_steps->setObjectName(QStringLiteral("StudySteps"));
+    m_steps->setRange(2, kMaxStudySteps);
+    m_steps->setValue(15);
+    form->addRow(QStringLiteral("Что меняется:"), m_what);
+    form->addRow(QStringLiteral("Группа:"), m_group);
+    form->addRow(QStringLiteral("Уплотнение:"), m_seal);
+    form->addRow(QStringLiteral("Камера:"), m_chamber);
+    form->addRow(QStringLiteral("От:"), m_from);
+    form->addRow(QStringLiteral("До:"), m_to);
+    form->addRow(QStringLiteral("Шагов:"), m_steps);
+    auto* run = new QPushButton(QStringLiteral("Рассчитать"), this);
+    run->setObjectName(QStringLiteral("StudyRun"));
+    run->setDefault(true);
+    form->addRow(run);
+    connect(m_what, &QComboBox::currentIndexChanged, this, [this] { showKindControls(); });
+    connect(run, &QPushButton::clicked, this, [this] { runStudy(); });
+    return form;
 }
 
 void StudyDialog::showKindControls() {

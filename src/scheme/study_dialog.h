@@ -33,6 +33,8 @@ signals:
     void studyRan(const StudySettings& settings);
 
 private:
+    // What varies, its range and steps, and the run button.
+    class QFormLayout* buildSettings();
     void showKindControls();
     void showResult();
     // The plot of the curves ticked in the list beside it.

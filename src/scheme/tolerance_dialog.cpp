@@ -83,50 +83,7 @@ ToleranceDialog::ToleranceDialog(std::function<Project()> project, QWidget* pare
     setObjectName(QStringLiteral("ToleranceDialog"));
     setWindowTitle(QStringLiteral("Допуски"));
     resize(1100, 720);
-    auto* form = new QFormLayout;
-    const auto field = [&](const char* name, const QString& label, const QString& accessible, const QString& tip) {
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(QLatin1String(name));
-        edit->setAccessibleName(accessible);
-        edit->setToolTip(tip);
-        edit->setMaximumWidth(120);
-        form->addRow(label, edit);
-        return edit;
-    };
-    m_samples = field("edTolSamples", QStringLiteral("&Выборок:"), QStringLiteral("Число выборок"),
-                      QStringLiteral("От 1 до 1000000"));
-    m_seed = field("edTolSeed", QStringLiteral("&Начальное число:"), QStringLiteral("Начальное число выборок"),
-                   QStringLiteral("Одно и то же число даёт те же выборки на любой машине"));
-    m_distribution = new QComboBox(this);
-    m_distribution->setObjectName(QStringLiteral("cbTolDistribution"));
-    m_distribution->setAccessibleName(QStringLiteral("Распределение"));
-    m_distribution->addItems({QStringLiteral("равномерное"), QStringLiteral("нормальное (σ = w/2, не шире ±w)")});
-    m_distribution->setMaximumWidth(300);
-    form->addRow(QStringLiteral("&Распределение:"), m_distribution);
-    auto* clearanceRow = new QHBoxLayout;
-    m_clearance = new QLineEdit(this);
-    m_clearance->setObjectName(QStringLiteral("edTolClearance"));
-    m_clearance->setAccessibleName(QStringLiteral("Полуширина допуска зазора"));
-    m_clearance->setToolTip(QStringLiteral("Пусто — зазоры не варьируются"));
-    m_clearance->setMaximumWidth(120);
-    m_clearanceUnit = new QComboBox(this);
-    m_clearanceUnit->setObjectName(QStringLiteral("cbTolClearanceUnit"));
-    m_clearanceUnit->setAccessibleName(QStringLiteral("Единица допуска зазора"));
-    m_clearanceUnit->addItems({QStringLiteral("доля зазора"), QStringLiteral("мм")});
-    clearanceRow->addWidget(m_clearance);
-    clearanceRow->addWidget(m_clearanceUnit);
-    clearanceRow->addStretch();
-    auto* clearanceLabel = new QLabel(QStringLiteral("&Зазор ±:"), this);
-    clearanceLabel->setBuddy(m_clearance);
-    form->addRow(clearanceLabel, clearanceRow);
-    m_wearMin = field("edTolWearMin", QStringLiteral("Износ &от:"), QStringLiteral("Коэффициент износа от"),
-                      QStringLiteral("Один коэффициент на уплотнение умножает все его зазоры; пусто — без износа"));
-    m_wearMax = field("edTolWearMax", QStringLiteral("Износ &до:"), QStringLiteral("Коэффициент износа до"),
-                      QString());
-    m_muY = field("edTolMuY", QStringLiteral("µ&y ±:"), QStringLiteral("Относительная полуширина допуска µy"),
-                  QStringLiteral("Доля µy; пусто — не варьируется"));
-    m_kY = field("edTolKY", QStringLiteral("&ky ±:"), QStringLiteral("Относительная полуширина допуска ky"),
-                 QStringLiteral("Доля ky; пусто — не варьируется"));
+    QFormLayout* form = buildSettings();
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("lblToleranceError"));
     m_error->setStyleSheet(QStringLiteral("color: #b00000"));
@@ -193,6 +150,58 @@ ToleranceDialog::ToleranceDialog(std::function<Project()> project, QWidget* pare
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(m_quantity, &QComboBox::currentIndexChanged, this, [this] { showTornado(); });
     refresh();
+}
+
+QFormLayout* ToleranceDialog::buildSettings() {
+    auto* form = new QFormLayout;
+    const auto field = [&](const char* name, const QString& label, const QString& accessible,
+                           const QString& tip) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        edit->setAccessibleName(accessible);
+        edit->setToolTip(tip);
+        edit->setMaximumWidth(120);
+        form->addRow(label, edit);
+        return edit;
+    };
+    m_samples = field("edTolSamples", QStringLiteral("&Выборок:"), QStringLiteral("Число выборок"),
+                      QStringLiteral("От 1 до 1000000"));
+    m_seed =
+        field("edTolSeed", QStringLiteral("&Начальное число:"), QStringLiteral("Начальное число выборок"),
+              QStringLiteral("Одно и то же число даёт те же выборки на любой машине"));
+    m_distribution = new QComboBox(this);
+    m_distribution->setObjectName(QStringLiteral("cbTolDistribution"));
+    m_distribution->setAccessibleName(QStringLiteral("Распределение"));
+    m_distribution->addItems(
+        {QStringLiteral("равномерное"), QStringLiteral("нормальное (σ = w/2, не шире ±w)")});
+    m_distribution->setMaximumWidth(300);
+    form->addRow(QStringLiteral("&Распределение:"), m_distribution);
+    auto* clearanceRow = new QHBoxLayout;
+    m_clearance = new QLineEdit(this);
+    m_clearance->setObjectName(QStringLiteral("edTolClearance"));
+    m_clearance->setAccessibleName(QStringLiteral("Полуширина допуска зазора"));
+    m_clearance->setToolTip(QStringLiteral("Пусто — зазоры не варьируются"));
+    m_clearance->setMaximumWidth(120);
+    m_clearanceUnit = new QComboBox(this);
+    m_clearanceUnit->setObjectName(QStringLiteral("cbTolClearanceUnit"));
+    m_clearanceUnit->setAccessibleName(QStringLiteral("Единица допуска зазора"));
+    m_clearanceUnit->addItems({QStringLiteral("доля зазора"), QStringLiteral("мм")});
+    clearanceRow->addWidget(m_clearance);
+    clearanceRow->addWidget(m_clearanceUnit);
+    clearanceRow->addStretch();
+    auto* clearanceLabel = new QLabel(QStringLiteral("&Зазор ±:"), this);
+    clearanceLabel->setBuddy(m_clearance);
+    form->addRow(clearanceLabel, clearanceRow);
+    m_wearMin =
+        field("edTolWearMin", QStringLiteral("Износ &от:"), QStringLiteral("Коэффициент износа от"),
+              QStringLiteral("Один коэффициент на уплотнение умножает все его зазоры; пусто — без износа"));
+    m_wearMax = field("edTolWearMax", QStringLiteral("Износ &до:"), QStringLiteral("Коэффициент износа до"),
+                      QString());
+    m_muY = field("edTolMuY", QStringLiteral("µ&y ±:"), QStringLiteral("Относительная полуширина допуска µy"),
+                  QStringLiteral("Доля µy; пусто — не варьируется"));
+    m_kY = field("edTolKY", QStringLiteral("&ky ±:"), QStringLiteral("Относительная полуширина допуска ky"),
+                 QStringLiteral("Доля ky; пусто — не варьируется"));
+    return form;
 }
 
 void ToleranceDialog::refresh() {

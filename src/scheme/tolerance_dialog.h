@@ -42,6 +42,8 @@ signals:
     void ran();
 
 private:
+    // The run's settings: samples, seed, distribution and the half-widths.
+    class QFormLayout* buildSettings();
     void showResult();
     void showTornado();
 

@@ -1,91 +1,35 @@
-// The scheme window as the routines see it (SchemePort): chamber texts, result cells, and the
-// marks drawn over sections and chambers.
-#include "scheme/form2.h"
+// The scheme as drawn and as the routines see it (SchemePort): the picture, chamber texts, result
+// cells, and the marks drawn over sections and chambers.
+#include "scheme/scheme_view.h"
 
-#include "calc/chamber_state.h"
-#include "calc/geometry_rules.h"
-#include "calc/messages.h"
-#include "calc/number_text.h"
-#include "calc/turbine_run.h"
-#include "geometry/geometry_panel.h"
-#include "geometry/inlet_panel.h"
 #include "geometry/string_grid.h"
-#include "geometry/virtual_keys.h"
-#include "model/turbine.h"
-#include "project/file_io.h"
-#include "project/gland_output.h"
-#include "project/project_file.h"
-#include "project/settings.h"
 #include "routines/control_names.h"
-#include "routines/grid_layout.h"
-#include "routines/group_run.h"
-#include "scheme/cases_dialog.h"
-#include "scheme/diagnosis_dialog.h"
-#include "scheme/document.h"
-#include "scheme/manual.h"
-#include "scheme/message_list.h"
-#include "scheme/properties_dialog.h"
-#include "scheme/report.h"
 #include "scheme/result_grids.h"
-#include "scheme/study_dialog.h"
-#include "scheme/tolerance_dialog.h"
 
-#include <QActionGroup>
-#include <QApplication>
-#include <QDockWidget>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
-#include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QProcess>
-#include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTextDocument>
-#include <QVBoxLayout>
-#include <utility>
 
-StringGrid* Form2::grid(Seal seal, int gridIndex) const {
+StringGrid* SchemeView::grid(Seal seal, int gridIndex) const {
     const auto& grids = seal == Seal::Front ? FrontGrids : BackGrids;
     if (gridIndex < 0 || gridIndex >= int(grids.size())) return nullptr;
     return static_cast<StringGrid*>(grids[gridIndex]);
 }
 
-QString Form2::fieldText(const QString& name) const {
-    const QLineEdit* field = chamberField(name);
-    if (!field) return QString();
-    // A field showing a solved state rounded stands for the state to every digit.
-    const auto place = m_chamberOfField.constFind(field);
-    if (place != m_chamberOfField.constEnd() && field->text() == shownText(place->first, place->second))
-        return m_document->project().group(place->first).chamberText(place->second);
-    return field->text();
-}
-
-int Form2::gridColumnCount(Seal seal, int gridIndex) const {
+int SchemeView::gridColumnCount(Seal seal, int gridIndex) const {
     const StringGrid* g = grid(seal, gridIndex);
     return g ? g->columnCount() : 0;
 }
 
-QString Form2::cellText(Seal seal, int gridIndex, int column, int row) const {
+QString SchemeView::cellText(Seal seal, int gridIndex, int column, int row) const {
     StringGrid* g = grid(seal, gridIndex);
     return g ? g->cell(column, row) : QString();
 }
 
-void Form2::setCellText(Seal seal, int gridIndex, int column, int row, const QString& text) {
+void SchemeView::setCellText(Seal seal, int gridIndex, int column, int row, const QString& text) {
     if (StringGrid* g = grid(seal, gridIndex)) g->setCell(column, row, text);
 }
 
-void Form2::markSection(Seal seal, const QString& chamberField, FlowMark mark) {
+void SchemeView::markSection(Seal seal, const QString& chamberField, FlowMark mark) {
     const QLineEdit* field = this->chamberField(chamberField);
     if (!field) return;
     const int L = field->x(), T = field->y();
@@ -111,7 +55,7 @@ void Form2::markSection(Seal seal, const QString& chamberField, FlowMark mark) {
     m_picture->update();
 }
 
-void Form2::markChamber(const QString& chamberField, ChamberMark mark) {
+void SchemeView::markChamber(const QString& chamberField, ChamberMark mark) {
     const QLineEdit* field = this->chamberField(chamberField);
     if (!field) return;
     const int x = field->x() + field->width() / 2, y = field->y();
@@ -122,7 +66,7 @@ void Form2::markChamber(const QString& chamberField, ChamberMark mark) {
     m_picture->update();
 }
 
-void Form2::clearChamberMark(const QString& chamberField) {
+void SchemeView::clearChamberMark(const QString& chamberField) {
     const QLineEdit* field = this->chamberField(chamberField);
     if (!field) return;
     const int x = field->x() + field->width() / 2, y = field->y();
@@ -132,7 +76,7 @@ void Form2::clearChamberMark(const QString& chamberField) {
     m_picture->update();
 }
 
-QRect Form2::chokedMarkRect(Seal seal, const QString& chamberField) const {
+QRect SchemeView::chokedMarkRect(Seal seal, const QString& chamberField) const {
     const QLineEdit* field = this->chamberField(chamberField);
     if (!field) return {};
     const int L = field->x(), T = field->y();
@@ -141,7 +85,7 @@ QRect Form2::chokedMarkRect(Seal seal, const QString& chamberField) const {
     return QRect(QPoint(left, T - 48), QPoint(left + 38, T - 37));
 }
 
-void Form2::markChoked(Seal seal, const QString& chamberField, bool choked) {
+void SchemeView::markChoked(Seal seal, const QString& chamberField, bool choked) {
     const QRect r = chokedMarkRect(seal, chamberField);
     if (r.isEmpty()) return;
     m_canvas.brushColor = Qt::white;
@@ -149,4 +93,45 @@ void Form2::markChoked(Seal seal, const QString& chamberField, bool choked) {
     if (choked)
         m_canvas.text(r.left(), r.top(), r.right() + 1, r.bottom() + 1, QStringLiteral("кр"), Qt::red);
     m_picture->update();
+}
+
+SchemePicture::SchemePicture(Canvas& canvas, QWidget* parent) : QWidget(parent), m_canvas(canvas) {
+    setObjectName(QStringLiteral("Image1"));
+    setAutoFillBackground(false);
+}
+
+void SchemePicture::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    if (devicePixelRatioF() > 1) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_canvas.replay(painter);
+    } else {
+        painter.drawImage(0, 0, m_canvas.image());
+    }
+    if (overlay) overlay(painter);
+}
+
+QString SchemeView::fieldText(const QString& name) const {
+    const QLineEdit* field = chamberField(name);
+    return field ? field->text() : QString();
+}
+
+std::optional<std::pair<Group, int>> SchemeView::chamberOf(const QLineEdit* field) const {
+    const auto place = m_chamberOfField.constFind(field);
+    if (place == m_chamberOfField.constEnd()) return std::nullopt;
+    return *place;
+}
+
+QLineEdit* SchemeView::chamberField(const QString& name) const {
+    return m_chamberFields.value(name);
+}
+
+QPoint SchemeView::chamberPipePoint(Group group, int chamber) const {
+    const QLineEdit* field = chamberField(controlName(group, ControlKind::Field, chamber));
+    if (!field) return {};
+    // The field sits 10 px above the bottom of the lower profile (Yg + 100); the upper box's top
+    // is at Yg - 20.
+    const QRect r = field->geometry();
+    return {r.center().x(), r.bottom() + 1 + 10 - 120};
 }
