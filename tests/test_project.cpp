@@ -146,6 +146,8 @@ private slots:
     void batchCases();
     void studyArguments_data();
     void studyArguments();
+    void studyStepsOfWideRanges_data();
+    void studyStepsOfWideRanges();
     void saveOnFullDisk();
     void batchTool();
     void goldenProjects_data();
@@ -1121,6 +1123,34 @@ void ProjectTest::studyArguments() {
     const int code = batchExit({"--vary", vary, writeFile(dir, "in.json", kExample)}, &err);
     QCOMPARE(code, message.isEmpty() ? 0 : 2);
     if (!message.isEmpty()) QCOMPARE(QString::fromUtf8(err), "sealcalc-batch: --vary: " + message + "\n");
+}
+
+void ProjectTest::studyStepsOfWideRanges_data() {
+    QTest::addColumn<QString>("vary");
+    QTest::addColumn<int>("middle");      // a step whose value is worked out by hand
+    QTest::addColumn<double>("expected"); // its value
+    // −8e307 + 1.6e308 · 4/8 = 0; found by the study fuzzer: 8.7e307 − (8.7e307 − 2) · 0 = 8.7e307.
+    QTest::newRow("widest finite range, 9 steps") << "wear=-8e307:8e307:9" << 4 << 0.0;
+    QTest::newRow("from near the largest double") << "wear=0,0087E310:2:9" << 0 << 8.7e307;
+}
+
+void ProjectTest::studyStepsOfWideRanges() {
+    // Every step of a range whose width times the step count overflows is still a number within it.
+    QFETCH(QString, vary);
+    QFETCH(int, middle);
+    QFETCH(double, expected);
+    QString error;
+    const auto plan = parseStudy(vary, *parseProject(kExample).project, error);
+    QVERIFY2(plan, qPrintable(error));
+    const double low = std::min(plan->from, plan->to), high = std::max(plan->from, plan->to);
+    double previous = plan->from;
+    for (int step = 0; step < plan->steps; ++step) {
+        const double v = studyValue(*plan, step);
+        QVERIFY2(std::isfinite(v) && v >= low && v <= high, qPrintable(QString::number(v)));
+        QVERIFY(plan->to > plan->from ? v >= previous : v <= previous);
+        previous = v;
+    }
+    QCOMPARE(studyValue(*plan, middle), expected);
 }
 
 void ProjectTest::saveOnFullDisk() {

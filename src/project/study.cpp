@@ -192,7 +192,11 @@ std::optional<StudyPlan> planFromSettings(const StudySettings& settings, const P
 
 double studyValue(const StudyPlan& plan, int step) {
     if (step == plan.steps - 1) return plan.to; // the end of the range exactly
-    return plan.from + (plan.to - plan.from) * step / (plan.steps - 1);
+    const double width = plan.to - plan.from;
+    const double value = plan.from + width * step / (plan.steps - 1);
+    if (std::isfinite(value)) return value;
+    // A range so wide that width × step overflows: the same point, the fraction taken first.
+    return plan.from + width * (double(step) / (plan.steps - 1));
 }
 
 namespace {

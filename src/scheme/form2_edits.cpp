@@ -202,12 +202,18 @@ Project Form2::documentProject() {
 
 bool Form2::saveProject(const QString& path) {
     bool saved = false;
+    // The panels' stores and the typed fields are one step, ended before the file is written
+    // (or where a panel's bad value stopped the save).
     m_document->beginAction(QStringLiteral("правка схемы"));
+    bool open = true;
+    const auto endAction = [&] {
+        if (std::exchange(open, false)) m_document->endAction();
+    };
     runGuarded([&] {
         m_inlet->StoreInletStates(m_inlet->currentGroupButton());
         if (!m_geometry->isHidden() && !m_geometry->ApplyGeometry(m_geometry->CurBtnName())) return;
         commitEdits();
-        m_document->endAction();
+        endAction();
         if (!saveFile(path, writeProject(m_document->project()), QStringLiteral("проект"))) return;
         m_projectPath = QFileInfo(path).absoluteFilePath();
         m_document->markSaved();
@@ -215,7 +221,7 @@ bool Form2::saveProject(const QString& path) {
         addRecentProject(path);
         saved = true;
     });
-    m_document->endAction(); // where a panel's bad value stopped the save
+    endAction();
     updateProjectState();
     return saved;
 }
