@@ -104,7 +104,7 @@ ProjectGroup groupFromModel(Group g) {
     group.chambers.clear();
     group.frontInlet = inletState(FrontInlet[int(g)]);
     group.backInlet = inletState(BackInlet[int(g)]);
-    const int sections = group.front + group.back;
+    const std::size_t sections = group.sections.size();
     group.sections = groupSeals(g);
     group.sections.resize(sections);
     group.stored = SectionStored[int(g)];

@@ -52,7 +52,9 @@ const char* groupPrefix(Group g) {
     }
 }
 
-std::unique_ptr<TCylinder>& groupCylinder(TTurbine& turbine, Group g) {
+namespace {
+// The group's cylinder slot of a turbine, writable or not as the turbine is.
+template <class T> auto& cylinderSlot(T& turbine, Group g) {
     switch (g) {
     case Group::CND:
         return turbine.CNDCylinder;
@@ -62,17 +64,14 @@ std::unique_ptr<TCylinder>& groupCylinder(TTurbine& turbine, Group g) {
         return turbine.CVDCylinder;
     }
 }
+} // namespace
+
+std::unique_ptr<TCylinder>& groupCylinder(TTurbine& turbine, Group g) {
+    return cylinderSlot(turbine, g);
+}
 
 const TCylinder* groupCylinder(const TTurbine* turbine, Group g) {
-    if (!turbine) return nullptr;
-    switch (g) {
-    case Group::CND:
-        return turbine->CNDCylinder.get();
-    case Group::CSD:
-        return turbine->CSDCylinder.get();
-    default:
-        return turbine->CVDCylinder.get();
-    }
+    return turbine ? cylinderSlot(*turbine, g).get() : nullptr;
 }
 
 bool isTwoFlow(const TCylinder* c) {

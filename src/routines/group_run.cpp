@@ -93,9 +93,7 @@ void markChambers(SchemePort& scheme, Seal seal, int count, int first, const QSt
                      gridLeakages(scheme, seal, gridIndex, count));
     apply(scheme, group, gridIndex, out, false);
 }
-} // namespace
 
-namespace {
 double walkEnthalpy(SchemePort& scheme, Seal seal, int a, int b, Direction direction, const QString& prefix) {
     const Group group = groupOfName(prefix);
     const Project project = schemeProject(scheme, group);

@@ -5,7 +5,6 @@
 #include "scheme/report.h"
 #include "scheme/scheme_view.h"
 
-#include <QHash>
 #include <QWidget>
 #include <functional>
 #include <array>
@@ -28,7 +27,6 @@ class QTableWidget;
 class QScrollArea;
 class GeometryPanel;
 class InletPanel;
-class StringGrid;
 class QDialog;
 class QDockWidget;
 class Document;
@@ -181,6 +179,9 @@ private:
     void showDocument();
     void updateProjectState();
     void panelEdited();
+    // A click that stores the panels (`store`: true when they were stored), with what is typed in
+    // the fields, as one undo step.
+    void panelAction(const std::function<bool()>& store);
     // The scheme's chamber fields: typing shows as a change, leaving a field commits it, and its
     // menu sets the chamber's connection.
     void chamberEdited() override;

@@ -5,82 +5,54 @@
 #include "calc/chamber_state.h"
 #include "calc/geometry_rules.h"
 #include "calc/messages.h"
-#include "calc/number_text.h"
-#include "calc/turbine_run.h"
 #include "geometry/geometry_panel.h"
 #include "geometry/inlet_panel.h"
-#include "geometry/string_grid.h"
-#include "geometry/virtual_keys.h"
-#include "model/turbine.h"
+#include "project/cases.h"
 #include "project/file_io.h"
-#include "project/gland_output.h"
 #include "project/project_file.h"
 #include "project/settings.h"
 #include "routines/control_names.h"
 #include "routines/grid_layout.h"
 #include "routines/group_run.h"
-#include "scheme/cases_dialog.h"
-#include "scheme/diagnosis_dialog.h"
 #include "scheme/document.h"
-#include "scheme/manual.h"
 #include "scheme/message_list.h"
-#include "scheme/properties_dialog.h"
-#include "scheme/report.h"
-#include "scheme/result_grids.h"
 #include "scheme/study_dialog.h"
-#include "scheme/tolerance_dialog.h"
 
-#include <QActionGroup>
-#include <QApplication>
-#include <QDockWidget>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTextDocument>
-#include <QVBoxLayout>
+#include <functional>
 #include <utility>
 
 void Form2::OnInsideBtnClick(QPushButton* sender) {
-    // The panels' stores and what is typed in the fields: one step.
-    m_document->beginAction(QStringLiteral("правка схемы"));
-    bool stored = false;
-    runGuarded([&] {
+    panelAction([&] {
         m_inlet->OnInsideBtnClick(sender->objectName());
         m_geometry->hide();
         m_inlet->show();
-        stored = true;
+        // What the panels held is stored, or was left behind with the hidden geometry panel.
+        return true;
     });
-    // What the panels held is stored, or was left behind with the hidden geometry panel.
-    if (stored) m_panelEdited = false;
-    commitEdits();
-    m_document->endAction();
-    updateProjectState();
 }
 
 void Form2::OnBtnClick(QPushButton* sender) {
-    m_document->beginAction(QStringLiteral("правка схемы"));
-    bool stored = false;
-    runGuarded([&] {
+    panelAction([&] {
         m_inlet->StoreInletStates(m_inlet->currentGroupButton());
         m_inlet->hide();
         m_geometry->OnBtnClick(sender->objectName());
-        stored = m_geometry->CurBtnName() == sender->objectName();
+        return m_geometry->CurBtnName() == sender->objectName();
     });
+}
+
+void Form2::panelAction(const std::function<bool()>& store) {
+    // The panels' stores and what is typed in the fields: one step.
+    m_document->beginAction(QStringLiteral("правка схемы"));
+    bool stored = false;
+    runGuarded([&] { stored = store(); });
     if (stored) m_panelEdited = false;
     commitEdits();
     m_document->endAction();

@@ -1,58 +1,25 @@
 // The scheme window's results written out: the table, the CSV export, the PDF report and print.
 #include "scheme/form2.h"
 
-#include "calc/chamber_state.h"
-#include "calc/geometry_rules.h"
 #include "calc/messages.h"
-#include "calc/number_text.h"
-#include "calc/turbine_run.h"
-#include "geometry/geometry_panel.h"
-#include "geometry/inlet_panel.h"
-#include "geometry/string_grid.h"
-#include "geometry/virtual_keys.h"
-#include "model/turbine.h"
 #include "project/file_io.h"
 #include "project/gland_output.h"
-#include "project/project_file.h"
-#include "project/settings.h"
+#include "project/results.h"
 #include "routines/control_names.h"
-#include "routines/grid_layout.h"
-#include "routines/group_run.h"
-#include "scheme/cases_dialog.h"
 #include "scheme/diagnosis_dialog.h"
 #include "scheme/document.h"
-#include "scheme/manual.h"
-#include "scheme/message_list.h"
-#include "scheme/properties_dialog.h"
 #include "scheme/report.h"
 #include "scheme/result_grids.h"
-#include "scheme/study_dialog.h"
 #include "scheme/tolerance_dialog.h"
 
-#include <QActionGroup>
-#include <QApplication>
-#include <QDockWidget>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QLabel>
+#include <QImage>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
-#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTextDocument>
-#include <QVBoxLayout>
-#include <utility>
+#include <QTableWidget>
 
 RunResults Form2::lastResults() const {
     // The fin counts as stored now, the flows and marks of the last run (none before the first).
