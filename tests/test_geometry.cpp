@@ -45,6 +45,7 @@ private slots:
     void geometryPanelLooks();
     void kyFromChart_data();
     void kyFromChart();
+    void geometryTabOrder();
     void inletPanel();
     void inletPanelBadField();
     void geometryFirstClickAndStore_data();
@@ -252,10 +253,35 @@ void GeometryTest::inletPanelLayout() {
         while (!qobject_cast<QLineEdit*>(w));
         return w;
     };
-    QCOMPARE(nextField(panel->field(2)), panel->field(1));
-    QCOMPARE(nextField(panel->field(1)), panel->field(3));
-    QCOMPARE(nextField(panel->field(3)), panel->field(4));
-    QCOMPARE(nextField(panel->field(5)), panel->field(6));
+    // Down each seal's column as the fields stand: P, T, X of the front seal, then P, t, x of the
+    // back seal (LabeledEdit1, 2, 3, then 6, 5, 4).
+    QCOMPARE(nextField(panel->field(1)), panel->field(2));
+    QCOMPARE(nextField(panel->field(2)), panel->field(3));
+    QCOMPARE(nextField(panel->field(3)), panel->field(6));
+    QCOMPARE(nextField(panel->field(6)), panel->field(5));
+    QCOMPARE(nextField(panel->field(5)), panel->field(4));
+}
+
+void GeometryTest::geometryTabOrder() {
+    // Tab goes along the row of values, cell by cell, then out to the seal type; Shift+Tab comes
+    // back into the last cell.
+    startScheme();
+    click(button("CNDBtn0"));
+    StringGrid* g = grid();
+    g->setFocus();
+    QCOMPARE(g->currentRow(), 1);
+    QCOMPARE(g->currentColumn(), 0);
+    for (int column = 1; column <= 6; ++column) {
+        QTest::keyClick(g, Qt::Key_Tab);
+        QCOMPARE(g->currentRow(), 1);
+        QCOMPARE(g->currentColumn(), column);
+    }
+    QTest::keyClick(g, Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    QVERIFY(next && next != g && qobject_cast<QRadioButton*>(next));
+    QTest::keyClick(next, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(g));
+    QCOMPARE(g->currentColumn(), 6);
 }
 
 void GeometryTest::inletPanel() {

@@ -2922,14 +2922,31 @@ void ProjectTest::typicalLayout() {
     const auto header = [&](const QString& id) {
         return *std::find_if(p.headers.begin(), p.headers.end(), [&](const GlandHeader& h) { return h.id == id; });
     };
+    // The plant's usual limits of sealing steam: at least 150 °C and 50 K of superheat, at most
+    // 300 °C, on a sealing header that has none of its own.
+    const TemperatureLimits plant{.tMin = 150, .tMax = 300, .superheatMin = 50};
     if (before.empty()) {
         QCOMPARE(int(p.headers.size()), 2);
         QCOMPARE(p.headers[0].name, QString("Отсос"));
         QCOMPARE(*p.headers[0].p, 0.97);
+        QVERIFY(p.headers[0].limits.empty());
         QCOMPARE(p.headers[1].name, QString("Уплотняющий пар"));
-        QVERIFY(*p.headers[1].p == 1.03 && *p.headers[1].t == 150);
+        // 160 °C at 1,03 bar: 59,6 K above saturation (100,43 °C, python3-iapws), inside the limits.
+        QVERIFY(*p.headers[1].p == 1.03 && *p.headers[1].t == 160);
+        QCOMPARE(p.headers[1].limits, plant);
     } else {
-        QCOMPARE(p.headers, before);
+        QCOMPARE(p.headers.size(), before.size());
+        for (std::size_t k = 0; k < before.size(); ++k) {
+            GlandHeader was = before[k];
+            const bool sealingWithoutLimits =
+                was.limits.empty() && p.headers[k].id == [&] {
+                    for (const ProjectGroup& g : p.groups)
+                        if (g.present && g.front >= 2) return g.chambers[g.front - 2].header;
+                    return QString();
+                }();
+            if (sealingWithoutLimits) was.limits = plant;
+            QCOMPARE(p.headers[k], was);
+        }
     }
     QString suction, sealing;
     for (Group g : kGroups) {
@@ -2963,6 +2980,14 @@ void ProjectTest::typicalLayout() {
     if (inletsGiven)
         QVERIFY2(solution.converged, solution.messages.empty() ? "" : qPrintable(solution.messages.front().text));
     QVERIFY(parseProject(writeProject(p)).project);
+    // The plant's limits speak after the solve: the HP leak-off that the sealing header of
+    // two-groups.json passes on to the LP seals is far above 300 °C.
+    if (path.endsWith("/two-groups.json")) {
+        QStringList warnings;
+        for (const GlandWarning& w : solution.warnings)
+            warnings << w.text;
+        QVERIFY2(warnings.join('\n').contains("выше допустимой 300 °C"), qPrintable(warnings.join('\n')));
+    }
 }
 
 void ProjectTest::typicalLayoutInThePanel() {

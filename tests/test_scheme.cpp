@@ -1,11 +1,15 @@
 // The scheme window: layout of the built scheme and the drawing primitives' pixels.
 #include "geometry/string_grid.h"
+#include "routines/control_names.h"
+#include "scheme/document.h"
 #include "scheme/form2.h"
 #include "scheme/result_grids.h"
 #include "test_support.h"
 
 #include <QHeaderView>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -179,6 +183,7 @@ private slots:
     void bodies();
     void wholePicture_data();
     void wholePicture();
+    void glandOverlay();
 };
 
 void SchemeTest::layout_data() {
@@ -542,6 +547,76 @@ void SchemeTest::wholePicture() {
                              qPrintable(cell + ": lines inside it"));
                 }
         }
+}
+
+void SchemeTest::glandOverlay() {
+    // A project with a gland system, drawn over its scheme: for every row and every header it
+    // pipes, one line above the row (the first header nearest, each next 7 px higher), a bold pipe
+    // down from it to each of its chambers ending in a filled dot, the line reaching 12 px past
+    // the outer pipes, and the header's label left of the line, tied to it by a leader; each
+    // header in its own colour, in the project's order. Before and after a solve, whose flows
+    // lengthen the labels.
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(QStringLiteral(SEALCALC_EXAMPLES_DIR "/gland-system.json")));
+    Form2* scheme = app->form2.get();
+    const QColor colours[] = {QColor(0x1f, 0x5f, 0xbf), QColor(0x2e, 0x8b, 0x3a), QColor(0xc0, 0x5a, 0x00)};
+    for (const bool solved : {false, true}) {
+        if (solved) scheme->solveGlandSystem();
+        const Project& project = scheme->document()->project();
+        QCOMPARE(int(project.headers.size()), 3);
+        QImage picture = scheme->canvas().image().convertToFormat(QImage::Format_RGB32);
+        {
+            QPainter painter(&picture);
+            scheme->paintGland(painter);
+        }
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(9);
+        const int lineHeight = QFontMetrics(font).height() + 1;
+        int lines = 0;
+        for (Group g : presentGroups(Turbine.get())) {
+            const ProjectGroup& group = project.group(g);
+            int slot = 0;
+            for (int k = 0; k < 3; ++k) {
+                std::vector<QPoint> pipes;
+                for (int n = 0; n < int(group.chambers.size()); ++n)
+                    if (group.chambers[n].connection == ChamberConnection::Header &&
+                        group.chambers[n].header == project.headers[k].id) {
+                        const QRect field = scheme->chamberField(controlName(g, ControlKind::Field, n))->geometry();
+                        pipes.push_back({field.center().x(), field.bottom() + 1 + 10 - 120}); // the upper box's top
+                    }
+                if (pipes.empty()) continue;
+                const QColor colour = colours[k];
+                const int top = pipes.front().y(), y = top - 4 - 7 * slot;
+                const auto at = [&](int x, int yy, const char* what) {
+                    QVERIFY2(picture.pixelColor(x, yy) == colour,
+                             qPrintable(QString("%1, header %2, %3 at (%4, %5): %6")
+                                            .arg(groupTitle(g), project.headers[k].id, what)
+                                            .arg(x)
+                                            .arg(yy)
+                                            .arg(picture.pixelColor(x, yy).name())));
+                };
+                int x1 = INT_MAX, x2 = INT_MIN;
+                for (const QPoint& pipe : pipes) {
+                    at(pipe.x(), pipe.y(), "the dot's fill");
+                    at(pipe.x(), y + 1, "the pipe");
+                    at(pipe.x() + 6, y, "the line");
+                    x1 = std::min(x1, pipe.x() - 12);
+                    x2 = std::max(x2, pipe.x() + 12);
+                }
+                at(x2, y, "the line's end");
+                QVERIFY(picture.pixelColor(x2 + 2, y) != colour);
+                // The leader starts right of the label, left of the line and of the row above's grids.
+                const int position = groupPosition(Turbine.get(), g);
+                const int leftEnd = std::min(x1 - 6, position >= 2 ? FrontGrids[position - 2]->x() - 4 : INT_MAX);
+                at(leftEnd + 1, top - 6 - lineHeight * slot, "the label's leader");
+                ++slot;
+                ++lines;
+            }
+        }
+        QCOMPARE(lines, 8); // seal and suction in every row; the link in ЦСД and ЦВД
+    }
 }
 
 QTEST_MAIN(SchemeTest)

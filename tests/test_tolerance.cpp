@@ -162,8 +162,27 @@ void ToleranceTest::aSampleRowSolvesAgain() {
             r.MuY = value("muY." + at);
             r.KY = value("kY." + at);
         }
+    // The outer sections are sampled too: each seal's last section.
+    QVERIFY(!solved.outerSections.empty());
+    for (OuterSection& o : solved.outerSections) {
+        const QString at = QStringLiteral("%1.%2.outer")
+                               .arg(QLatin1String(groupPrefix(o.group)), o.seal == Seal::Front ? "front" : "back");
+        o.geometry.Clearance = value("clearance." + at);
+        o.geometry.MuY = value("muY." + at);
+        o.geometry.KY = value("kY." + at);
+        QVERIFY(o.geometry.Clearance != p.outerSection(o.group, o.seal)->geometry.Clearance);
+    }
     const GlandSolution s = solveGland(solved);
     QVERIFY(s.converged);
+    // So the air the outer sections draw spreads over the samples: a band, not a line.
+    const ToleranceResult bands = runTolerance(p, *p.tolerances);
+    int airBands = 0;
+    for (const QuantityBand& b : bands.outputs)
+        if (!b.caseName && (b.quantity.endsWith(".air") || b.quantity.endsWith(".exhausterVolume")) && b.nominal > 0) {
+            QVERIFY2(b.p95 > b.p5, qPrintable(b.quantity));
+            ++airBands;
+        }
+    QVERIFY(airBands > 0);
     double largest = 0;
     for (const GlandSealFlows& f : s.seals)
         largest = std::max({largest, std::fabs(f.outward), std::fabs(f.inward)});

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -96,6 +97,7 @@ GeometryPanel::GeometryPanel(SchemePort& scheme, QWidget* parent) : QFrame(paren
     m_title->setObjectName(QStringLiteral("GeometryTitle"));
     m_title->setGeometry(1040, 64, 400, 17);
     connect(StringGrid1->itemDelegate(), &QAbstractItemDelegate::commitData, this, &GeometryPanel::edited);
+    StringGrid1->installEventFilter(this);
     connect(RadioButton1, &QRadioButton::clicked, this, &GeometryPanel::edited);
     connect(RadioButton2, &QRadioButton::clicked, this, &GeometryPanel::edited);
     auto* kyButton = makeButton(this, "btKyFromChart", QStringLiteral("ky по графику"), 1280, 32, 121);
@@ -169,13 +171,18 @@ bool GeometryPanel::ApplyGeometry(const QString& buttonName) {
     if (!shown) return true;
     const Group group = *findGroupInName(buttonName);
     const int n = SectionNumber(buttonName);
+    StringGrid1->commitEditor();
+    const bool known = buttonName == m_shownButton;
+    if (known && !typed()) return true; // nobody typed: no edit
     // A cell that is no number stops the store where it stands, as it always has: the values
     // before it are stored.
     TSealGeometry record = *shown;
     record.Stepped = !RadioButton2->isChecked();
+    if (known) m_shownStepped = record.Stepped;
     for (int k = 1; k <= 7; ++k) {
         if (k == 6 && record.Stepped) StringGrid1->setCell(5, 1, QStringLiteral("1"));
         const QString text = StringGrid1->cell(k - 1, 1);
+        if (known && text == m_shownCells[k - 1]) continue; // the stored value, every digit of it
         const auto value = parseFloat(text, decimalSeparator());
         if (!value) {
             emit sectionStored(group, n, record);
@@ -183,6 +190,7 @@ bool GeometryPanel::ApplyGeometry(const QString& buttonName) {
             return false;
         }
         record.value(k) = *value;
+        if (known) m_shownCells[k - 1] = text;
     }
     emit sectionStored(group, n, record);
     WriteResultCell(m_scheme, n, groupPosition(Turbine.get(), group) - 1, groupCylinder(Turbine.get(), group),
@@ -190,12 +198,52 @@ bool GeometryPanel::ApplyGeometry(const QString& buttonName) {
     return true;
 }
 
+bool GeometryPanel::typed() const {
+    if (isHidden() || m_shownButton.isEmpty() || m_shownButton != m_curBtnName) return false;
+    if (RadioButton1->isChecked() != m_shownStepped) return true;
+    for (int c = 0; c < 7; ++c) {
+        const QTableWidgetItem* item = StringGrid1->item(1, c);
+        if ((item ? item->text() : QString()) != m_shownCells[c]) return true;
+    }
+    // A cell editor still open holds typing too.
+    return StringGrid1->editing();
+}
+
 void GeometryPanel::LoadGeometry(const QString& buttonName) {
     const TSealGeometry* record = sectionRecord(buttonName);
     if (!record) return;
     (record->Stepped ? RadioButton1 : RadioButton2)->setChecked(true);
-    for (int k = 1; k <= 7; ++k)
+    for (int k = 1; k <= 7; ++k) {
         StringGrid1->setCell(k - 1, 1, formatEditor(record->value(k)));
+        m_shownCells[k - 1] = StringGrid1->item(1, k - 1)->text();
+    }
+    m_shownStepped = record->Stepped;
+    m_shownButton = buttonName;
+    if (StringGrid1->currentRow() != 1) StringGrid1->setCurrentCell(1, 0);
+}
+
+bool GeometryPanel::eventFilter(QObject* watched, QEvent* event) {
+    // Tab goes along the row of values, then on to the seal type; Shift+Tab back the same way.
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool back = key->key() == Qt::Key_Backtab ||
+                          (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        if (key->key() != Qt::Key_Tab && !back) return false;
+        const int column = StringGrid1->currentRow() == 1 ? StringGrid1->currentColumn() : -1;
+        const int next = column < 0 ? 0 : column + (back ? -1 : 1);
+        if (next < 0 || next > 6) {
+            // Out of the grid to the control beside it in the focus chain.
+            QWidget* w = StringGrid1;
+            do
+                w = back ? w->previousInFocusChain() : w->nextInFocusChain();
+            while (w != StringGrid1 && !(w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(this) && w->isEnabled()));
+            w->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return true;
+        }
+        StringGrid1->setCurrentCell(1, next);
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void GeometryPanel::Button1Click() {

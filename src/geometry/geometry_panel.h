@@ -26,6 +26,8 @@ public:
 
     // Section button click, after the inlet panel was stored and hidden.
     void OnBtnClick(const QString& buttonName);
+    // Stores what was typed over what the panel showed: a cell nobody typed into keeps the stored
+    // value to every digit (the cells show 15), and a section nobody typed into stores nothing.
     // False when a cell was not a number (after its message): nothing more is stored.
     bool ApplyGeometry(const QString& buttonName);
     void LoadGeometry(const QString& buttonName);
@@ -42,8 +44,13 @@ public:
     void markFaults();
 
     const QString& CurBtnName() const { return m_curBtnName; }
+    // The panel holds typing not stored yet.
+    bool typed() const;
     StringGrid* grid() const { return StringGrid1; }
     bool TemplateStepped = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // The engineer typed into the grid or chose the other seal type.
@@ -57,6 +64,10 @@ public:
 private:
     SchemePort& m_scheme;
     QString m_curBtnName;
+    // What the panel showed of the section: the cells' texts and the seal type.
+    QString m_shownButton;
+    std::array<QString, 7> m_shownCells;
+    bool m_shownStepped = false;
     StringGrid* StringGrid1;
     QRadioButton* RadioButton1;
     QRadioButton* RadioButton2;

@@ -55,7 +55,8 @@ InletPanel::InletPanel(QWidget* parent) : QFrame(parent) {
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("InletTitle"));
     m_title->setGeometry(704, 8, 400, 15);
-    const int order[6] = {2, 1, 3, 4, 5, 6};
+    // Down each seal's column as the fields stand: P, T, X of the front seal, then of the back.
+    const int order[6] = {1, 2, 3, 6, 5, 4};
     for (int i = 0; i + 1 < 6; ++i)
         QWidget::setTabOrder(field(order[i]), field(order[i + 1]));
 }
@@ -76,14 +77,20 @@ void InletPanel::StoreInletStates(const QString& buttonName) {
     // A field that is no number stops the store where it stands, as it always has: the states
     // as far as they were read are stored.
     TSteamState front = FrontInlet[int(*group)], back = BackInlet[int(*group)];
+    bool changed = false;
     const auto store = [&] {
+        if (!changed) return;
         emit inletStored(*group, Seal::Front, front);
         emit inletStored(*group, Seal::Back, back);
     };
     try {
         for (const Pairing& p : kPairs) {
+            const QString text = field(p.field)->text();
+            if (text == m_shown[p.field - 1]) continue; // nobody typed: the stored value stands
             TSteamState& state = p.front ? front : back;
-            state.*p.value = textToFloat(field(p.field)->text());
+            state.*p.value = textToFloat(text);
+            m_shown[p.field - 1] = text;
+            changed = true;
         }
     } catch (...) {
         store();
@@ -93,10 +100,24 @@ void InletPanel::StoreInletStates(const QString& buttonName) {
 }
 
 void InletPanel::ShowInletStates(const QString& buttonName) {
+    ShowInletState(buttonName, Seal::Front);
+    ShowInletState(buttonName, Seal::Back);
+}
+
+void InletPanel::ShowInletState(const QString& buttonName, Seal seal) {
     const auto group = findGroupInName(buttonName);
     if (!group) return;
     for (const Pairing& p : kPairs) {
+        if (p.front != (seal == Seal::Front)) continue;
         const TSteamState& state = (p.front ? FrontInlet : BackInlet)[int(*group)];
         field(p.field)->setText(formatEditor(state.*p.value));
+        m_shown[p.field - 1] = field(p.field)->text();
     }
+}
+
+bool InletPanel::typed() const {
+    if (!findGroupInName(m_curInsideBtnName)) return false;
+    for (int i = 0; i < 6; ++i)
+        if (m_fields[i]->text() != m_shown[i]) return true;
+    return false;
 }

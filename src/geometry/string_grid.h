@@ -13,6 +13,7 @@ public:
     void setFixedRow(bool fixed);
     // Commits what is typed in an open cell editor, as the grid did when it lost the focus.
     void commitEditor();
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
     // Column widths dragged at the grid lines of the fixed row, as the old grid allowed.
     void setColumnSizing(bool on) { m_columnSizing = on; }
 

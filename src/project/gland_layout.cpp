@@ -13,15 +13,15 @@ QString freeId(const Project& project, const QString& base) {
     }
 }
 
-QString sealingHeader(Project& project) {
-    for (const GlandHeader& h : project.headers)
-        if (!h.free && h.p && (h.t || h.x)) return h.id;
+GlandHeader& sealingHeader(Project& project) {
+    for (GlandHeader& h : project.headers)
+        if (!h.free && h.p && (h.t || h.x)) return h;
     const QString id = freeId(project, QStringLiteral("seal"));
     project.headers.push_back(GlandHeader{.id = id,
                                           .name = QStringLiteral("Уплотняющий пар"),
                                           .p = kTypicalSealingPressure,
                                           .t = kTypicalSealingTemperature});
-    return id;
+    return project.headers.back();
 }
 
 QString suctionHeader(Project& project) {
@@ -44,7 +44,12 @@ void connect(ChamberNode& chamber, ChamberConnection connection, const QString& 
 
 void applyTypicalGlandLayout(Project& project) {
     const QString suction = suctionHeader(project);
-    const QString sealing = sealingHeader(project);
+    GlandHeader& header = sealingHeader(project);
+    // A header's own limits are the engineer's; one without any gets the plant's usual ones.
+    if (header.limits.empty())
+        header.limits = {.tMin = kTypicalSealingTMin, .tMax = kTypicalSealingTMax,
+                         .superheatMin = kTypicalSealingSuperheatMin};
+    const QString sealing = header.id;
     for (ProjectGroup& group : project.groups) {
         if (!group.present) continue;
         const int F = std::max(group.front, 0), B = std::max(group.back, 0);

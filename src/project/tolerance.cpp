@@ -88,29 +88,41 @@ std::optional<QString> toleranceFault(const Tolerances& t) {
     return std::nullopt;
 }
 
+namespace {
+// One section as built within its tolerances, then worn by its seal's factor.
+void sampleSection(TSealGeometry& r, Stream& s, const Tolerances& t, double wear) {
+    if (t.clearance) {
+        const double d = unitDraw(s, t.distribution) * t.clearance->value;
+        r.Clearance = t.clearance->mm ? r.Clearance + d : r.Clearance * (1 + d);
+    }
+    if (t.muY) r.MuY *= 1 + unitDraw(s, t.distribution) * *t.muY;
+    if (t.kY) r.KY *= 1 + unitDraw(s, t.distribution) * *t.kY;
+    r.Clearance *= wear;
+}
+} // namespace
+
 SampledGeometry sampleGeometry(const Project& project, const Tolerances& t, std::uint64_t index) {
     Stream s = streamFor(t.seed, index);
     SampledGeometry out;
+    std::array<std::array<double, 2>, 3> wears{};
     for (Group g : kGroups) {
         const ProjectGroup& group = project.group(g);
         if (!group.present) continue;
-        double wear[2] = {1, 1};
-        for (double& w : wear) {
-            if (t.wearMin && t.wearMax) w = *t.wearMin + (*t.wearMax - *t.wearMin) * s.uniform();
+        for (double& w : wears[int(g)]) {
+            w = t.wearMin && t.wearMax ? *t.wearMin + (*t.wearMax - *t.wearMin) * s.uniform() : 1;
             out.wear.push_back(w);
         }
         std::vector<TSealGeometry>& sections = out.sections[int(g)];
         sections = group.sections;
-        for (int n = 0; n < int(sections.size()); ++n) {
-            TSealGeometry& r = sections[n];
-            if (t.clearance) {
-                const double d = unitDraw(s, t.distribution) * t.clearance->value;
-                r.Clearance = t.clearance->mm ? r.Clearance + d : r.Clearance * (1 + d);
-            }
-            if (t.muY) r.MuY *= 1 + unitDraw(s, t.distribution) * *t.muY;
-            if (t.kY) r.KY *= 1 + unitDraw(s, t.distribution) * *t.kY;
-            r.Clearance *= wear[n < group.front ? 0 : 1];
-        }
+        for (int n = 0; n < int(sections.size()); ++n)
+            sampleSection(sections[n], s, t, wears[int(g)][n < group.front ? 0 : 1]);
+    }
+    // A seal's outer section is its last one: built and worn as the seal is. Drawn after every
+    // other section, so that a project without one samples as it always has.
+    for (const OuterSection& o : project.outerSections) {
+        TSealGeometry r = o.geometry;
+        if (project.group(o.group).present) sampleSection(r, s, t, wears[int(o.group)][o.seal == Seal::Front ? 0 : 1]);
+        out.outer.push_back(r);
     }
     return out;
 }
@@ -119,6 +131,8 @@ Project withGeometry(const Project& project, const SampledGeometry& geometry) {
     Project p = project;
     for (Group g : kGroups)
         if (p.group(g).present) p.group(g).sections = geometry.sections[int(g)];
+    for (std::size_t k = 0; k < p.outerSections.size() && k < geometry.outer.size(); ++k)
+        p.outerSections[k].geometry = geometry.outer[k];
     return p;
 }
 
@@ -219,6 +233,9 @@ QStringList samplesHeader(const Project& project, const std::vector<QString>& na
         for (Group g : kGroups)
             for (int n = 0; project.group(g).present && n < int(project.group(g).sections.size()); ++n)
                 header << QStringLiteral("%1.%2.%3").arg(QLatin1String(what), QLatin1String(groupPrefix(g))).arg(n + 1);
+    for (const char* what : {"clearance", "muY", "kY"})
+        for (const OuterSection& o : project.outerSections)
+            header << QStringLiteral("%1.%2.%3.outer").arg(QLatin1String(what), QLatin1String(groupPrefix(o.group)), sealKey(o.seal));
     for (const QString& name : names)
         header << name;
     return header;
@@ -233,6 +250,9 @@ QStringList sampleRow(std::uint64_t index, const Unit& unit, const SampledGeomet
         for (Group g : kGroups)
             for (const TSealGeometry& r : geometry.sections[int(g)])
                 row << number(r.*field);
+    for (const auto field : {&TSealGeometry::Clearance, &TSealGeometry::MuY, &TSealGeometry::KY})
+        for (const TSealGeometry& r : geometry.outer)
+            row << number(r.*field);
     for (const auto& [name, value] : values)
         row << number(value);
     return row;

@@ -25,6 +25,7 @@ std::optional<QString> toleranceFault(const Tolerances& tolerances);
 struct SampledGeometry {
     std::vector<double> wear;
     std::array<std::vector<TSealGeometry>, 3> sections; // per group, as the project numbers them
+    std::vector<TSealGeometry> outer; // the project's outer sections, in its order
 };
 SampledGeometry sampleGeometry(const Project& project, const Tolerances& tolerances, std::uint64_t index);
 // The project with the sample's sections in place of its own.

@@ -22,6 +22,7 @@
 #include "scheme/document.h"
 #include "scheme/manual.h"
 #include "scheme/message_list.h"
+#include "scheme/project_lock.h"
 #include "scheme/properties_dialog.h"
 #include "scheme/report.h"
 #include "scheme/result_grids.h"
@@ -30,6 +31,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -73,6 +75,11 @@ Form2::Form2(QWidget* parent) : SchemeView(parent) {
     buildSchemeArea(layout, calculation);
     buildPanels(layout);
 
+    // Another start of the program asked for this window's file: the window comes forward.
+    m_projectLock = new ProjectLock(this);
+    connect(m_projectLock, &ProjectLock::raiseRequested, this, [this] {
+        if (isBuilt()) showScheme();
+    });
     // Key preview: F5 reaches the window wherever the focus is.
     qApp->installEventFilter(this);
 }
@@ -150,12 +157,15 @@ void Form2::followDocument() {
             if (m_glandDock && m_glandDock->isVisible()) showGlandTotals();
             m_picture->update();
         }
+        m_changesGivenUp = false;
         updateProjectState();
     });
     connect(m_document, &Document::chamberChanged, this, &Form2::showDocumentChamber);
     connect(m_document, &Document::sectionChanged, this, &Form2::showDocumentSection);
-    connect(m_document, &Document::inletChanged, this, [this](Group g) { showDocumentInlet(g); });
+    connect(m_document, &Document::inletChanged, this, &Form2::showDocumentInlet);
     connect(m_document, &Document::glandChanged, this, [this] {
+        // A connection changed can change what a field shows (a solved state dropped with it).
+        showDocumentChambers();
         updateChamberLooks();
         m_picture->update();
         if (m_cases) m_cases->refresh(); // a header gone or added: the case table's columns
@@ -322,7 +332,33 @@ void Form2::showEvent(QShowEvent* event) {
     FormActivate();
 }
 
+void Form2::takeBackFocus() {
+    // Another dialog still open keeps the keyboard.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || !isVisible()) return;
+    if (QWidget* active = QApplication::activeWindow(); active && active != this && active->isVisible() &&
+                                                        active->parentWidget() && active->parentWidget()->window() == this)
+        return;
+    activateWindow();
+    QWidget* last = focusWidget();
+    if (last && last->isVisible() && last->isEnabled())
+        last->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        m_scroll->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 bool Form2::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        // A dialog opened from this window (its own, or a message box while it was active) gives
+        // the keyboard back when it closes, so that the window's shortcuts work again.
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !dialog->isWindow()) return false;
+        const bool ours = dialog->parentWidget() ? dialog->parentWidget()->window() == this
+                                                 : QApplication::activeWindow() == this;
+        if (event->type() == QEvent::Show && ours) dialog->setProperty("sealcalcReturnsFocus", true);
+        if (event->type() == QEvent::Hide && dialog->property("sealcalcReturnsFocus").toBool())
+            QTimer::singleShot(0, this, [this] { takeBackFocus(); });
+        return false;
+    }
     if ((watched == m_geometry || watched == m_inlet) &&
         (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
         updatePanelStrip();

@@ -5,6 +5,7 @@
 #include "scheme/report.h"
 #include "scheme/scheme_view.h"
 
+#include <QHash>
 #include <QWidget>
 #include <functional>
 #include <array>
@@ -76,6 +77,8 @@ public:
     // Asks "Сохранить изменения?" when there are changes; false when the engineer cancels.
     bool maybeSave();
     const QString& projectPath() const { return m_projectPath; }
+    // The lock on the project file this window has open.
+    class ProjectLock* projectLock() const { return m_projectLock; }
     // The open project and its history ("Правка → Отменить / Повторить").
     Document* document() const { return m_document; }
     // Puts what the views hold and the document does not (chamber texts typed, panels stored, the
@@ -129,6 +132,8 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    // Closing the window asks about changes not saved, as closing the program does.
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -155,7 +160,11 @@ private:
     bool chamberTyped() const;
     void showDocumentChamber(Group group, int chamber);
     void showDocumentSection(Group group, int section);
-    void showDocumentInlet(Group group);
+    void showDocumentInlet(Group group, Seal seal);
+    // Every chamber field shows the document's chamber again (after a change of the gland system).
+    void showDocumentChambers();
+    // What the field was last given to show by the document.
+    QString shownText(const QLineEdit* field) const;
     // Chambers the gland system solves look different from typed ones.
     void updateChamberLooks();
     // "Открыть проект…" and "Новый проект": another project in a window of its own.
@@ -178,6 +187,11 @@ private:
     // The built scheme shows the document: chamber texts, the fin counts of stored sections.
     void showDocument();
     void updateProjectState();
+    // "Не сохранять": the project goes back to the file as saved (the edits stay to redo), and
+    // the fields and panels show it.
+    void discardChanges();
+    // The keyboard back on this window once a dialog of it closed.
+    void takeBackFocus();
     void panelEdited();
     // A click that stores the panels (`store`: true when they were stored), with what is typed in
     // the fields, as one undo step.
@@ -206,8 +220,10 @@ private:
     std::function<void(const QStringList&)> m_openInNewWindow;
     bool m_solveRestored = false; // the undo stack is undoing or redoing a solve
     QString m_projectPath;
+    class ProjectLock* m_projectLock = nullptr;
     Document* m_document = nullptr;
-    bool m_panelEdited = false; // a panel typed into and not stored since
+    bool m_changesGivenUp = false; // "Не сохранять" answered, and nothing changed since
+    QHash<const QLineEdit*, QString> m_fieldShown; // each chamber field's text as the document gave it
     std::optional<TurbineResult> m_lastRun;
     const ResultMessage* m_showing = nullptr; // the run's message being shown, for the list
     QList<RunMessage> m_lastMessages;

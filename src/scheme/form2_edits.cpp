@@ -16,9 +16,12 @@
 #include "routines/group_run.h"
 #include "scheme/document.h"
 #include "scheme/message_list.h"
+#include "scheme/project_lock.h"
 #include "scheme/study_dialog.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QUndoStack>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -51,9 +54,7 @@ void Form2::OnBtnClick(QPushButton* sender) {
 void Form2::panelAction(const std::function<bool()>& store) {
     // The panels' stores and what is typed in the fields: one step.
     m_document->beginAction(QStringLiteral("правка схемы"));
-    bool stored = false;
-    runGuarded([&] { stored = store(); });
-    if (stored) m_panelEdited = false;
+    runGuarded([&] { store(); });
     commitEdits();
     m_document->endAction();
     updateProjectState();
@@ -66,14 +67,16 @@ void Form2::commitEdits() {
     }
     // Every field typed into is one step.
     m_document->beginAction(QStringLiteral("ввод в поля камер"));
-    const Project& document = m_document->project();
     for (Group g : kGroups) {
-        const ProjectGroup& group = document.group(g);
-        for (int n = 0; n < int(group.chambers.size()); ++n)
+        const int count = int(m_document->project().group(g).chambers.size());
+        for (int n = 0; n < count; ++n)
             if (const QLineEdit* field = chamberField(controlName(g, ControlKind::Field, n)))
-                // A solved state's field shows it rounded: only typing changes it.
-                if (field->text() != shownChamberText(group.chambers[n]))
+                // Only typing changes a chamber: a field still showing what the document gave it
+                // (a solved state rounded, say) is no edit.
+                if (field->text() != shownText(field)) {
                     m_document->setChamberText(g, n, field->text());
+                    m_fieldShown.insert(field, field->text()); // what it shows is the document's now
+                }
     }
     m_document->endAction();
     updateChamberLooks();
@@ -82,8 +85,15 @@ void Form2::commitEdits() {
 
 bool Form2::chamberTyped() const {
     for (auto it = chamberFields().constBegin(); it != chamberFields().constEnd(); ++it)
-        if (it.key()->text() != shownText(it->first, it->second)) return true;
+        if (it.key()->text() != shownText(it.key())) return true;
     return false;
+}
+
+QString Form2::shownText(const QLineEdit* field) const {
+    const auto shown = m_fieldShown.constFind(field);
+    if (shown != m_fieldShown.constEnd()) return *shown;
+    const auto place = chamberOf(field);
+    return place ? shownText(place->first, place->second) : QString();
 }
 
 QString Form2::shownText(Group group, int chamber) const {
@@ -99,6 +109,7 @@ void Form2::showDocumentChamber(Group group, int chamber) {
         field->setText(text);
         field->setCursorPosition(0);
     }
+    if (field) m_fieldShown.insert(field, text);
     if (field) {
         // The whole solved state, to every digit, where the field shows it rounded.
         const QString exact = m_document->project().group(group).chamberText(chamber);
@@ -122,14 +133,16 @@ void Form2::showDocumentSection(Group group, int section) {
         setCellText(seal, gridIndex, GridLayout::of(seal, g.front, g.back).sectionColumn(section), 0,
                     QString());
     }
+    // The panel shows the document's section again, hidden or not: nothing it held before the
+    // change may be stored over it later.
     const QString button = controlName(group, ControlKind::Button, section);
-    if (!m_geometry->isHidden() && m_geometry->CurBtnName() == button) m_geometry->LoadGeometry(button);
+    if (m_geometry->CurBtnName() == button) m_geometry->LoadGeometry(button);
     updateProjectState();
 }
 
-void Form2::showDocumentInlet(Group group) {
+void Form2::showDocumentInlet(Group group, Seal seal) {
     const QString button = controlName(group, ControlKind::Button);
-    if (!m_inlet->isHidden() && m_inlet->currentGroupButton() == button) m_inlet->ShowInletStates(button);
+    if (m_inlet->currentGroupButton() == button) m_inlet->ShowInletState(button, seal);
     updateProjectState();
 }
 
@@ -138,7 +151,7 @@ bool Form2::fieldTakesUndo(QLineEdit* field, bool redo) const {
     // A chamber field's typing is its own until the document has it; any other field's while
     // it has typing to undo.
     const auto place = chamberOf(field);
-    if (place) return field->isUndoAvailable() && field->text() != shownText(place->first, place->second);
+    if (place) return field->isUndoAvailable() && field->text() != shownText(field);
     return field->isUndoAvailable();
 }
 
@@ -186,10 +199,23 @@ bool Form2::saveProject(const QString& path) {
         if (!m_geometry->isHidden() && !m_geometry->ApplyGeometry(m_geometry->CurBtnName())) return;
         commitEdits();
         endAction();
-        if (!saveFile(path, writeProject(m_document->project()), QStringLiteral("проект"))) return;
-        m_projectPath = QFileInfo(path).absoluteFilePath();
+        const QByteArray bytes = writeProject(m_document->project());
+        // A file that would not open again is no save: the engineer is told what to mend first.
+        if (const ProjectReadResult check = parseProject(bytes); !check.project) {
+            ::showMessage(QStringLiteral("Проект не сохранён: такой файл нельзя было бы открыть снова.\n%1")
+                              .arg(check.error));
+            return;
+        }
+        // A file another window has open is not written over.
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        const bool otherFile = absolute != m_projectLock->path();
+        if (otherFile && m_projectLock->take(absolute, false) != ProjectLock::Taken::Yes) return;
+        if (!saveFile(path, bytes, QStringLiteral("проект"))) {
+            if (otherFile && !m_projectPath.isEmpty()) m_projectLock->take(m_projectPath, false);
+            return;
+        }
+        m_projectPath = absolute;
         m_document->markSaved();
-        m_panelEdited = false;
         addRecentProject(path);
         saved = true;
     });
@@ -201,11 +227,10 @@ bool Form2::saveProject(const QString& path) {
 bool Form2::isModified() const {
     if (!m_built) return false;
     // A study's settings go into the file but are no change to ask about on closing.
-    return m_panelEdited || !m_document->isClean() || chamberTyped();
+    return m_geometry->typed() || m_inlet->typed() || !m_document->isClean() || chamberTyped();
 }
 
 void Form2::panelEdited() {
-    m_panelEdited = true;
     updateProjectState();
 }
 
@@ -226,7 +251,6 @@ void Form2::startProject(const Project& project, const QString& path) {
     m_document->reset(project);
     m_lastGland.reset();
     m_lastRun.reset();
-    m_panelEdited = false;
     showLeakageModel();
     if (m_study && project.study) m_study->showSettings(*project.study);
     if (m_built) showDocument();
@@ -252,12 +276,24 @@ void Form2::showDocument() {
                 WriteResultCell(*this, n, groupPosition(Turbine.get(), g) - 1,
                                 groupCylinder(Turbine.get(), g), group.sections[n].FinCount, 0, 0);
     }
+    if (!m_geometry->CurBtnName().isEmpty()) m_geometry->LoadGeometry(m_geometry->CurBtnName());
+    m_inlet->ShowInletStates(m_inlet->currentGroupButton());
     updateChamberLooks();
     m_picture->update();
 }
 
+void Form2::showDocumentChambers() {
+    const Project& project = m_document->project();
+    for (Group g : presentGroups(Turbine.get()))
+        for (int n = 0; n < int(project.group(g).chambers.size()); ++n) {
+            // Typing not committed yet stays the engineer's.
+            const QLineEdit* field = chamberField(controlName(g, ControlKind::Field, n));
+            if (field && field->text() == shownText(field)) showDocumentChamber(g, n);
+        }
+}
+
 bool Form2::maybeSave() {
-    if (!isModified()) return true;
+    if (!isModified() || m_changesGivenUp) return true;
     QMessageBox box(QMessageBox::Question, kApplicationTitle, QStringLiteral("Сохранить изменения?"),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("AskSaveChanges"));
@@ -269,10 +305,33 @@ bool Form2::maybeSave() {
     case QMessageBox::Save:
         return saveToProjectFile();
     case QMessageBox::Discard:
+        discardChanges();
         return true;
     default:
         return false;
     }
+}
+
+void Form2::discardChanges() {
+    QUndoStack* stack = m_document->undoStack();
+    if (stack->cleanIndex() >= 0) stack->setIndex(stack->cleanIndex());
+    // What was typed and not stored goes too.
+    const Project& project = m_document->project();
+    for (Group g : presentGroups(Turbine.get()))
+        for (int n = 0; n < int(project.group(g).chambers.size()); ++n)
+            showDocumentChamber(g, n);
+    showDocument();
+    // Where the saved state cannot be reached, the changes stay in memory, given up once.
+    m_changesGivenUp = isModified();
+    updateProjectState();
+}
+
+void Form2::closeEvent(QCloseEvent* event) {
+    if (!maybeSave()) {
+        event->ignore();
+        return;
+    }
+    SchemeView::closeEvent(event);
 }
 
 void Form2::fillRecentMenu() {
@@ -336,7 +395,7 @@ QString Form2::fieldText(const QString& name) const {
     if (!field) return QString();
     // A field showing a solved state rounded stands for the state to every digit.
     const auto place = chamberOf(field);
-    if (place && field->text() == shownText(place->first, place->second))
+    if (place && field->text() == shownText(field))
         return m_document->project().group(place->first).chamberText(place->second);
     return field->text();
 }

@@ -72,19 +72,19 @@ void GlandDialog::addHeader(const GlandHeader& h) {
     free->setFlags((free->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
     free->setCheckState(h.free ? Qt::Checked : Qt::Unchecked);
     m_headerTable->setItem(row, Free, free);
-    m_headerTable->setItem(row, P, new QTableWidgetItem(numberText(h.p)));
-    m_headerTable->setItem(row, T, new QTableWidgetItem(numberText(h.t)));
-    m_headerTable->setItem(row, X, new QTableWidgetItem(numberText(h.x)));
+    m_headerTable->setItem(row, P, numberItem(h.p));
+    m_headerTable->setItem(row, T, numberItem(h.t));
+    m_headerTable->setItem(row, X, numberItem(h.x));
     auto* from = new QTableWidgetItem;
     from->setData(Qt::UserRole, h.from);
     m_headerTable->setItem(row, From, from);
     const std::optional<Desuperheater>& d = h.desuperheater;
-    m_headerTable->setItem(row, CoolerT, new QTableWidgetItem(numberText(d ? std::optional(d->t) : std::nullopt)));
-    m_headerTable->setItem(row, WaterT, new QTableWidgetItem(numberText(d ? std::optional(d->waterT) : std::nullopt)));
-    m_headerTable->setItem(row, TMin, new QTableWidgetItem(numberText(h.limits.tMin)));
-    m_headerTable->setItem(row, TMax, new QTableWidgetItem(numberText(h.limits.tMax)));
-    m_headerTable->setItem(row, SuperheatMin, new QTableWidgetItem(numberText(h.limits.superheatMin)));
-    m_headerTable->setItem(row, CondenserT, new QTableWidgetItem(numberText(h.condenserT)));
+    m_headerTable->setItem(row, CoolerT, numberItem(d ? std::optional(d->t) : std::nullopt));
+    m_headerTable->setItem(row, WaterT, numberItem(d ? std::optional(d->waterT) : std::nullopt));
+    m_headerTable->setItem(row, TMin, numberItem(h.limits.tMin));
+    m_headerTable->setItem(row, TMax, numberItem(h.limits.tMax));
+    m_headerTable->setItem(row, SuperheatMin, numberItem(h.limits.superheatMin));
+    m_headerTable->setItem(row, CondenserT, numberItem(h.condenserT));
     refreshChoices();
 }
 
@@ -276,6 +276,7 @@ void GlandDialog::readConnections() {
 void GlandDialog::fillOuter(const Project& project) {
     m_hallP->setText(formatEditor(project.hall.p));
     m_hallT->setText(formatEditor(project.hall.t));
+    m_hallShown = {std::pair{m_hallP->text(), project.hall.p}, std::pair{m_hallT->text(), project.hall.t}};
     const QSignalBlocker quiet(m_outerTable);
     m_outerTable->setRowCount(0);
     m_outerRows.clear();
@@ -308,7 +309,7 @@ void GlandDialog::fillOuter(const Project& project) {
                                                                                    : TSealGeometry{};
             for (int k = 1; k <= 7; ++k)
                 m_outerTable->setItem(row, OuterFirstValue + k - 1,
-                                      new QTableWidgetItem(formatEditor(start.value(k))));
+                                      numberItem(start.value(k)));
             markOuterFaults(row);
         }
     }
@@ -343,8 +344,10 @@ void GlandDialog::complainOuter(int row, int column, const QString& text) {
 
 bool GlandDialog::readAirSide(const std::vector<GlandHeader>& headers) {
     Hall hall;
-    for (const auto& [edit, target] : {std::pair{m_hallP, &hall.p}, std::pair{m_hallT, &hall.t}}) {
-        const auto v = parseOptionalNumber(edit->text());
+    for (const auto& [edit, target, shown] : {std::tuple{m_hallP, &hall.p, m_hallShown[0]}, std::tuple{m_hallT, &hall.t, m_hallShown[1]}}) {
+        // Untouched, the hall keeps its own values to every digit.
+        const auto v = edit->text() == shown.first ? std::optional(std::optional(shown.second))
+                                                   : parseOptionalNumber(edit->text());
         if (!v || !*v) {
             m_error->setText(QStringLiteral("Машинный зал: «%1» — не число").arg(edit->text()));
             edit->setFocus();

@@ -82,6 +82,7 @@ private:
     class QLineEdit *m_hallP, *m_hallT;
     QLabel* m_error;
     Hall m_hall;
+    std::array<std::pair<QString, double>, 2> m_hallShown; // the hall's p and t: text shown, value
     std::vector<OuterSection> m_outer;
     std::vector<std::pair<Group, Seal>> m_outerRows;
     std::vector<GlandHeader> m_result;

@@ -73,7 +73,19 @@ inline QString numberText(std::optional<double> v) {
     return v ? formatEditor(*v) : QString();
 }
 
+// A cell showing a number keeps the number to every digit (it shows 15) and the text it showed:
+// read back untouched, it gives the number itself, never its rounding.
+constexpr int kExactRole = Qt::UserRole + 1, kShownRole = Qt::UserRole + 2;
+inline QTableWidgetItem* numberItem(std::optional<double> v) {
+    auto* item = new QTableWidgetItem(numberText(v));
+    if (v) item->setData(kExactRole, *v);
+    item->setData(kShownRole, item->text());
+    return item;
+}
+
 inline std::optional<std::optional<double>> cellNumber(const QTableWidgetItem* item) {
+    if (item && item->data(kExactRole).isValid() && item->text() == item->data(kShownRole).toString())
+        return std::optional<double>(item->data(kExactRole).toDouble());
     return parseOptionalNumber(item ? item->text() : QString());
 }
 } // namespace gland_dialog

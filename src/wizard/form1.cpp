@@ -1,5 +1,7 @@
 #include "wizard/form1.h"
 
+#include "scheme/project_lock.h"
+
 #include "calc/messages.h"
 #include "calc/number_text.h"
 #include "geometry/fit_text.h"
@@ -149,8 +151,16 @@ bool Form1::openProject(const QString& path) {
         showMessage(QStringLiteral("Проект открывается только до построения схемы"));
         return false;
     }
+    // A file open in another window is that window's: it comes to the front instead.
+    m_openedElsewhere = false;
+    if (m_scheme) {
+        const ProjectLock::Taken taken = m_scheme->projectLock()->take(path);
+        m_openedElsewhere = taken == ProjectLock::Taken::Raised;
+        if (taken != ProjectLock::Taken::Yes) return false;
+    }
     const ProjectReadResult read = readProjectFile(path);
     if (!read.project) {
+        if (m_scheme) m_scheme->projectLock()->release();
         showMessage(read.error);
         return false;
     }

@@ -30,6 +30,8 @@ public:
     // Opens a project and goes straight to its built scheme; false (after a message) when the
     // file is not a project, and then nothing changes.
     bool openProject(const QString& path);
+    // The last project asked for is open in another window, which came to the front.
+    bool openedElsewhere() const { return m_openedElsewhere; }
     // The turbine as the pages describe it so far ("Вперед" makes it, "Готово" converts the counts
     // into it); null before the first "Вперед".
     const TTurbine* draftTurbine() const { return m_draft.get(); }
@@ -42,6 +44,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool m_openedElsewhere = false;
     struct GroupPage {
         QWidget* tab = nullptr;
         QLineEdit* count = nullptr;

@@ -46,6 +46,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(windows.form1.get(), &Form1::closed, &app, &QApplication::quit);
     windows.form1->show();
     // As "Открыть проект…" would: a file that is no project gets its message, and the wizard stays.
-    if (!files.isEmpty()) windows.form1->openProject(files.first());
+    if (!files.isEmpty() && !windows.form1->openProject(files.first()) && windows.form1->openedElsewhere())
+        return 0; // the window that has it came to the front: nothing more for this start to do
     return app.exec();
 }
