@@ -193,9 +193,8 @@ private:
     // The keyboard back on this window once a dialog of it closed.
     void takeBackFocus();
     void panelEdited();
-    // A click that stores the panels (`store`: true when they were stored), with what is typed in
-    // the fields, as one undo step.
-    void panelAction(const std::function<bool()>& store);
+    // A click that stores the panels (`store`), with what is typed in the fields, as one undo step.
+    void panelAction(const std::function<void()>& store);
     // The scheme's chamber fields: typing shows as a change, leaving a field commits it, and its
     // menu sets the chamber's connection.
     void chamberEdited() override;

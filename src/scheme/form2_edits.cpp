@@ -37,8 +37,6 @@ void Form2::OnInsideBtnClick(QPushButton* sender) {
         m_inlet->OnInsideBtnClick(sender->objectName());
         m_geometry->hide();
         m_inlet->show();
-        // What the panels held is stored, or was left behind with the hidden geometry panel.
-        return true;
     });
 }
 
@@ -47,11 +45,10 @@ void Form2::OnBtnClick(QPushButton* sender) {
         m_inlet->StoreInletStates(m_inlet->currentGroupButton());
         m_inlet->hide();
         m_geometry->OnBtnClick(sender->objectName());
-        return m_geometry->CurBtnName() == sender->objectName();
     });
 }
 
-void Form2::panelAction(const std::function<bool()>& store) {
+void Form2::panelAction(const std::function<void()>& store) {
     // The panels' stores and what is typed in the fields: one step.
     m_document->beginAction(QStringLiteral("правка схемы"));
     runGuarded([&] { store(); });
