@@ -99,7 +99,7 @@ struct Model {
         history.resize(index + 1);
         history.push_back(p);
         ++index;
-        if (clean > index - 1 && clean != index - 1) clean = -1; // the saved state is gone from the stack
+        if (clean >= index) clean = -1; // the saved state was undone and is gone from the stack
     }
     bool geometryTyped() const {
         if (!geometryShown || !section) return false;

@@ -312,11 +312,7 @@ bool Form2::maybeSave() {
 void Form2::discardChanges() {
     QUndoStack* stack = m_document->undoStack();
     if (stack->cleanIndex() >= 0) stack->setIndex(stack->cleanIndex());
-    // What was typed and not stored goes too.
-    const Project& project = m_document->project();
-    for (Group g : presentGroups(Turbine.get()))
-        for (int n = 0; n < int(project.group(g).chambers.size()); ++n)
-            showDocumentChamber(g, n);
+    // What was typed and not stored goes too: every field and panel shows the document.
     showDocument();
     // Where the saved state cannot be reached, the changes stay in memory, given up once.
     m_changesGivenUp = isModified();
