@@ -594,6 +594,30 @@ void ProjectTest::brokenFiles_data() {
         << one + R"("tolerances": {"samples": 2000, "seed": 1, "distribution": "normal", "clearance": {"mm": 0.05},
 "wear": {"min": 1.0, "max": 1.5}, "muY": {"relative": 0.1}, "kY": {"relative": 0.05}}})"
         << QString();
+    // A band in mm is narrower than the smallest clearance of a section with fins (0,4 mm here).
+    const QByteArray sealed = one + R"("sections": {"CVD": [{"clearance": 0.4, "shaftDiameter": 500, "finPitch": 5, "muY": 0.75, "kY": 1, "finCount": 3},
+  {"clearance": 0.5, "shaftDiameter": 500, "finPitch": 5, "muY": 0.75, "kY": 1, "finCount": 3}]},
+"tolerances": {"clearance": {"mm": )";
+    QTest::newRow("tolerances: a band as wide as the smallest clearance")
+        << sealed + "0.4}}}" << "в строке 4, столбце 30: допуски, \"clearance\": полуширина 0,4 мм не меньше "
+                                "наименьшего зазора проекта (0,4 мм)";
+    QTest::newRow("tolerances: a band wider than a clearance") << sealed + "0.6}}}" << "полуширина 0,6 мм не меньше";
+    QTest::newRow("tolerances: a band just narrower is taken") << sealed + "0.39}}}" << QString();
+    // Numbers as JSON writes them, and no other.
+    QTest::newRow("strict: a number without its leading digit")
+        << one + R"("tolerances": {"samples": .5}})" << "в строке 2, столбце 27: недопустимое число";
+    QTest::newRow("strict: a negative number without its leading digit")
+        << one + R"("tolerances": {"seed": -.5}})" << "в строке 2, столбце 24: недопустимое число";
+    QTest::newRow("strict: a number ending in its point")
+        << one + R"("tolerances": {"samples": 1.}})" << "в строке 2, столбце 27: недопустимое число";
+    QTest::newRow("strict: numbers as JSON writes them are taken")
+        << one + R"("tolerances": {"samples": 10, "seed": 0, "muY": {"relative": 1.5e-1}, "kY": {"relative": 0.05E0}}})"
+        << QString();
+    QTest::newRow("gland: a source hotter than the steam tables")
+        << cvd + R"(, {"id": "hot", "p": 1.03, "t": 1e308}]}})" << "коллектор \"hot\": t = 1E308 °C выше 800 °C";
+    QTest::newRow("gland: a negative superheat limit")
+        << cvd + R"(, {"id": "lp", "p": 1.03, "from": "seal", "limits": {"superheatMin": -5}}]}})"
+        << "в строке 4, столбце 96: коллектор \"lp\": перегрев \"superheatMin\" не может быть отрицательным";
     // The air side: the front seal's outermost chamber is 3; line 5 holds "outerSections".
     const QByteArray outer = R"(,
 "outerSections": {"CVD": {"front": {"clearance": 0.4, "shaftDiameter": 500, "finPitch": 5, "muY": 0.75, "kY": 1, "finCount": 3}}}}})";
@@ -607,6 +631,23 @@ void ProjectTest::brokenFiles_data() {
         << cvd +
                R"(], "outerSections": {"CVD": {"back": {"clearance": -0.4, "shaftDiameter": 500, "finCount": 3}}}}})"
         << "в строке 4, столбце 81: ЦВД, заднее уплотнение, концевой отсек: зазор должен быть больше нуля";
+    // An outer section is a real seal: whole fins from 1, and values within what shaft ends have.
+    const auto outerWith = [&](const char* values) {
+        return cvd + R"(], "outerSections": {"CVD": {"back": {"clearance": 0.4, "shaftDiameter": 500, "finPitch": 5, "muY": 0.75, "kY": 1, )" +
+               QByteArray(values) + "}}}}}";
+    };
+    QTest::newRow("air: an outer section without fins") << outerWith(R"("finCount": 0)")
+                                                        << "концевой отсек: число гребней — целое от 1 до 1000";
+    QTest::newRow("air: an outer section with a part of a fin") << outerWith(R"("finCount": 2.5)")
+                                                                << "число гребней — целое от 1 до 1000";
+    QTest::newRow("air: an outer section with fins too few to be a number")
+        << outerWith(R"("finCount": 5e-324)") << "число гребней — целое от 1 до 1000";
+    QTest::newRow("air: an outer section on a shaft no turbine has")
+        << cvd + R"(], "outerSections": {"CVD": {"back": {"clearance": 0.4, "shaftDiameter": 1e308, "finPitch": 5, "muY": 0.75, "kY": 1, "finCount": 3}}}}})"
+        << "в строке 4, столбце 99: ЦВД, заднее уплотнение, концевой отсек: диаметр вала — от 1 до 10000 мм";
+    QTest::newRow("air: an outer section with a µy too small to be a number")
+        << cvd + R"(], "outerSections": {"CVD": {"back": {"clearance": 0.4, "shaftDiameter": 500, "finPitch": 5, "muY": 5e-324, "kY": 1, "finCount": 3}}}}})"
+        << "µy — от 0,01 до 1";
     QTest::newRow("air: an unknown key of an outer section")
         << cvd + R"(], "outerSections": {"CVD": {"front": {"finCnt": 3}}}}})"
         << "неизвестный ключ \"finCnt\"";
@@ -671,6 +712,33 @@ void ProjectTest::brokenFiles_data() {
     QTest::newRow("cases: a set point without a desuperheater")
         << withCases + R"({"name": "a", "headers": {"seal": {"desuperheater": {"t": 160}}}}]})"
         << "режим «a», коллектор seal: у коллектора нет охладителя";
+    QTest::newRow("cases: a name twice")
+        << withCases + R"({"name": "50 %", "load": 50}, {"name": "50 %", "load": 60}]})"
+        << "в строке 6, столбце 34: режим «50 %» задан дважды";
+    // 0,05 bar boils at 32,88 °C, 5 bar at 151,84 °C (IAPWS-IF97, python3-iapws).
+    QTest::newRow("cases: a condenser a case's pressure puts above saturation")
+        << cvd + R"(, {"id": "suction", "p": 0.97, "condenser": {"t": 45}}]},
+"cases": [
+  {"name": "a", "headers": {"suction": {"p": 0.05}}}]})"
+        << "в строке 6, столбце 41: режим «a», коллектор \"suction\": температура на выходе конденсатора 45 °C не "
+           "ниже температуры насыщения при 0,05 бар";
+    QTest::newRow("cases: a desuperheater a case's pressure turns to water")
+        << cvd + R"(, {"id": "lp", "p": 1.03, "from": "seal", "desuperheater": {"t": 150, "waterT": 40}}]},
+"cases": [
+  {"name": "a", "headers": {"lp": {"p": 5}}}]})"
+        << "в строке 6, столбце 36: режим «a», коллектор \"lp\": уставка охладителя 150 °C не выше температуры "
+           "насыщения";
+    QTest::newRow("cases: a case's set point of water")
+        << cvd + R"(, {"id": "lp", "p": 1.03, "from": "seal", "desuperheater": {"t": 150, "waterT": 40}}]},
+"cases": [
+  {"name": "a", "headers": {"lp": {"desuperheater": {"t": 90}}}}]})"
+        << "в строке 6, столбце 36: режим «a», коллектор \"lp\": уставка охладителя 90 °C не выше температуры";
+    QTest::newRow("cases: a condenser and a desuperheater within the case are taken")
+        << cvd + R"(, {"id": "lp", "p": 1.03, "from": "seal", "desuperheater": {"t": 150, "waterT": 40}},
+              {"id": "suction", "p": 0.97, "condenser": {"t": 45}}]},
+"cases": [
+  {"name": "a", "headers": {"lp": {"p": 1.2, "desuperheater": {"t": 160}}, "suction": {"p": 0.1}}}]})"
+        << QString();
     QTest::newRow("cases: load as text") << withCases + R"({"name": "50 %", "load": "50"}]})"
                                          << "в строке 6, столбце 20: режим «50 %»: \"load\" должно быть числом";
     QTest::newRow("cases: no name") << withCases + R"({"load": 50}]})" << "у режима 1 нет названия";

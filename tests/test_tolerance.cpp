@@ -6,9 +6,15 @@
 #include "project/project_file.h"
 #include "project/tolerance.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThreadPool>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace {
@@ -42,6 +48,9 @@ private slots:
     void derivativesAgainstSeparateSolves();
     void sharesNameTheSealThatMatters();
     void samplesFileInOrderAcrossChunks();
+    void casesWithOtherQuantities_data();
+    void casesWithOtherQuantities();
+    void aBandAsWideAsAClearance();
 };
 
 void ToleranceTest::percentilesByHand_data() {
@@ -307,6 +316,119 @@ void ToleranceTest::samplesFileInOrderAcrossChunks() {
     QCOMPARE(lines.size(), 1 + 1100);
     for (int i = 0; i < 1100; ++i)
         QVERIFY2(lines[1 + i].startsWith(QString::number(i) + ";;"), qPrintable(lines[1 + i].left(20)));
+}
+
+namespace {
+// The diagnosis example (0,4–0,5 mm clearances, five cases) with tolerances, as read from its file
+// with `change` made to it first.
+Project diagnosisExample(const std::function<void(QJsonObject&)>& change) {
+    QFile f(QStringLiteral(SEALCALC_EXAMPLES_DIR "/diagnosis.json"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    o["tolerances"] = QJsonObject{{"clearance", QJsonObject{{"relative", 0.15}}},
+                                  {"wear", QJsonObject{{"min", 1}, {"max", 1.5}}},
+                                  {"muY", QJsonObject{{"relative", 0.1}}},
+                                  {"kY", QJsonObject{{"relative", 0.05}}}};
+    change(o);
+    const ProjectReadResult read = parseProject(QJsonDocument(o).toJson());
+    return read.project.value_or(Project{});
+}
+
+// A case's headers replaced: {"name": case, "headers": headers}.
+std::function<void(QJsonObject&)> caseHeaders(const QString& name, const QJsonObject& headers) {
+    return [=](QJsonObject& o) {
+        QJsonArray cases = o["cases"].toArray();
+        for (int i = 0; i < cases.size(); ++i) {
+            QJsonObject c = cases[i].toObject();
+            if (c["name"].toString() == name) c["headers"] = headers;
+            cases[i] = c;
+        }
+        o["cases"] = cases;
+    };
+}
+} // namespace
+
+void ToleranceTest::casesWithOtherQuantities_data() {
+    QTest::addColumn<QString>("caseName");
+    QTest::addColumn<QJsonObject>("headers");
+    QTest::addColumn<QString>("quantity"); // what that case has and the project has not, or the other way
+    QTest::addColumn<bool>("caseHasIt");
+    // t and x of 0 mean "none": the sealing header loses its source in the last case.
+    QTest::newRow("a case removes a source") << "100 %" << QJsonObject{{"seal", QJsonObject{{"t", 0}, {"x", 0}}}}
+                                             << "header.seal.draw" << false;
+    QTest::newRow("a case adds a source") << "70 %" << QJsonObject{{"suction", QJsonObject{{"t", 120}}}}
+                                          << "header.suction.draw" << true;
+}
+
+void ToleranceTest::casesWithOtherQuantities() {
+    // Each case keeps its own quantities: the bands are named as the case has them, and every row
+    // of the samples' file stands under the heading's names, empty where its case has no such
+    // quantity. CVD chamber 9 is on the suction header at 0,97 bar (the file), in every case.
+    QFETCH(QString, caseName);
+    QFETCH(QJsonObject, headers);
+    QFETCH(QString, quantity);
+    QFETCH(bool, caseHasIt);
+    const Project p = diagnosisExample(caseHeaders(caseName, headers));
+    QVERIFY(p.tolerances);
+    Tolerances t = *p.tolerances;
+    t.samples = 3;
+    QByteArray rows;
+    const ToleranceResult r = runTolerance(p, t, [&](const QByteArray& piece) { rows += piece; });
+    QCOMPARE(r.solved + r.failed, 3);
+    const auto band = [&](const std::optional<QString>& unit, const QString& name) {
+        return std::find_if(r.outputs.begin(), r.outputs.end(), [&](const QuantityBand& b) {
+            return b.caseName == unit && b.quantity == name;
+        });
+    };
+    QCOMPARE(band(caseName, quantity) != r.outputs.end(), caseHasIt);
+    QCOMPARE(band(std::nullopt, quantity) != r.outputs.end(), !caseHasIt);
+    QVERIFY(band(caseName, "chamber.CVD.9.p") != r.outputs.end());
+    QCOMPARE(band(QStringLiteral("30 %"), "chamber.CVD.9.p")->p50, 0.97);
+    const QStringList lines = QString::fromUtf8(rows).remove(QChar(0xFEFF)).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + 3 * 6);
+    const QStringList heading = lines.front().split(';');
+    const int chamber = int(heading.indexOf("chamber.CVD.9.p")), other = int(heading.indexOf(quantity));
+    QVERIFY(chamber > 0 && other > 0);
+    for (const QString& line : lines.mid(1)) {
+        const QStringList cells = line.split(';');
+        QCOMPARE(cells.size(), heading.size());
+        const bool has = (cells[1] == caseName) == caseHasIt;
+        if (!has) QVERIFY2(cells[other].isEmpty(), qPrintable(line.left(20)));
+        if (cells[1] == QStringLiteral("30 %") || (cells[1] == caseName && caseHasIt)) {
+            QCOMPARE(cells[chamber], QString("0,97"));
+            if (has) QVERIFY2(!cells[other].isEmpty(), qPrintable(line.left(20)));
+        }
+    }
+}
+
+void ToleranceTest::aBandAsWideAsAClearance() {
+    // The example's smallest clearance is 0,4 mm (its outer sections): a half-width of 0,4 mm or more
+    // would sample sections with no gap, one below it cannot.
+    Project p = diagnosisExample([](QJsonObject&) {});
+    QCOMPARE(smallestClearance(p), std::optional<double>(0.4));
+    Tolerances t = *p.tolerances;
+    t.clearance = ToleranceWidth{0.4, true};
+    QVERIFY(toleranceFault(t, p));
+    QVERIFY(toleranceFault(t, p)->contains(QStringLiteral("не меньше наименьшего зазора проекта (0,4 мм)")));
+    t.clearance = ToleranceWidth{0.39, true};
+    QVERIFY(!toleranceFault(t, p));
+    // Run regardless, a sample with a section shut is counted without a solution, never solved.
+    t.clearance = ToleranceWidth{0.6, true};
+    t.wearMin = t.wearMax = std::nullopt;
+    t.samples = 40;
+    int open = 0;
+    for (int i = 0; i < t.samples; ++i) {
+        const SampledGeometry g = sampleGeometry(p, t, std::uint64_t(i));
+        bool all = std::all_of(g.outer.begin(), g.outer.end(), [](const TSealGeometry& r) { return r.Clearance > 0; });
+        for (const auto& sections : g.sections)
+            for (const TSealGeometry& r : sections)
+                all = all && (r.FinCount <= 0 || r.Clearance > 0);
+        open += all;
+    }
+    QVERIFY(open < t.samples);
+    const ToleranceResult r = runTolerance(p, t);
+    QCOMPARE(r.solved + r.failed, t.samples);
+    QVERIFY2(r.solved <= open, qPrintable(QStringLiteral("%1 solved, %2 open").arg(r.solved).arg(open)));
 }
 
 QTEST_GUILESS_MAIN(ToleranceTest)

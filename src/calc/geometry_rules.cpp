@@ -2,6 +2,9 @@
 
 #include "model/project.h"
 
+#include <algorithm>
+#include <cmath>
+
 std::vector<GeometryFault> geometryFaults(const TSealGeometry& r) {
     std::vector<GeometryFault> faults;
     if (r.FinCount == 0) return faults;
@@ -12,6 +15,35 @@ std::vector<GeometryFault> geometryFaults(const TSealGeometry& r) {
     if (!(r.MuY > 0)) faults.push_back({5, QStringLiteral("µy должен быть больше нуля")});
     if (!(r.KY > 0)) faults.push_back({6, QStringLiteral("ky должен быть больше нуля")});
     if (!(r.FinCount > 0)) faults.push_back({7, QStringLiteral("число гребней не может быть отрицательным")});
+    return faults;
+}
+
+std::vector<GeometryFault> outerGeometryFaults(const TSealGeometry& r) {
+    std::vector<GeometryFault> faults;
+    if (!(r.FinCount >= 1 && r.FinCount <= 1000) || std::floor(r.FinCount) != r.FinCount)
+        faults.push_back({7, QStringLiteral("число гребней — целое от 1 до 1000")});
+    else
+        faults = geometryFaults(r);
+    // Bounds no real seal leaves, so that no value (1e308, 5e-324) turns into a flow without meaning.
+    struct Range {
+        int field;
+        double lo, hi;
+        const char* rule;
+    };
+    static const Range ranges[] = {
+        {1, 0.001, 100, "зазор — от 0,001 до 100 мм"},
+        {2, 1, 10000, "диаметр вала — от 1 до 10000 мм"},
+        {3, 0, 100, "толщина гребня — от 0 до 100 мм"},
+        {4, 0.01, 1000, "шаг гребней — от 0,01 до 1000 мм"},
+        {5, 0.01, 1, "µy — от 0,01 до 1"},
+        {6, 0.01, 10, "ky — от 0,01 до 10"},
+    };
+    for (const Range& range : ranges) {
+        const double v = r.value(range.field);
+        const bool said = std::any_of(faults.begin(), faults.end(), [&](const GeometryFault& f) { return f.field == range.field; });
+        if (!said && !(v >= range.lo && v <= range.hi)) faults.push_back({range.field, QString::fromUtf8(range.rule)});
+    }
+    std::sort(faults.begin(), faults.end(), [](const GeometryFault& a, const GeometryFault& b) { return a.field < b.field; });
     return faults;
 }
 

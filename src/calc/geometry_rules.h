@@ -15,6 +15,11 @@ struct GeometryFault {
 // Every rule the record breaks, in field order (the geometry panel shows each in red).
 std::vector<GeometryFault> geometryFaults(const TSealGeometry& record);
 
+// A section to the hall is added by the gland system, never typed into the method's grid: its
+// values must be those of a real seal as well, a whole number of fins from 1 and each value within
+// what any shaft end has.
+std::vector<GeometryFault> outerGeometryFaults(const TSealGeometry& record);
+
 // The first broken rule among the values the formula takes (δ, d, µy, ky, Z): the calculation
 // gives such a section no leakage and says why.
 std::optional<GeometryFault> formulaFault(const TSealGeometry& record);

@@ -25,6 +25,8 @@ bool hasGlandSystem(const Project& project) {
 std::optional<QString> headerSteamFault(std::optional<double> p, std::optional<double> t, std::optional<double> x) {
     if (!t && !x) return std::nullopt;
     if (x && (*x < 0 || *x > 1)) return QStringLiteral("степень сухости x должна быть от 0 до 1");
+    // The steam tables the program uses end at 800 °C for such pressures.
+    if (t && *t > 800) return QStringLiteral("t = %1 °C выше 800 °C").arg(formatReading(*t));
     if (x && *x > 0) return std::nullopt;
     if (!p || !(*p > 0)) return std::nullopt;
     const double ts = wspTSP(*p * kPa) - kKelvin;

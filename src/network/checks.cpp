@@ -192,6 +192,14 @@ void Network::airSide(GlandSolution& s) const {
         const GlandHeader& def = *m_headers[k].def;
         GlandHeaderState& h = s.headers[k];
         if (!def.condenserT || !h.p) continue;
+        // A case may lower the header's pressure below the condenser's outlet saturation: the air
+        // would carry out more steam than comes in.
+        if (const auto fault = condenserFault(*h.p, *def.condenserT)) {
+            s.converged = false;
+            s.messages.push_back({std::nullopt, Seal::Front, -1, def.id,
+                                  QStringLiteral("Коллектор «%1»: %2").arg(headerTitle(def), *fault)});
+            continue;
+        }
         const std::optional<double> hSteam = h.hMix ? h.hMix : h.hIntake;
         h.condenser =
             condenserLoad(*h.p, *def.condenserT, h.air, h.intake, hSteam.value_or(0), m_project.hall.t);

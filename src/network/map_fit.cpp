@@ -4,7 +4,9 @@
 #include <ceres/ceres.h>
 #include <unsupported/Eigen/SpecialFunctions>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <limits>
 #include <utility>
 
@@ -68,6 +70,9 @@ private:
 } // namespace
 
 FitOutcome fitMaximumPosterior(const FitProblem& fp) {
+    // Ceres speaks through glog on standard error; what it finds is said in the outcome instead.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { FLAGS_minloglevel = google::GLOG_FATAL; });
     FitOutcome out;
     const int k = int(fp.start.size());
     out.theta = fp.start;
@@ -99,8 +104,11 @@ FitOutcome fitMaximumPosterior(const FitProblem& fp) {
     options.callbacks.push_back(&progress);
     ceres::Solver::Summary summary;
     ceres::Solve(options, &problem, &summary);
-    out.stopped = progress.stopped;
-    out.iterations = int(summary.iterations.size()) - 1; // the first entry is the start
+    // Asked once more: a model may refuse its evaluation once "Отмена" is pressed, which ends the
+    // solve as a failure rather than through the callback.
+    out.iterations = std::max(0, int(summary.iterations.size()) - 1); // the first entry is the start
+    out.stopped = progress.stopped || (fp.progress && !fp.progress(out.iterations));
+    out.cost = summary.final_cost;
     out.converged = summary.termination_type == ceres::CONVERGENCE;
     if (!out.converged) return out;
 

@@ -28,6 +28,7 @@ struct FitOutcome {
     bool stopped = false;
     int iterations = 0;
     std::vector<double> theta;
+    double cost = 0; // half the sum of the squared residuals at theta, the prior's included
     std::vector<std::vector<double>> covariance; // empty where it could not be computed
 };
 

@@ -27,6 +27,9 @@ constexpr int kMaxSweeps = 60;
 // Evaluations of the whole network a solve may spend: a network that needs more (only ever one the
 // fallback struggles with) is reported instead of keeping the window waiting.
 constexpr int kMaxEvaluations = 20000;
+// No shaft seal of any turbine passes a thousand tonnes a second: a flow above it is the law
+// fed a value no seal has, not an answer.
+constexpr double kLargestFlow = 1e6;
 } // namespace
 
 // One damped Newton step on ln p.
@@ -229,6 +232,31 @@ GlandChamberState Network::chamberResult(const Node& n) const {
     return c;
 }
 
+namespace {
+bool finite(const std::optional<double>& v) {
+    return !v || std::isfinite(*v);
+}
+
+// Every number of a converged answer is one: a flow of 1e303 kg/s is no answer.
+bool finiteAnswer(const GlandSolution& s) {
+    for (const GlandChamberState& c : s.chambers)
+        if (!finite(c.p) || !finite(c.h) || !std::isfinite(c.fromHeader)) return false;
+    for (const GlandHeaderState& h : s.headers) {
+        for (const double v : {h.supply, h.intake, h.source, h.spill, h.spray, h.drawn, h.air})
+            if (!std::isfinite(v) || std::fabs(v) > kLargestFlow) return false;
+        if (!finite(h.p) || !finite(h.hIntake) || !finite(h.hMix) || !finite(h.hFed)) return false;
+        if (h.condenser)
+            for (const double v : {h.condenser->air, h.condenser->vapour, h.condenser->volume,
+                                   h.condenser->condensate, h.condenser->heat})
+                if (!std::isfinite(v)) return false;
+    }
+    for (const GlandSealFlows& f : s.seals)
+        for (const double v : {f.outward, f.inward, f.air, f.toHall})
+            if (!std::isfinite(v) || std::fabs(v) > kLargestFlow) return false;
+    return true;
+}
+} // namespace
+
 GlandHeaderState Network::headerResult(const Header& h) const {
     GlandHeaderState out;
     out.id = h.def->id;
@@ -284,6 +312,12 @@ GlandSolution Network::result() const {
         if (i < m_elements.size() && m_elements[i].kind == ElementKind::Outer) ++i;
     }
     airSide(s);
+    if (s.converged && !finiteAnswer(s)) {
+        s.converged = false;
+        s.messages.push_back({std::nullopt, Seal::Front, -1, QString(),
+                              QStringLiteral("Решение не найдено: расчёт дал бесконечное или нечисловое значение — "
+                                             "проверьте геометрию отсеков и давления")});
+    }
     return s;
 }
 

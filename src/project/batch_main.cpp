@@ -18,7 +18,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -52,6 +54,25 @@ bool sameFile(const QString& a, const QString& b) {
     return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
            ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
+}
+
+// What a path will name once written: the file it leads to where it exists, otherwise the
+// folder's real path and the name.
+QString targetIdentity(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return QStringLiteral("#%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+    QFileInfo info(path);
+    if (info.isSymLink()) info = QFileInfo(info.symLinkTarget());
+    return QFileInfo(info.absolutePath()).canonicalFilePath() + QLatin1Char('/') + info.fileName();
+}
+
+// A whole number written as digits only: "+5", "5.0" or " 5" is no count.
+std::optional<qulonglong> wholeNumber(const QString& text) {
+    if (text.isEmpty() || text.size() > 19 ||
+        !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        return std::nullopt;
+    return text.toULongLong();
 }
 
 int fail(const QString& text) {
@@ -178,8 +199,31 @@ int main(int argc, char* argv[]) {
         else
             return fail(QStringLiteral("--model takes method, critical or smooth"));
     }
+    // An option that would do nothing is refused: the engineer meant something by it.
+    int runs = 0;
+    for (const QCommandLineOption* run : {&vary, &cases, &tolerance, &fit})
+        runs += parser.isSet(*run);
+    if (runs > 1) return fail(QStringLiteral("--vary, --cases, --tolerance и --fit не задаются вместе: за один запуск — один расчёт"));
+    if (parser.isSet(solve) && (parser.isSet(cases) || parser.isSet(tolerance) || parser.isSet(fit)))
+        return fail(QStringLiteral("--solve не нужен с --cases, --tolerance и --fit: они решают систему уплотнений сами"));
+    for (const QCommandLineOption* option : {&samples, &seed, &samplesOut})
+        if (parser.isSet(*option) && !parser.isSet(tolerance))
+            return fail(QStringLiteral("--%1 задаётся только с --tolerance").arg(option->names().first()));
+    if (parser.isSet(fittedOut) && !parser.isSet(fit))
+        return fail(QStringLiteral("--fitted-project задаётся только с --fit"));
+    if (parser.isSet(fit) && parser.isSet(format) && parser.value(format) != QLatin1String("json"))
+        return fail(QStringLiteral("--fit выводит только JSON"));
     // Where the results go is checked before anything is computed: a long run must not end in
-    // "cannot write".
+    // "cannot write". Two outputs of one run never name one file: one would replace the other.
+    QStringList targets;
+    for (const QCommandLineOption* target : {&output, &samplesOut, &fittedOut}) {
+        if (!parser.isSet(*target)) continue;
+        const QString identity = targetIdentity(parser.value(*target));
+        if (targets.contains(identity))
+            return fail(QStringLiteral("не удалось записать файл «%1»: его уже называет другой вывод этого запуска")
+                            .arg(parser.value(*target)));
+        targets << identity;
+    }
     for (const QCommandLineOption* target : {&output, &samplesOut, &fittedOut}) {
         if (!parser.isSet(*target)) continue;
         const QString out = parser.value(*target);
@@ -233,22 +277,23 @@ int main(int argc, char* argv[]) {
             return fail(QStringLiteral("--tolerance: в проекте нет системы уплотнений"));
         Tolerances t = *read.project->tolerances;
         if (parser.isSet(samples)) {
-            bool number = false;
-            const int n = parser.value(samples).toInt(&number);
-            if (!number || n < 1 || n > 1000000) return fail(QStringLiteral("--samples: целое число от 1 до 1000000"));
-            t.samples = n;
+            const auto n = wholeNumber(parser.value(samples));
+            if (!n || *n < 1 || *n > 1000000) return fail(QStringLiteral("--samples: целое число от 1 до 1000000"));
+            t.samples = int(*n);
         }
         if (parser.isSet(seed)) {
-            bool number = false;
-            const qulonglong s = parser.value(seed).toULongLong(&number);
-            if (!number || s > 9007199254740992ull) return fail(QStringLiteral("--seed: целое число от 0 до 2^53"));
-            t.seed = double(s);
+            const auto s = wholeNumber(parser.value(seed));
+            if (!s || *s > 9007199254740992ull) return fail(QStringLiteral("--seed: целое число от 0 до 2^53"));
+            t.seed = double(*s);
         }
+        if (const auto fault = toleranceFault(t, *read.project)) return fail(QStringLiteral("--tolerance: ") + *fault);
         std::optional<AtomicFileWriter> rows;
         if (parser.isSet(samplesOut)) rows.emplace(parser.value(samplesOut));
+        // A samples file that fails (a full disk) stops the run at once, not after it.
         const ToleranceResult result = runTolerance(
             *read.project, t,
-            rows ? SamplesOut([&](const QByteArray& piece) { rows->write(piece); }) : SamplesOut());
+            rows ? SamplesOut([&](const QByteArray& piece) { rows->write(piece); }) : SamplesOut(),
+            [&](int, int) { return !rows || !rows->failed(); });
         text = csv ? toleranceCsv(result) : QJsonDocument(toleranceJson(result)).toJson(QJsonDocument::Indented);
         for (const QString& m : result.nominalMessages)
             std::fprintf(stderr, "sealcalc-batch: номинал: %s\n", qPrintable(m));
@@ -257,8 +302,14 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "sealcalc-batch: без решения %d выборок из %d\n", result.failed, result.samples);
         }
         if (rows)
-            if (const auto failure = rows->commit())
-                return fail(QStringLiteral("не удалось записать файл «%1»: %2").arg(parser.value(samplesOut), *failure));
+            if (const auto failure = rows->commit()) {
+                // What was sampled before the failure still goes out, where the disk cannot stop it.
+                std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+                std::fflush(stdout);
+                return fail(QStringLiteral("не удалось записать файл «%1»: %2; расчёт остановлен после %3 выборок")
+                                .arg(parser.value(samplesOut), *failure)
+                                .arg(result.solved + result.failed));
+            }
     } else if (parser.isSet(cases)) {
         if (read.project->cases.empty()) return fail(QStringLiteral("--cases: в проекте нет режимов (\"cases\")"));
         const CasesResult result = runCases(*read.project);

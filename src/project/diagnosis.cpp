@@ -8,7 +8,10 @@
 #include "project/tolerance.h"
 
 #include <QJsonArray>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -27,8 +30,29 @@ QString shown(double v, int digits = 4) {
 
 Project unitProject(const Project& project, const std::optional<QString>& caseName) {
     const LoadCase* c = caseName ? caseNamed(project, *caseName) : nullptr;
-    return c ? projectForCase(project, *c) : project;
+    // A unit carries the turbine alone: copied for every solve, it must not carry every case and
+    // measurement with it.
+    Project turbine = project;
+    turbine.cases.clear();
+    turbine.measurements.clear();
+    return c ? projectForCase(turbine, *c) : turbine;
 }
+
+// What may be measured in each unit, looked up once per unit.
+class MeasurableNames {
+public:
+    explicit MeasurableNames(const Project& project) : m_project(project) {}
+    const QStringList& of(const std::optional<QString>& caseName) {
+        const QString key = caseName.value_or(QString());
+        auto it = m_names.find(key);
+        if (it == m_names.end()) it = m_names.insert(key, measurableNames(unitProject(m_project, caseName)));
+        return *it;
+    }
+
+private:
+    const Project& m_project;
+    QHash<QString, QStringList> m_names;
+};
 
 // The project with each parameter's seal worn by its factor.
 Project worn(const Project& project, const std::vector<std::pair<Group, Seal>>& seals,
@@ -66,6 +90,50 @@ struct Unit {
     }
 };
 
+// χ² of the measurements at a fit's optimum (its cost less the prior's part), and its p-value for
+// the degrees of freedom the measurements leave.
+double pValueOf(const FitOutcome& o, const FitProblem& problem, std::size_t measurements) {
+    double prior = 0, dof = double(measurements);
+    const bool covariance = o.covariance.size() == o.theta.size();
+    const double variance = problem.priorSigma * problem.priorSigma;
+    for (std::size_t i = 0; i < o.theta.size(); ++i) {
+        const double r = (o.theta[i] - problem.priorValue) / problem.priorSigma;
+        prior += r * r;
+        dof -= covariance ? 1 - o.covariance[i][i] / variance : 1;
+    }
+    return chiSquareSurvival(std::max(0.0, 2 * o.cost - prior), dof);
+}
+
+// A flow that stops at zero (a spill in the draw regime) has no slope there: a fit may settle
+// where a measurement disagrees with it only because it cannot see the way out. Where the χ² test
+// fails, the fit starts again from the prior ± 2σ of each factor in turn and keeps the most
+// probable optimum, stopping as soon as one passes the test; where none does, the best of them is
+// the answer, and the measurement that stays off is named.
+FitOutcome fitWithRestarts(FitProblem problem, std::size_t measurements) {
+    FitOutcome best = fitMaximumPosterior(problem);
+    const auto passes = [&](const FitOutcome& o) { return o.converged && pValueOf(o, problem, measurements) >= kPLimit; };
+    if (best.stopped || !best.converged || passes(best)) return best;
+    const std::size_t k = problem.start.size();
+    std::vector<std::vector<double>> starts;
+    for (std::size_t i = 0; i < k; ++i)
+        for (const double side : {2.0, -2.0}) {
+            std::vector<double> start(k, std::clamp(problem.priorValue, problem.lower, problem.upper));
+            start[i] = std::clamp(problem.priorValue + side * problem.priorSigma, problem.lower, problem.upper);
+            if (start != problem.start) starts.push_back(start);
+        }
+    for (const std::vector<double>& start : starts) {
+        problem.start = start;
+        FitOutcome o = fitMaximumPosterior(problem);
+        if (o.stopped) {
+            best.stopped = true;
+            best.converged = false;
+            return best;
+        }
+        if (o.converged && (!best.converged || o.cost < best.cost)) best = std::move(o);
+        if (passes(best)) break;
+    }
+    return best;
+}
 } // namespace
 
 std::vector<std::pair<QString, double>> measurableQuantities(const Project& project,
@@ -127,6 +195,21 @@ QString wearParameterTitle(const QString& name) {
     return name;
 }
 
+std::optional<QString> measuredValueFault(double value) {
+    if (!(std::fabs(value) <= 1e9)) return QStringLiteral("значение должно быть числом от −10⁹ до 10⁹");
+    return std::nullopt;
+}
+
+std::optional<QString> measuredSigmaFault(double sigma) {
+    if (!(sigma >= 1e-9 && sigma <= 1e9)) return QStringLiteral("СКО должно быть от 10⁻⁹ до 10⁹");
+    return std::nullopt;
+}
+
+std::optional<QString> priorSigmaFault(double sigma) {
+    if (!(sigma >= 1e-6 && sigma <= 1e6)) return QStringLiteral("априорное СКО износа должно быть от 10⁻⁶ до 10⁶");
+    return std::nullopt;
+}
+
 std::optional<QString> diagnosisFault(const Project& project) {
     if (!hasGlandSystem(project)) return QStringLiteral("в проекте нет системы уплотнений");
     if (project.measurements.empty()) return QStringLiteral("нет измерений: добавьте хотя бы одно");
@@ -135,6 +218,7 @@ std::optional<QString> diagnosisFault(const Project& project) {
     const FitSettings& fit = *project.fit;
     if (!(fit.priorSigma > 0) || !std::isfinite(fit.priorSigma))
         return QStringLiteral("априорное СКО износа должно быть больше нуля");
+    if (const auto fault = priorSigmaFault(fit.priorSigma)) return fault;
     if (!(fit.priorValue >= kWearLowest && fit.priorValue <= kWearHighest))
         return QStringLiteral("априорный износ должен быть от %1 до %2")
             .arg(shown(kWearLowest), shown(kWearHighest));
@@ -143,10 +227,14 @@ std::optional<QString> diagnosisFault(const Project& project) {
             return QStringLiteral("неизвестное уплотнение %1 (нужно wear.ГРУППА.front или .back)").arg(name);
     if (QStringList names = fit.parameters; names.removeDuplicates() != 0)
         return QStringLiteral("уплотнение выбрано дважды");
+    QSet<QString> cases;
+    for (const LoadCase& c : project.cases)
+        cases.insert(c.name);
+    MeasurableNames names(project);
     for (const Measurement& m : project.measurements) {
-        if (m.caseName && !caseNamed(project, *m.caseName))
+        if (m.caseName && !cases.contains(*m.caseName))
             return QStringLiteral("измерение %1: нет такого режима").arg(where(m.caseName, m.quantity));
-        if (!measurableNames(unitProject(project, m.caseName)).contains(m.quantity))
+        if (!names.of(m.caseName).contains(m.quantity))
             return QStringLiteral("измерение %1: нет такой величины").arg(where(m.caseName, m.quantity));
         if (!std::isfinite(m.value))
             return QStringLiteral("измерение %1: значение должно быть числом")
@@ -154,6 +242,14 @@ std::optional<QString> diagnosisFault(const Project& project) {
         if (!(m.sigma > 0) || !std::isfinite(m.sigma))
             return QStringLiteral("измерение %1: СКО должно быть больше нуля")
                 .arg(where(m.caseName, m.quantity));
+        for (const auto& fault : {measuredValueFault(m.value), measuredSigmaFault(m.sigma)})
+            if (fault) return QStringLiteral("измерение %1: %2").arg(where(m.caseName, m.quantity), *fault);
+    }
+    QSet<QString> seen;
+    for (const Measurement& m : project.measurements) {
+        const QString key = m.caseName.value_or(QString()) + QLatin1Char('\n') + m.quantity;
+        if (seen.contains(key)) return QStringLiteral("измерение %1 задано дважды").arg(where(m.caseName, m.quantity));
+        seen.insert(key);
     }
     return std::nullopt;
 }
@@ -171,19 +267,20 @@ DiagnosisResult runDiagnosis(const Project& project, const std::function<bool(in
     const int k = int(seals.size());
 
     std::vector<std::unique_ptr<Unit>> units;
+    QHash<QString, Unit*> unitOf; // by case name, empty for the project
+    MeasurableNames names(project);
     for (int i = 0; i < int(project.measurements.size()); ++i) {
         const Measurement& m = project.measurements[i];
-        auto unit = std::find_if(units.begin(), units.end(),
-                                 [&](const auto& u) { return u->caseName == m.caseName; });
-        if (unit == units.end()) {
+        Unit*& unit = unitOf[m.caseName.value_or(QString())];
+        if (!unit) {
             auto u = std::make_unique<Unit>();
             u->caseName = m.caseName;
             u->base = unitProject(project, m.caseName);
+            unit = u.get();
             units.push_back(std::move(u));
-            unit = units.end() - 1;
         }
-        (*unit)->measurements.push_back(i);
-        (*unit)->quantities.push_back(int(measurableNames((*unit)->base).indexOf(m.quantity)));
+        unit->measurements.push_back(i);
+        unit->quantities.push_back(int(names.of(m.caseName).indexOf(m.quantity)));
     }
 
     FitProblem problem;
@@ -192,12 +289,27 @@ DiagnosisResult runDiagnosis(const Project& project, const std::function<bool(in
     problem.upper = kWearHighest;
     problem.priorValue = fit.priorValue;
     problem.priorSigma = fit.priorSigma;
-    problem.progress = progress;
+    // "Отмена" is looked at before every solve, not only between iterations: an iteration over a
+    // thousand cases is long. Ceres evaluates cases side by side, so the question is asked under a lock.
+    std::mutex asking;
+    std::atomic<int> iteration{0};
+    bool halted = false;
+    const auto mayGoOn = [&](int at) {
+        const std::lock_guard lock(asking);
+        if (!halted && progress && !progress(at)) halted = true;
+        return !halted;
+    };
+    if (progress)
+        problem.progress = [&](int at) {
+            iteration = at;
+            return mayGoOn(at);
+        };
     for (const auto& unit : units) {
         Unit* u = unit.get();
         problem.blocks.push_back(
             {int(u->measurements.size()),
-             [&project, &seals, k, u](const std::vector<double>& theta, double* r, double* jacobian) {
+             [&, k, u](const std::vector<double>& theta, double* r, double* jacobian) {
+                 if (progress && !mayGoOn(iteration)) return false;
                  const std::lock_guard lock(u->mutex);
                  const Project p = worn(u->base, seals, theta);
                  GlandSolution s = solveGland(p, u->last ? &*u->last : nullptr);
@@ -231,7 +343,7 @@ DiagnosisResult runDiagnosis(const Project& project, const std::function<bool(in
                  return true;
              }});
     }
-    const FitOutcome outcome = fitMaximumPosterior(problem);
+    const FitOutcome outcome = fitWithRestarts(problem, project.measurements.size());
     result.converged = outcome.converged;
     result.stopped = outcome.stopped;
     result.iterations = outcome.iterations;

@@ -26,6 +26,12 @@ QString wearParameterName(Group group, Seal seal);
 // "ЦВД, переднее уплотнение"
 QString wearParameterTitle(const QString& name);
 
+// Why a measured value, its sigma or the prior's sigma cannot be fitted, or nothing: numbers no
+// instrument reads (1e308, 5e-324) would only overflow the fit.
+std::optional<QString> measuredValueFault(double value);
+std::optional<QString> measuredSigmaFault(double sigma);
+std::optional<QString> priorSigmaFault(double sigma);
+
 // Why the project cannot be fitted as it stands, or nothing.
 std::optional<QString> diagnosisFault(const Project& project);
 

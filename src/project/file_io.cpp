@@ -89,7 +89,7 @@ void AtomicFileWriter::write(const QByteArray& data) {
     if (m_failure) return;
     // A short write is a failure too.
     errno = 0;
-    if (m_file->write(data) != data.size()) m_failure = russianFileError(*m_file, errno);
+    if (m_file->write(data) != data.size() || !m_file->flush()) m_failure = russianFileError(*m_file, errno);
 }
 
 std::optional<QString> AtomicFileWriter::commit() {

@@ -25,7 +25,9 @@ class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const QString& path);
     ~AtomicFileWriter();
+    // Each piece goes to the disk at once, so that a full disk shows at the piece that found it.
     void write(const QByteArray& data);
+    bool failed() const { return m_failure.has_value(); }
     // The reason of the first failure, or nothing when the file now has every piece.
     std::optional<QString> commit();
 

@@ -7,14 +7,17 @@
 #include "project/cases.h"
 #include "project/diagnosis.h"
 #include "project/file_io.h"
+#include "project/tolerance.h"
 #include "routines/control_names.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace {
@@ -293,7 +296,7 @@ TSealGeometry readOuterGeometry(const QJsonValue& value, const QStringList& at, 
                QStringLiteral("%1: зазор больше любого возможного (не больше %2 мм)")
                    .arg(what)
                    .arg(kLargestClearance));
-    for (const GeometryFault& fault : geometryFaults(r))
+    for (const GeometryFault& fault : outerGeometryFaults(r))
         failAt(at + QStringList{QLatin1String(kGeometryKeys[fault.field - 1])},
                QStringLiteral("%1: %2").arg(what, fault.rule));
     return r;
@@ -360,6 +363,9 @@ void readHeaderSource(const QJsonObject& o, const QStringList& here, GlandHeader
     h.limits.tMin = optionalNumberAt(l, "tMin", at, what);
     h.limits.tMax = optionalNumberAt(l, "tMax", at, what);
     h.limits.superheatMin = optionalNumberAt(l, "superheatMin", at, what);
+    if (h.limits.superheatMin && !(*h.limits.superheatMin >= 0))
+        failAt(at + QStringList{"superheatMin"},
+               QStringLiteral("%1: перегрев \"superheatMin\" не может быть отрицательным").arg(what));
     if (h.limits.tMin && h.limits.tMax && *h.limits.tMin > *h.limits.tMax)
         failAt(at + QStringList{"tMax"},
                QStringLiteral("%1: \"tMax\" меньше \"tMin\"").arg(what));
@@ -369,7 +375,7 @@ void readConnections(const QJsonValue& connections, const QStringList& at, Proje
 
 // "tolerances": {"samples", "seed", "distribution", "clearance": {"relative"} or {"mm"}, "wear":
 // {"min", "max"}, "muY": {"relative"}, "kY": {"relative"}}.
-Tolerances readTolerances(const QJsonValue& value) {
+Tolerances readTolerances(const QJsonValue& value, const Project& p) {
     const QStringList at{QStringLiteral("tolerances")};
     const QString what = QStringLiteral("допуски");
     if (!value.isObject())
@@ -422,6 +428,11 @@ Tolerances readTolerances(const QJsonValue& value) {
         return width;
     };
     t.clearance = relative("clearance", true);
+    const auto smallest = smallestClearance(p);
+    if (t.clearance && t.clearance->mm && smallest && !(t.clearance->value < *smallest))
+        failAt(at + QStringList{"clearance", "mm"},
+               QStringLiteral("допуски, \"clearance\": полуширина %1 мм не меньше наименьшего зазора проекта (%2 мм)")
+                   .arg(formatReading(t.clearance->value), formatReading(*smallest)));
     if (const auto w = relative("muY", false)) t.muY = w->value;
     if (const auto w = relative("kY", false)) t.kY = w->value;
     const QJsonValue wear = o.value("wear");
@@ -622,6 +633,7 @@ void readCases(const QJsonValue& value, Project& p) {
     const QStringList at{QStringLiteral("cases")};
     if (!value.isArray()) failAt(at, QStringLiteral("\"cases\" должно быть массивом режимов"));
     const QJsonArray list = value.toArray();
+    QSet<QString> names;
     for (int i = 0; i < list.size(); ++i) {
         const QStringList here = at + QStringList{QString::number(i)};
         if (!list[i].isObject()) failAt(here, QStringLiteral("режим %1 должен быть объектом").arg(i + 1));
@@ -638,6 +650,9 @@ void readCases(const QJsonValue& value, Project& p) {
             failAt(here + QStringList{"name"}, QStringLiteral("у режима %1 нет названия \"name\"").arg(i + 1));
         c.name = o.value("name").toString();
         const QString what = QStringLiteral("режим «%1»").arg(c.name);
+        if (names.contains(c.name))
+            failAt(here + QStringList{"name"}, QStringLiteral("%1 задан дважды: названия режимов не повторяются").arg(what));
+        names.insert(c.name);
         if (o.contains("load") && !o.value("load").isNull()) {
             if (!o.value("load").isDouble() || !std::isfinite(o.value("load").toDouble()))
                 failAt(here + QStringList{"load"}, QStringLiteral("%1: \"load\" должно быть числом").arg(what));
@@ -708,6 +723,21 @@ void readCases(const QJsonValue& value, Project& p) {
                 failAt(headersAt + QStringList{atCase.headers[fault->header].id},
                        QStringLiteral("%1, коллектор %2: %3")
                            .arg(what, quoted(atCase.headers[fault->header].id), fault->text));
+            // What the header's pressure or set point must be is checked at the case's.
+            for (const GlandHeader& h : atCase.headers) {
+                const auto given = std::find_if(c.headers.begin(), c.headers.end(),
+                                                [&](const HeaderOverride& o) { return o.id == h.id; });
+                if (h.free || !h.p || given == c.headers.end()) continue;
+                const QStringList place = headersAt + QStringList{h.id};
+                const QString whatHeader = QStringLiteral("%1, коллектор %2").arg(what, quoted(h.id));
+                if (h.condenserT)
+                    if (const auto fault = condenserFault(*h.p, *h.condenserT))
+                        failAt(place + QStringList{"p"}, QStringLiteral("%1: %2").arg(whatHeader, *fault));
+                if (h.desuperheater)
+                    if (const auto fault = desuperheaterFault(*h.p, *h.desuperheater))
+                        failAt(place + QStringList{given->desuperheaterT && !fault->water ? "desuperheater" : "p"},
+                               QStringLiteral("%1: %2").arg(whatHeader, fault->text));
+            }
         }
         p.cases.push_back(c);
     }
@@ -719,6 +749,10 @@ void readMeasurements(const QJsonValue& value, Project& p) {
     const QStringList at{QStringLiteral("measurements")};
     if (!value.isArray()) failAt(at, QStringLiteral("\"measurements\" должно быть массивом измерений"));
     const QJsonArray list = value.toArray();
+    QHash<QString, int> measured; // case and quantity → the measurement
+    QHash<QString, QStringList> names; // case (empty: the project) → what may be measured there
+    Project turbine = p; // without its cases: a case then costs no more to look at than one
+    turbine.cases.clear();
     for (int i = 0; i < list.size(); ++i) {
         const QStringList here = at + QStringList{QString::number(i)};
         const QString what = QStringLiteral("измерение %1").arg(i + 1);
@@ -739,20 +773,33 @@ void readMeasurements(const QJsonValue& value, Project& p) {
         const QJsonValue q = o.value("quantity");
         if (!q.isString())
             failAt(here + QStringList{"quantity"}, QStringLiteral("%1: нет величины \"quantity\"").arg(what));
-        if (!measurableNames(lc ? projectForCase(p, *lc) : p).contains(q.toString()))
+        const QString unit = lc ? lc->name : QString();
+        if (!names.contains(unit)) names.insert(unit, measurableNames(lc ? projectForCase(turbine, *lc) : turbine));
+        if (!names.value(unit).contains(q.toString()))
             failAt(here + QStringList{"quantity"},
                    QStringLiteral("%1: неизвестная величина %2 (нужна величина расчёта, например "
                                   "header.ID.spill или chamber.CVD.3.p)")
                        .arg(what, quoted(q.toString())));
         m.quantity = q.toString();
+        const QString key = m.caseName.value_or(QString()) + QLatin1Char('\n') + m.quantity;
+        if (const auto earlier = measured.constFind(key); earlier != measured.constEnd())
+            failAt(here + QStringList{"quantity"},
+                   QStringLiteral("%1: величина %2 уже измерена в измерении %3; одна величина — одно измерение")
+                       .arg(what, quoted(m.quantity))
+                       .arg(*earlier + 1));
+        measured.insert(key, i);
         const auto v = optionalNumberAt(o, "value", here, what);
         if (!v) failAt(here, QStringLiteral("%1: нет значения \"value\"").arg(what));
+        if (const auto fault = measuredValueFault(*v))
+            failAt(here + QStringList{"value"}, QStringLiteral("%1: \"value\": %2").arg(what, *fault));
         m.value = *v;
         const auto sigma = optionalNumberAt(o, "sigma", here, what);
         if (!sigma) failAt(here, QStringLiteral("%1: нет СКО \"sigma\"").arg(what));
         if (!(*sigma > 0))
             failAt(here + QStringList{"sigma"},
                    QStringLiteral("%1: \"sigma\" должно быть больше нуля").arg(what));
+        if (const auto fault = measuredSigmaFault(*sigma))
+            failAt(here + QStringList{"sigma"}, QStringLiteral("%1: \"sigma\": %2").arg(what, *fault));
         m.sigma = *sigma;
         p.measurements.push_back(m);
     }
@@ -802,6 +849,8 @@ FitSettings readFit(const QJsonValue& value, const Project& p) {
             if (!(*sigma > 0))
                 failAt(here + QStringList{"sigma"},
                        QStringLiteral("%1: \"sigma\" должно быть больше нуля").arg(part));
+            if (const auto fault = priorSigmaFault(*sigma))
+                failAt(here + QStringList{"sigma"}, QStringLiteral("%1: \"sigma\": %2").arg(part, *fault));
             fit.priorSigma = *sigma;
         }
     }
@@ -956,7 +1005,7 @@ Project readProject(const QJsonObject& root) {
         }
     });
     if (root.contains("gland")) readGland(root.value("gland"), p);
-    if (root.contains("tolerances")) p.tolerances = readTolerances(root.value("tolerances"));
+    if (root.contains("tolerances")) p.tolerances = readTolerances(root.value("tolerances"), p);
     if (root.contains("cases")) readCases(root.value("cases"), p);
     if (root.contains("measurements")) readMeasurements(root.value("measurements"), p);
     if (root.contains("fit")) p.fit = readFit(root.value("fit"), p);
@@ -981,6 +1030,33 @@ struct StrictFault {
     QString what;
 };
 
+// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, as JSON writes a number; Qt takes ".5" and "1." too.
+bool isJsonNumber(const QByteArray& t) {
+    int i = 0;
+    const int n = int(t.size());
+    const auto digits = [&] {
+        const int start = i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(t[i])))
+            ++i;
+        return i - start;
+    };
+    if (i < n && t[i] == '-') ++i;
+    if (i < n && t[i] == '0')
+        ++i;
+    else if (digits() == 0)
+        return false;
+    if (i < n && t[i] == '.') {
+        ++i;
+        if (digits() == 0) return false;
+    }
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == n;
+}
+
 std::optional<StrictFault> checkStrict(const QByteArray& text) {
     struct Frame {
         bool object;
@@ -997,6 +1073,13 @@ std::optional<StrictFault> checkStrict(const QByteArray& text) {
             if (!stack.empty()) stack.pop_back();
         } else if (c == ',') {
             if (!stack.empty() && stack.back().object) stack.back().expectKey = true;
+        } else if (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9')) {
+            int end = i;
+            while (end < n && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.' ||
+                               text[end] == 'e' || text[end] == 'E' || text[end] == '+' || text[end] == '-'))
+                ++end;
+            if (!isJsonNumber(text.mid(i, end - i))) return StrictFault{i, QStringLiteral("недопустимое число")};
+            i = end - 1;
         } else if (c == '"') {
             const int start = i;
             QByteArray raw;

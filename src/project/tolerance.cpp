@@ -16,9 +16,9 @@
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// Samples handed to the thread pool at a time ("Отмена" is looked at in between), and the run
-// each thread takes in order.
-constexpr int kChunk = 1024;
+// Samples handed to the thread pool at a time ("Отмена" is looked at in between, so a chunk is
+// a fraction of a second even under the sanitizers), and the run each thread takes in order.
+constexpr int kChunk = 64;
 constexpr int kRun = 32;
 
 // SplitMix64: a sample's numbers come from its own stream, seeded from (seed, index), so that any
@@ -64,6 +64,10 @@ struct Unit {
     const LoadCase* loadCase = nullptr;
 };
 
+bool opened(const TSealGeometry& r) {
+    return !(r.FinCount > 0) || r.Clearance > 0;
+}
+
 Project unitProject(const Project& project, const Unit& unit) {
     return unit.loadCase ? projectForCase(project, *unit.loadCase) : project;
 }
@@ -85,6 +89,30 @@ std::optional<QString> toleranceFault(const Tolerances& t) {
     if (t.wearMin && !(*t.wearMin > 0)) return QStringLiteral("износ «от» должен быть больше нуля");
     if (t.wearMin && *t.wearMin > *t.wearMax) return QStringLiteral("износ «от» больше, чем «до»");
     if (t.wearMax && !(*t.wearMax <= 100)) return QStringLiteral("износ «до» не больше 100");
+    return std::nullopt;
+}
+
+std::optional<double> smallestClearance(const Project& project) {
+    std::optional<double> smallest;
+    const auto take = [&](const TSealGeometry& r) {
+        if (r.FinCount > 0 && (!smallest || r.Clearance < *smallest)) smallest = r.Clearance;
+    };
+    for (Group g : kGroups)
+        if (project.group(g).present)
+            for (const TSealGeometry& r : project.group(g).sections)
+                take(r);
+    for (const OuterSection& o : project.outerSections)
+        take(o.geometry);
+    return smallest;
+}
+
+std::optional<QString> toleranceFault(const Tolerances& t, const Project& project) {
+    if (const auto fault = toleranceFault(t)) return fault;
+    // A band as wide as a clearance would sample sections with no gap at all.
+    const auto smallest = smallestClearance(project);
+    if (t.clearance && t.clearance->mm && smallest && !(t.clearance->value < *smallest))
+        return QStringLiteral("полуширина зазора %1 мм не меньше наименьшего зазора проекта (%2 мм)")
+            .arg(formatReading(t.clearance->value), formatReading(*smallest));
     return std::nullopt;
 }
 
@@ -223,7 +251,7 @@ void describe(std::vector<double> values, double& mean, double& sd, double& p5, 
     p95 = percentile(values, 0.95);
 }
 
-QStringList samplesHeader(const Project& project, const std::vector<QString>& names) {
+QStringList samplesHeader(const Project& project, const QStringList& names) {
     QStringList header{QStringLiteral("sample"), QStringLiteral("case")};
     for (Group g : kGroups)
         if (project.group(g).present)
@@ -236,13 +264,15 @@ QStringList samplesHeader(const Project& project, const std::vector<QString>& na
     for (const char* what : {"clearance", "muY", "kY"})
         for (const OuterSection& o : project.outerSections)
             header << QStringLiteral("%1.%2.%3.outer").arg(QLatin1String(what), QLatin1String(groupPrefix(o.group)), sealKey(o.seal));
-    for (const QString& name : names)
-        header << name;
+    header << names;
     return header;
 }
 
+// `columns[q]` is where the unit's quantity q stands among the quantities of the heading, which
+// hold every unit's (a case may have a quantity the project has not, or lack one).
 QStringList sampleRow(std::uint64_t index, const Unit& unit, const SampledGeometry& geometry,
-                      const std::vector<std::pair<QString, double>>& values) {
+                      const std::vector<std::pair<QString, double>>& values, const std::vector<int>& columns,
+                      int quantities) {
     QStringList row{QString::number(index), unit.caseName.value_or(QString())};
     for (double w : geometry.wear)
         row << number(w);
@@ -253,8 +283,10 @@ QStringList sampleRow(std::uint64_t index, const Unit& unit, const SampledGeomet
     for (const auto field : {&TSealGeometry::Clearance, &TSealGeometry::MuY, &TSealGeometry::KY})
         for (const TSealGeometry& r : geometry.outer)
             row << number(r.*field);
-    for (const auto& [name, value] : values)
-        row << number(value);
+    QStringList cells(quantities);
+    for (std::size_t q = 0; q < values.size() && q < columns.size(); ++q)
+        cells[columns[q]] = number(values[q].second);
+    row << cells;
     return row;
 }
 } // namespace
@@ -277,28 +309,38 @@ ToleranceResult runTolerance(const Project& project, const Tolerances& tolerance
         for (const GlandMessage& m : nominal.back().messages)
             result.nominalMessages << (u.caseName ? QStringLiteral("Режим «%1»: %2").arg(*u.caseName, m.text) : m.text);
     }
-    const std::size_t quantities = nominalValues.front().size();
+    // Each unit has quantities of its own: a case may remove a header's source or add one.
+    QStringList names;
+    std::vector<std::vector<int>> columns(units.size());
+    for (std::size_t u = 0; u < units.size(); ++u)
+        for (const auto& [name, value] : nominalValues[u]) {
+            qsizetype k = names.indexOf(name);
+            if (k < 0) {
+                k = names.size();
+                names << name;
+            }
+            columns[u].push_back(int(k));
+        }
     const int n = tolerances.samples;
     // values[unit][quantity][sample]; NaN for a sample left out.
-    std::vector<std::vector<std::vector<double>>> values(
-        units.size(), std::vector<std::vector<double>>(quantities, std::vector<double>(n, kNaN)));
+    std::vector<std::vector<std::vector<double>>> values(units.size());
+    for (std::size_t u = 0; u < units.size(); ++u)
+        values[u].assign(nominalValues[u].size(), std::vector<double>(n, kNaN));
     std::vector<std::vector<std::optional<double>>> selfSealing(n);
     std::vector<std::vector<double>> wears(n);
     std::vector<char> ok(n, 0);
     std::vector<QByteArray> rows(samplesOut ? std::min(n, kChunk) : 0); // the chunk's, by sample
-    if (samplesOut) {
-        std::vector<QString> names;
-        for (const auto& [name, value] : nominalValues.front())
-            names.push_back(name);
-        samplesOut(QByteArray("\xEF\xBB\xBF") + csvLine(samplesHeader(project, names)).toUtf8());
-    }
+    if (samplesOut) samplesOut(QByteArray("\xEF\xBB\xBF") + csvLine(samplesHeader(project, names)).toUtf8());
     const auto sample = [&](int i) {
         const SampledGeometry geometry = sampleGeometry(project, tolerances, std::uint64_t(i));
         wears[i] = geometry.wear;
         const Project sampled = withGeometry(project, geometry);
         std::vector<std::vector<std::pair<QString, double>>> got;
         std::vector<CaseResult> cases;
-        bool all = true;
+        // A section sampled shut is no seal the solve can mean anything for.
+        bool all = std::all_of(geometry.outer.begin(), geometry.outer.end(), opened);
+        for (const auto& sections : geometry.sections)
+            all = all && std::all_of(sections.begin(), sections.end(), opened);
         for (std::size_t u = 0; u < units.size(); ++u) {
             const Project p = unitProject(sampled, units[u]);
             GlandSolution s = solveGland(p, nominal[u].converged ? &nominal[u] : nullptr);
@@ -309,13 +351,13 @@ ToleranceResult runTolerance(const Project& project, const Tolerances& tolerance
         if (samplesOut) {
             QString text;
             for (std::size_t u = 0; u < units.size(); ++u)
-                text += csvLine(sampleRow(std::uint64_t(i), units[u], geometry, got[u]));
+                text += csvLine(sampleRow(std::uint64_t(i), units[u], geometry, got[u], columns[u], int(names.size())));
             rows[i % kChunk] = text.toUtf8();
         }
         if (!all) return; // counted and left out
         ok[i] = 1;
         for (std::size_t u = 0; u < units.size(); ++u)
-            for (std::size_t q = 0; q < quantities && q < got[u].size(); ++q)
+            for (std::size_t q = 0; q < values[u].size() && q < got[u].size(); ++q)
                 values[u][q][i] = got[u][q].second;
         if (!cases.empty())
             for (const SelfSealing& point : selfSealingPoints(sampled, cases))
@@ -343,7 +385,7 @@ ToleranceResult runTolerance(const Project& project, const Tolerances& tolerance
     for (int i = 0; i < done; ++i)
         (ok[i] ? result.solved : result.failed) += 1;
     for (std::size_t u = 0; u < units.size(); ++u)
-        for (std::size_t q = 0; q < quantities; ++q) {
+        for (std::size_t q = 0; q < values[u].size(); ++q) {
             QuantityBand band;
             band.caseName = units[u].caseName;
             band.quantity = nominalValues[u][q].first;
@@ -378,7 +420,7 @@ ToleranceResult runTolerance(const Project& project, const Tolerances& tolerance
             return v;
         });
         if (!d) continue;
-        for (std::size_t q = 0; q < quantities; ++q) {
+        for (std::size_t q = 0; q < values[u].size(); ++q) {
             const std::vector<double> shares = varianceShares(wears, values[u][q], done);
             for (std::size_t s = 0; s < d->seals.size(); ++s) {
                 const auto [g, seal] = d->seals[s];

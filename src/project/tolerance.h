@@ -18,6 +18,9 @@
 // Why the tolerances cannot be, or nothing: the rules the project file keeps, for what a window
 // has typed.
 std::optional<QString> toleranceFault(const Tolerances& tolerances);
+// The same, and a half-width in mm at or above the smallest clearance of a section with fins.
+std::optional<QString> toleranceFault(const Tolerances& tolerances, const Project& project);
+std::optional<double> smallestClearance(const Project& project);
 
 // The geometry of one sample: each seal's wear factor (present groups in the order CND, CSD, CVD,
 // front then back) and each section's δ, µy and ky, the wear already applied to δ. A function of

@@ -22,10 +22,14 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
+#include <QThread>
+#include <QDeadlineTimer>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cmath>
 
 namespace {
@@ -312,14 +316,29 @@ bool DiagnosisDialog::run() {
     m_fittedFrom = m_project();
     m_fittedFrom.measurements = t->first;
     m_fittedFrom.fit = t->second;
+    // The fit runs on a thread of its own: the window stays alive, shows the iteration and takes
+    // "Отмена" at once (the fit looks at it before every solve).
     QProgressDialog progress(QStringLiteral("Подбор износа…"), QStringLiteral("Отмена"), 0, 0, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    m_result = runDiagnosis(m_fittedFrom, [&](int iteration) {
-        progress.setLabelText(QStringLiteral("Подбор износа… итерация %1").arg(iteration));
-        progress.setValue(0);
-        return !progress.wasCanceled();
-    });
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> iteration{0};
+    DiagnosisResult result;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        result = runDiagnosis(m_fittedFrom, [&](int at) {
+            iteration = at;
+            return !cancelled;
+        });
+    }));
+    worker->start();
+    // Until the progress shows, nothing the engineer does reaches the window (it would start a
+    // second fit); after, only its "Отмена" can.
+    while (!worker->wait(QDeadlineTimer(30))) {
+        progress.setLabelText(QStringLiteral("Подбор износа… итерация %1").arg(iteration.load()));
+        QCoreApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        if (progress.wasCanceled()) cancelled = true;
+    }
+    m_result = std::move(result);
     progress.reset();
     showResult();
     return m_result->converged && m_result->solvedAtOptimum;

@@ -324,7 +324,7 @@ void GlandDialog::markOuterFaults(int row) {
         if (v && *v) typed.value(k) = **v;
     }
     QString rules[7];
-    for (const GeometryFault& f : geometryFaults(typed))
+    for (const GeometryFault& f : outerGeometryFaults(typed))
         if (numbers[f.field - 1]) rules[f.field - 1] = f.rule;
     const QSignalBlocker quiet(m_outerTable);
     for (int k = 0; k < 7; ++k) {
@@ -382,7 +382,7 @@ bool GlandDialog::readAirSide(const std::vector<GlandHeader>& headers) {
             }
             o.geometry.value(k) = v->value_or(0);
         }
-        for (const GeometryFault& f : geometryFaults(o.geometry)) {
+        for (const GeometryFault& f : outerGeometryFaults(o.geometry)) {
             complainOuter(r, OuterFirstValue + f.field - 1, QStringLiteral("%1: %2").arg(what, f.rule));
             return false;
         }

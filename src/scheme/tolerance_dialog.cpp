@@ -253,7 +253,7 @@ std::optional<Tolerances> ToleranceDialog::typed() {
     const auto clearance = fieldNumber(m_clearance);
     if (!clearance) return complain(m_clearance, QStringLiteral("«%1» — не число").arg(m_clearance->text()));
     if (*clearance) t.clearance = ToleranceWidth{**clearance, m_clearanceUnit->currentIndex() == 1};
-    if (const auto fault = toleranceFault(t)) {
+    if (const auto fault = toleranceFault(t, m_project())) {
         QLineEdit* at = fault->contains(QStringLiteral("выбор")) ? m_samples
                         : fault->contains(QStringLiteral("начальное")) ? m_seed
                         : fault->contains(QStringLiteral("зазор")) ? m_clearance
