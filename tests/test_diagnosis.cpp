@@ -68,6 +68,8 @@ private slots:
     void disagreementNamesTheWorstMeasurement();
     void exampleFindsItsWornSeals();
     void stoppedIsNoAnswer();
+    void intervalsFromTheHessianWorkedApart();
+    void restartsLeaveAFlatSpill();
     void readerRefuses_data();
     void readerRefuses();
     void measurementsAndFitGoThroughTheFile();
@@ -137,6 +139,92 @@ void DiagnosisTest::intervalsCoverTheTruthUnderNoise() {
         }
     }
     QVERIFY2(inside >= 0.85 * total, qPrintable(QStringLiteral("%1 of %2").arg(inside).arg(total)));
+}
+
+void DiagnosisTest::intervalsFromTheHessianWorkedApart() {
+    // Without noise the fit lands on the truth, where the Hessian of its cost is JᵀJ/σ² + I/σp²,
+    // J the measured quantities' slopes against the factors by central differences of the separate
+    // solve (data/diagnosis-jacobian.json). Each sigma is the root of that inverse's diagonal, each
+    // interval the value ∓ 1,96 sigma.
+    QFile f(QStringLiteral(SEALCALC_TEST_DATA_DIR "/diagnosis-jacobian.json"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QJsonObject slopes = QJsonDocument::fromJson(f.readAll()).object().value("slopes").toObject();
+    const Reference ref = reference();
+    Project p = design();
+    p.measurements = measured(ref);
+    constexpr double priorSigma = 0.5;
+    p.fit = FitSettings{kSeen, 1.0, priorSigma};
+    const int k = int(kSeen.size());
+    std::vector<std::vector<double>> h(k, std::vector<double>(k, 0.0));
+    for (const Measurement& m : p.measurements)
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < k; ++j)
+                h[i][j] += slopes[kSeen[i]][*m.caseName][m.quantity].toDouble() *
+                           slopes[kSeen[j]][*m.caseName][m.quantity].toDouble() / (m.sigma * m.sigma);
+    for (int i = 0; i < k; ++i)
+        h[i][i] += 1 / (priorSigma * priorSigma);
+    // The inverse by Gauss–Jordan elimination, column by column.
+    std::vector<std::vector<double>> inverse(k, std::vector<double>(k, 0.0));
+    for (int i = 0; i < k; ++i)
+        inverse[i][i] = 1;
+    for (int c = 0; c < k; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < k; ++r)
+            if (std::fabs(h[r][c]) > std::fabs(h[pivot][c])) pivot = r;
+        std::swap(h[c], h[pivot]);
+        std::swap(inverse[c], inverse[pivot]);
+        const double d = h[c][c];
+        for (int j = 0; j < k; ++j) {
+            h[c][j] /= d;
+            inverse[c][j] /= d;
+        }
+        for (int r = 0; r < k; ++r)
+            if (r != c) {
+                const double factor = h[r][c];
+                for (int j = 0; j < k; ++j) {
+                    h[r][j] -= factor * h[c][j];
+                    inverse[r][j] -= factor * inverse[c][j];
+                }
+            }
+    }
+    const DiagnosisResult r = runDiagnosis(p);
+    QVERIFY2(r.converged && r.solvedAtOptimum, qPrintable(r.messages.join('\n')));
+    for (int i = 0; i < k; ++i) {
+        const FittedParameter* got = parameter(r, kSeen[i]);
+        QVERIFY(got);
+        const double sigma = std::sqrt(inverse[i][i]);
+        QVERIFY2(std::fabs(got->sigma - sigma) < 0.01 * sigma,
+                 qPrintable(QStringLiteral("%1: %2 against %3").arg(kSeen[i]).arg(got->sigma).arg(sigma)));
+        QCOMPARE(got->low95, got->value - 1.959963984540054 * got->sigma);
+        QCOMPARE(got->high95, got->value + 1.959963984540054 * got->sigma);
+    }
+}
+
+void DiagnosisTest::restartsLeaveAFlatSpill() {
+    // The 30 % case of the example alone, its four measurements and the IP front chamber's
+    // pressure, all as the separate solve gives them at the truth. From the prior 1 the fit first
+    // settles where the sealing header draws on its source and its spill, measured 0,08 kg/s, is
+    // flat at 0: no slope shows the way out. Starting again from the prior ± 2σ it finds the
+    // measurements agree, and the truth lies within every 95 % interval.
+    const ProjectReadResult read = readProjectFile(QStringLiteral(SEALCALC_EXAMPLES_DIR "/diagnosis.json"));
+    QVERIFY(read.project);
+    Project p = *read.project;
+    std::erase_if(p.cases, [](const LoadCase& c) { return c.name != QStringLiteral("30 %"); });
+    std::erase_if(p.measurements, [](const Measurement& m) { return m.caseName != QStringLiteral("30 %"); });
+    QCOMPARE(p.measurements.size(), std::size_t(4));
+    const Reference ref = reference();
+    p.measurements.push_back({QStringLiteral("30 %"), QStringLiteral("chamber.CSD.2.p"),
+                              ref.values.value("30 %").toObject().value("chamber.CSD.2.p").toDouble(), 0.01});
+    QCOMPARE(p.measurements.back().value, 2.7620670930223357);
+    const DiagnosisResult r = runDiagnosis(p);
+    QVERIFY2(r.converged && r.solvedAtOptimum, qPrintable(r.messages.join('\n')));
+    QVERIFY2(r.pValue >= 0.05, qPrintable(QStringLiteral("χ² %1, p %2").arg(r.chi2).arg(r.pValue)));
+    QCOMPARE(r.parameters.size(), std::size_t(6));
+    for (const FittedParameter& f : r.parameters) {
+        const double truth = ref.truth.value(f.name).toDouble();
+        QVERIFY2(f.low95 <= truth && truth <= f.high95,
+                 qPrintable(QStringLiteral("%1: %2 outside %3 … %4").arg(f.name).arg(truth).arg(f.low95).arg(f.high95)));
+    }
 }
 
 void DiagnosisTest::unseenSealStaysAtThePrior() {
@@ -239,6 +327,19 @@ void DiagnosisTest::readerRefuses_data() {
     QTest::newRow("value too large")
         << QByteArray(R"("measurements": [{"quantity": "header.seal.spill", "value": 1e999, "sigma": 1}])")
         << QStringLiteral("недопустимое число");
+    QTest::newRow("measured twice")
+        << QByteArray(R"("measurements": [{"quantity": "header.seal.spill", "value": 0.5, "sigma": 0.01},
+{"quantity": "header.seal.spill", "value": 0.7, "sigma": 0.01}])")
+        << QStringLiteral("измерение 2: величина \"header.seal.spill\" уже измерена в измерении 1");
+    QTest::newRow("sigma too small to be a number")
+        << QByteArray(R"("measurements": [{"quantity": "header.seal.spill", "value": 0.5, "sigma": 5e-324}])")
+        << QStringLiteral("\"sigma\": СКО должно быть от 10⁻⁹ до 10⁹");
+    QTest::newRow("value no instrument reads")
+        << QByteArray(R"("measurements": [{"quantity": "header.seal.spill", "value": 1e308, "sigma": 1}])")
+        << QStringLiteral("\"value\": значение должно быть числом от −10⁹ до 10⁹");
+    QTest::newRow("fit: prior sigma too small to be a number")
+        << QByteArray(R"("fit": {"parameters": ["wear.CVD.front"], "prior": {"sigma": 5e-324}})")
+        << QStringLiteral("априорное СКО износа должно быть от 10⁻⁶ до 10⁶");
     QTest::newRow("unknown key")
         << QByteArray(
                R"("measurements": [{"quantity": "header.seal.spill", "value": 1, "sigma": 1, "sigm": 2}])")
@@ -268,8 +369,11 @@ void DiagnosisTest::readerRefuses() {
     QVERIFY(!r.project);
     QVERIFY2(r.error.contains(error), qPrintable(r.error));
     // Where the fault is: the last lines of the file, which is where the part was put.
-    const int lines = int(text.left(end).count('\n')) + 2;
-    QVERIFY2(r.error.contains(QStringLiteral("в строке %1, столбце").arg(lines)), qPrintable(r.error));
+    const int first = int(text.left(end).count('\n')) + 2;
+    bool placed = false;
+    for (int line = first; line <= first + int(part.count('\n')); ++line)
+        placed = placed || r.error.contains(QStringLiteral("в строке %1, столбце").arg(line));
+    QVERIFY2(placed, qPrintable(r.error));
 }
 
 void DiagnosisTest::measurementsAndFitGoThroughTheFile() {

@@ -213,6 +213,24 @@ void GlandTest::noSolution_data() {
         QTest::newRow("below the triple point")
             << p << QStringList{"ЦВД, переднее уплотнение, камера 1", "0,005 бар", "нет свойств IAPWS-IF97"};
     }
+    {
+        // An outer section on a shaft of 1e308 mm (set aside the reader, which refuses it) lets
+        // some 1e303 kg/s of air in from the hall: a number, but no answer.
+        Project p = frontSeal(hp, {closed(), typed("0,97;100;0")}, {section(6), section(6)});
+        TSealGeometry huge = section(3);
+        huge.ShaftDiameter = 1e308;
+        p.outerSections.push_back({Group::CVD, Seal::Front, huge});
+        QTest::newRow("air no seal lets in") << p << QStringList{"Решение не найдено", "бесконечное или нечисловое значение"};
+    }
+    {
+        // The gland condenser at 45 °C on a header at 0,05 bar, where steam condenses only below
+        // 32,88 °C (IAPWS-IF97, python3-iapws): the air would carry out more steam than comes in.
+        Project p = frontSeal(hp, {closed(), onHeader("suction")}, {section(6), section(6)});
+        p.headers.push_back({"suction", "Отсос", false, 0.05, {}, {}});
+        p.headers.back().condenserT = 45;
+        QTest::newRow("a condenser above saturation")
+            << p << QStringList{"Коллектор «Отсос»", "45 °C не ниже температуры насыщения при 0,05 бар"};
+    }
     QTest::newRow("typed text not a number")
         << frontSeal(hp, {closed(), typed("1;abc;0")}, {section(6), section(6)})
         << QStringList{"камера 2", "Ошибка ввода данных", "«1;abc;0»"};

@@ -175,6 +175,8 @@ private slots:
     void solvedStudyOfTheAirSide();
     void batchTolerance();
     void batchFit();
+    void batchOptionsThatWouldLoseOrDoNothing_data();
+    void batchOptionsThatWouldLoseOrDoNothing();
     void diagnosisInTheWindow();
     void toleranceByKeyboard();
     void typicalLayout_data();
@@ -2646,6 +2648,72 @@ void ProjectTest::batchTolerance() {
     refused({"--tolerance", QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json")},
             "в проекте нет допусков");
     refused({"--tolerance", "--samples", "0", path}, "--samples: целое число от 1 до 1000000");
+}
+
+void ProjectTest::batchOptionsThatWouldLoseOrDoNothing_data() {
+    // "{project}" is the diagnosis example with tolerances; "{kept}" a file that must keep its
+    // bytes, "{link}" a link to it. Each run is refused (exit 2) before anything is computed.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("samples and summary into one file")
+        << QStringList{"--tolerance", "--samples", "2", "--samples-out", "{kept}", "--output", "{kept}", "{project}"}
+        << "его уже называет другой вывод этого запуска";
+    QTest::newRow("fitted project and summary into one file")
+        << QStringList{"--fit", "--fitted-project", "{kept}", "--output", "{kept}", "{project}"}
+        << "его уже называет другой вывод этого запуска";
+    QTest::newRow("one file through a link")
+        << QStringList{"--tolerance", "--samples", "2", "--samples-out", "{link}", "--output", "{kept}", "{project}"}
+        << "его уже называет другой вывод этого запуска";
+    QTest::newRow("one new file named two ways")
+        << QStringList{"--fit", "--fitted-project", "{new}", "--output", "{dir}/./new.json", "{project}"}
+        << "его уже называет другой вывод этого запуска";
+    QTest::newRow("samples' file without --tolerance") << QStringList{"--samples-out", "{new}", "{project}"}
+                                                       << "--samples-out задаётся только с --tolerance";
+    QTest::newRow("samples without --tolerance") << QStringList{"--samples", "5", "{project}"}
+                                                 << "--samples задаётся только с --tolerance";
+    QTest::newRow("seed without --tolerance") << QStringList{"--cases", "--seed", "5", "{project}"}
+                                              << "--seed задаётся только с --tolerance";
+    QTest::newRow("fitted project without --fit") << QStringList{"--fitted-project", "{new}", "{project}"}
+                                                  << "--fitted-project задаётся только с --fit";
+    QTest::newRow("fit and tolerance at once") << QStringList{"--fit", "--tolerance", "{project}"}
+                                               << "за один запуск — один расчёт";
+    QTest::newRow("solve beside cases") << QStringList{"--cases", "--solve", "{project}"}
+                                        << "--solve не нужен";
+    QTest::newRow("a fit as CSV") << QStringList{"--fit", "--format", "csv", "{project}"} << "--fit выводит только JSON";
+    QTest::newRow("a sample count with a sign") << QStringList{"--tolerance", "--samples", "+5", "{project}"}
+                                                << "--samples: целое число от 1 до 1000000";
+    QTest::newRow("a band wider than a clearance")
+        << QStringList{"--tolerance", "--samples", "2", "{wide}"} << "не меньше наименьшего зазора проекта";
+}
+
+void ProjectTest::batchOptionsThatWouldLoseOrDoNothing() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QFile file(QStringLiteral(SEALCALC_EXAMPLES_DIR "/diagnosis.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject project = QJsonDocument::fromJson(file.readAll()).object();
+    project["tolerances"] = QJsonObject{{"clearance", QJsonObject{{"relative", 0.15}}}};
+    const QString path = writeFile(dir, "project.json", QJsonDocument(project).toJson());
+    // The example's clearances are 0,4–0,5 mm.
+    QJsonObject wider = project;
+    wider["tolerances"] = QJsonObject{{"clearance", QJsonObject{{"mm", 0.6}}}};
+    const QString wide = writeFile(dir, "wide.json", QJsonDocument(wider).toJson());
+    const QString kept = writeFile(dir, "kept.csv", "keep me\n");
+    QVERIFY(QFile::link(kept, dir.filePath("link.csv")));
+    for (QString& a : args)
+        a.replace("{project}", path)
+            .replace("{kept}", kept)
+            .replace("{link}", dir.filePath("link.csv"))
+            .replace("{new}", dir.filePath("new.json"))
+            .replace("{dir}", dir.path())
+            .replace("{wide}", wide);
+    QByteArray err;
+    QCOMPARE(batchExit(args, &err), 2);
+    QVERIFY2(QString::fromUtf8(err).contains(said), err.constData());
+    QCOMPARE(err.count('\n'), 1);
+    QCOMPARE(fileBytes(kept), QByteArray("keep me\n"));
+    QVERIFY(!QFile::exists(dir.filePath("new.json")));
 }
 
 void ProjectTest::toleranceByKeyboard() {
