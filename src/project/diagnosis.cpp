@@ -90,9 +90,9 @@ struct Unit {
     }
 };
 
-// χ² of the measurements at a fit's optimum (its cost less the prior's part), and its p-value for
-// the degrees of freedom the measurements leave.
-double pValueOf(const FitOutcome& o, const FitProblem& problem, std::size_t measurements) {
+// χ² of the measurements at a fit's optimum (its cost less the prior's part, less `unseen`), and its
+// p-value for the degrees of freedom the measurements leave.
+double pValueOf(const FitOutcome& o, const FitProblem& problem, std::size_t measurements, double unseen = 0) {
     double prior = 0, dof = double(measurements);
     const bool covariance = o.covariance.size() == o.theta.size();
     const double variance = problem.priorSigma * problem.priorSigma;
@@ -101,18 +101,39 @@ double pValueOf(const FitOutcome& o, const FitProblem& problem, std::size_t meas
         prior += r * r;
         dof -= covariance ? 1 - o.covariance[i][i] / variance : 1;
     }
-    return chiSquareSurvival(std::max(0.0, 2 * o.cost - prior), dof);
+    return chiSquareSurvival(std::max(0.0, 2 * o.cost - prior - unseen), dof);
 }
 
-// A flow that stops at zero (a spill in the draw regime) has no slope there: a fit may settle
-// where a measurement disagrees with it only because it cannot see the way out. Where the χ² test
-// fails, the fit starts again from the prior ± 2σ of each factor in turn and keeps the most
-// probable optimum, stopping as soon as one passes the test; where none does, the best of them is
-// the answer, and the measurement that stays off is named.
+// The part of χ² at θ that the measurements off by more than 2σ with no slope against any factor
+// give: a flow that stops at zero (a spill while its header draws on its source) is flat there.
+double blindChi2(const FitProblem& problem, const std::vector<double>& theta) {
+    const std::size_t k = theta.size();
+    double chi2 = 0;
+    for (const FitBlock& block : problem.blocks) {
+        std::vector<double> r(std::size_t(block.residuals)), jacobian(r.size() * k);
+        if (!block.evaluate(theta, r.data(), jacobian.data())) continue;
+        for (std::size_t j = 0; j < r.size(); ++j) {
+            bool flat = true;
+            for (std::size_t i = 0; i < k; ++i)
+                flat = flat && std::fabs(jacobian[j * k + i]) * problem.priorSigma < 1e-3;
+            if (flat && std::fabs(r[j]) > 2) chi2 += r[j] * r[j];
+        }
+    }
+    return chi2;
+}
+
+// A fit may settle where a measurement with no slope stays off only because nothing shows it the
+// way out. Where the χ² test fails and would pass without such measurements, the fit starts again
+// from the prior ± 2σ of each factor in turn and keeps the most probable optimum, stopping as soon
+// as one passes the test. Where the test fails on measurements the fit does see, the model and the
+// plant disagree whatever the start: that is the answer, and the warning names the measurement.
 FitOutcome fitWithRestarts(FitProblem problem, std::size_t measurements) {
     FitOutcome best = fitMaximumPosterior(problem);
-    const auto passes = [&](const FitOutcome& o) { return o.converged && pValueOf(o, problem, measurements) >= kPLimit; };
-    if (best.stopped || !best.converged || passes(best)) return best;
+    const auto passes = [&](const FitOutcome& o, double unseen = 0) {
+        return o.converged && pValueOf(o, problem, measurements, unseen) >= kPLimit;
+    };
+    if (best.stopped || !best.converged || passes(best) || !passes(best, blindChi2(problem, best.theta)))
+        return best;
     const std::size_t k = problem.start.size();
     std::vector<std::vector<double>> starts;
     for (std::size_t i = 0; i < k; ++i)
@@ -129,7 +150,7 @@ FitOutcome fitWithRestarts(FitProblem problem, std::size_t measurements) {
             best.converged = false;
             return best;
         }
-        if (o.converged && (!best.converged || o.cost < best.cost)) best = std::move(o);
+        if (o.converged && o.cost < best.cost) best = std::move(o);
         if (passes(best)) break;
     }
     return best;
