@@ -175,6 +175,7 @@ private slots:
     void solvedStudyOfTheAirSide();
     void batchTolerance();
     void batchFit();
+    void samplesOnFullDisk();
     void batchOptionsThatWouldLoseOrDoNothing_data();
     void batchOptionsThatWouldLoseOrDoNothing();
     void diagnosisInTheWindow();
@@ -2648,6 +2649,38 @@ void ProjectTest::batchTolerance() {
     refused({"--tolerance", QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json")},
             "в проекте нет допусков");
     refused({"--tolerance", "--samples", "0", path}, "--samples: целое число от 1 до 1000000");
+}
+
+void ProjectTest::samplesOnFullDisk() {
+    // The samples' file on a file system with 16 KiB of room: the run stops at the first chunk
+    // that does not fit, not after all 100 000 samples; the summary of what was sampled still goes
+    // to standard output, and nothing is left on the disk.
+    if (::geteuid() != 0) QSKIP("mounting a small tmpfs needs root");
+    QTemporaryDir dir, full;
+    const QByteArray mountPoint = QFile::encodeName(full.path());
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=16k") != 0)
+        QSKIP("this machine does not allow mounting a tmpfs");
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount(path.constData()); }
+    } unmount{mountPoint};
+    QFile file(QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject project = QJsonDocument::fromJson(file.readAll()).object();
+    project["tolerances"] = QJsonObject{{"clearance", QJsonObject{{"relative", 0.15}}}};
+    const QString path = writeFile(dir, "tol.json", QJsonDocument(project).toJson());
+    QProcess batch;
+    batch.start(QStringLiteral(SEALCALC_BATCH),
+                {"--tolerance", "--samples", "100000", "--samples-out", full.filePath("samples.csv"), path});
+    QVERIFY(batch.waitForFinished(300000));
+    QCOMPARE(batch.exitCode(), 2);
+    const QString err = QString::fromUtf8(batch.readAllStandardError());
+    QVERIFY2(err.contains("на диске нет места") && err.contains("расчёт остановлен после"), qPrintable(err));
+    const QJsonObject t =
+        QJsonDocument::fromJson(batch.readAllStandardOutput()).object().value("tolerance").toObject();
+    const int done = t.value("solved").toInt() + t.value("failed").toInt();
+    QVERIFY2(done > 0 && done <= 256, qPrintable(QString::number(done)));
+    QVERIFY(QDir(full.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void ProjectTest::batchOptionsThatWouldLoseOrDoNothing_data() {
