@@ -28,29 +28,32 @@ QString shown(double v, int digits = 4) {
     return formatGeneral(v, digits, decimalSeparator());
 }
 
-Project unitProject(const Project& project, const std::optional<QString>& caseName) {
-    const LoadCase* c = caseName ? caseNamed(project, *caseName) : nullptr;
-    // A unit carries the turbine alone: copied for every solve, it must not carry every case and
-    // measurement with it.
-    Project turbine = project;
-    turbine.cases.clear();
-    turbine.measurements.clear();
-    return c ? projectForCase(turbine, *c) : turbine;
-}
-
-// What may be measured in each unit, looked up once per unit.
-class MeasurableNames {
+// The project or one of its cases as a unit carries it: the turbine alone, since it is copied for
+// every solve and must not carry every case and measurement with it. The turbine is copied once.
+class UnitProjects {
 public:
-    explicit MeasurableNames(const Project& project) : m_project(project) {}
-    const QStringList& of(const std::optional<QString>& caseName) {
+    explicit UnitProjects(const Project& project) : m_turbine(project) {
+        m_turbine.cases.clear();
+        m_turbine.measurements.clear();
+        for (const LoadCase& c : project.cases)
+            m_cases.insert(c.name, &c);
+    }
+    bool hasCase(const QString& name) const { return m_cases.contains(name); }
+    Project of(const std::optional<QString>& caseName) const {
+        const LoadCase* c = caseName ? m_cases.value(*caseName) : nullptr;
+        return c ? projectForCase(m_turbine, *c) : m_turbine;
+    }
+    // What may be measured there, looked up once per unit.
+    const QStringList& names(const std::optional<QString>& caseName) {
         const QString key = caseName.value_or(QString());
         auto it = m_names.find(key);
-        if (it == m_names.end()) it = m_names.insert(key, measurableNames(unitProject(m_project, caseName)));
+        if (it == m_names.end()) it = m_names.insert(key, measurableNames(of(caseName)));
         return *it;
     }
 
 private:
-    const Project& m_project;
+    Project m_turbine;
+    QHash<QString, const LoadCase*> m_cases;
     QHash<QString, QStringList> m_names;
 };
 
@@ -248,14 +251,11 @@ std::optional<QString> diagnosisFault(const Project& project) {
             return QStringLiteral("неизвестное уплотнение %1 (нужно wear.ГРУППА.front или .back)").arg(name);
     if (QStringList names = fit.parameters; names.removeDuplicates() != 0)
         return QStringLiteral("уплотнение выбрано дважды");
-    QSet<QString> cases;
-    for (const LoadCase& c : project.cases)
-        cases.insert(c.name);
-    MeasurableNames names(project);
+    UnitProjects units(project);
     for (const Measurement& m : project.measurements) {
-        if (m.caseName && !cases.contains(*m.caseName))
+        if (m.caseName && !units.hasCase(*m.caseName))
             return QStringLiteral("измерение %1: нет такого режима").arg(where(m.caseName, m.quantity));
-        if (!names.of(m.caseName).contains(m.quantity))
+        if (!units.names(m.caseName).contains(m.quantity))
             return QStringLiteral("измерение %1: нет такой величины").arg(where(m.caseName, m.quantity));
         if (!std::isfinite(m.value))
             return QStringLiteral("измерение %1: значение должно быть числом")
@@ -289,19 +289,19 @@ DiagnosisResult runDiagnosis(const Project& project, const std::function<bool(in
 
     std::vector<std::unique_ptr<Unit>> units;
     QHash<QString, Unit*> unitOf; // by case name, empty for the project
-    MeasurableNames names(project);
+    UnitProjects projects(project);
     for (int i = 0; i < int(project.measurements.size()); ++i) {
         const Measurement& m = project.measurements[i];
         Unit*& unit = unitOf[m.caseName.value_or(QString())];
         if (!unit) {
             auto u = std::make_unique<Unit>();
             u->caseName = m.caseName;
-            u->base = unitProject(project, m.caseName);
+            u->base = projects.of(m.caseName);
             unit = u.get();
             units.push_back(std::move(u));
         }
         unit->measurements.push_back(i);
-        unit->quantities.push_back(int(names.of(m.caseName).indexOf(m.quantity)));
+        unit->quantities.push_back(int(projects.names(m.caseName).indexOf(m.quantity)));
     }
 
     FitProblem problem;
