@@ -47,17 +47,8 @@ const char* const kDescription =
     "cannot be written, with one line on standard error. --output writes only a regular file (or\n"
     "through a link to one), never the project itself.";
 
-// Whether two names lead to one file, whatever links or paths name it.
-bool sameFile(const QString& a, const QString& b) {
-    struct stat first {
-    }, second{};
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
-// What a path will name once written: the file it leads to where it exists, otherwise the
-// folder's real path and the name.
+// What a path will name once written, whatever links or paths name it: the file it leads to where
+// it exists, otherwise the folder's real path and the name.
 QString targetIdentity(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0)
@@ -230,7 +221,7 @@ int main(int argc, char* argv[]) {
         const auto refuse = [&](const QString& why) {
             return fail(QStringLiteral("не удалось записать файл «%1»: %2").arg(out, why));
         };
-        if (sameFile(files.first(), out)) return refuse(QStringLiteral("это сам файл проекта; выберите другое имя"));
+        if (targetIdentity(files.first()) == targetIdentity(out)) return refuse(QStringLiteral("это сам файл проекта; выберите другое имя"));
         if (const auto why = notAWritableTarget(out)) return refuse(*why);
         const QFileInfo folder(QFileInfo(out).absolutePath());
         if (!folder.isDir()) return refuse(QStringLiteral("нет папки «%1»").arg(folder.filePath()));
@@ -286,7 +277,6 @@ int main(int argc, char* argv[]) {
             if (!s || *s > 9007199254740992ull) return fail(QStringLiteral("--seed: целое число от 0 до 2^53"));
             t.seed = double(*s);
         }
-        if (const auto fault = toleranceFault(t, *read.project)) return fail(QStringLiteral("--tolerance: ") + *fault);
         std::optional<AtomicFileWriter> rows;
         if (parser.isSet(samplesOut)) rows.emplace(parser.value(samplesOut));
         // A samples file that fails (a full disk) stops the run at once, not after it.

@@ -28,34 +28,6 @@ QString shown(double v, int digits = 4) {
     return formatGeneral(v, digits, decimalSeparator());
 }
 
-// The project or one of its cases as a unit carries it: the turbine alone, since it is copied for
-// every solve and must not carry every case and measurement with it. The turbine is copied once.
-class UnitProjects {
-public:
-    explicit UnitProjects(const Project& project) : m_turbine(project) {
-        m_turbine.cases.clear();
-        m_turbine.measurements.clear();
-        for (const LoadCase& c : project.cases)
-            m_cases.insert(c.name, &c);
-    }
-    bool hasCase(const QString& name) const { return m_cases.contains(name); }
-    Project of(const std::optional<QString>& caseName) const {
-        const LoadCase* c = caseName ? m_cases.value(*caseName) : nullptr;
-        return c ? projectForCase(m_turbine, *c) : m_turbine;
-    }
-    // What may be measured there, looked up once per unit.
-    const QStringList& names(const std::optional<QString>& caseName) {
-        const QString key = caseName.value_or(QString());
-        auto it = m_names.find(key);
-        if (it == m_names.end()) it = m_names.insert(key, measurableNames(of(caseName)));
-        return *it;
-    }
-
-private:
-    Project m_turbine;
-    QHash<QString, const LoadCase*> m_cases;
-    QHash<QString, QStringList> m_names;
-};
 
 // The project with each parameter's seal worn by its factor.
 Project worn(const Project& project, const std::vector<std::pair<Group, Seal>>& seals,
@@ -177,6 +149,25 @@ QStringList measurableNames(const Project& project) {
     for (const auto& [name, value] : measurableQuantities(project, GlandSolution{}))
         names << name;
     return names;
+}
+
+UnitProjects::UnitProjects(const Project& project) : m_turbine(project) {
+    m_turbine.cases.clear();
+    m_turbine.measurements.clear();
+    for (const LoadCase& c : project.cases)
+        m_cases.insert(c.name, &c);
+}
+
+Project UnitProjects::of(const std::optional<QString>& caseName) const {
+    const LoadCase* c = caseName ? m_cases.value(*caseName) : nullptr;
+    return c ? projectForCase(m_turbine, *c) : m_turbine;
+}
+
+const QStringList& UnitProjects::names(const std::optional<QString>& caseName) {
+    const QString key = caseName.value_or(QString());
+    auto it = m_names.find(key);
+    if (it == m_names.end()) it = m_names.insert(key, measurableNames(of(caseName)));
+    return *it;
 }
 
 QString wearParameterName(Group group, Seal seal) {

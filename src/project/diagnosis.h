@@ -5,6 +5,7 @@
 #include "calc/gland.h"
 #include "model/project.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <functional>
@@ -17,6 +18,22 @@
 std::vector<std::pair<QString, double>> measurableQuantities(const Project& project,
                                                              const GlandSolution& solution);
 QStringList measurableNames(const Project& project);
+
+// The project or one of its cases as a measurement's unit: the turbine alone (copied once, without
+// its cases and measurements, so that a unit costs the same however many cases there are), the
+// case's changes made to it; and what may be measured there, looked up once per unit.
+class UnitProjects {
+public:
+    explicit UnitProjects(const Project& project);
+    bool hasCase(const QString& name) const { return m_cases.contains(name); }
+    Project of(const std::optional<QString>& caseName) const;
+    const QStringList& names(const std::optional<QString>& caseName);
+
+private:
+    Project m_turbine;
+    QHash<QString, const LoadCase*> m_cases;
+    QHash<QString, QStringList> m_names;
+};
 
 // The seals a fit may wear, by name: every seal of a present group that has sections.
 QStringList wearParameters(const Project& project);

@@ -428,11 +428,8 @@ Tolerances readTolerances(const QJsonValue& value, const Project& p) {
         return width;
     };
     t.clearance = relative("clearance", true);
-    const auto smallest = smallestClearance(p);
-    if (t.clearance && t.clearance->mm && smallest && !(t.clearance->value < *smallest))
-        failAt(at + QStringList{"clearance", "mm"},
-               QStringLiteral("допуски, \"clearance\": полуширина %1 мм не меньше наименьшего зазора проекта (%2 мм)")
-                   .arg(formatReading(t.clearance->value), formatReading(*smallest)));
+    if (const auto fault = clearanceBandFault(t.clearance, p))
+        failAt(at + QStringList{"clearance", "mm"}, QStringLiteral("допуски, \"clearance\": %1").arg(*fault));
     if (const auto w = relative("muY", false)) t.muY = w->value;
     if (const auto w = relative("kY", false)) t.kY = w->value;
     const QJsonValue wear = o.value("wear");
@@ -750,9 +747,7 @@ void readMeasurements(const QJsonValue& value, Project& p) {
     if (!value.isArray()) failAt(at, QStringLiteral("\"measurements\" должно быть массивом измерений"));
     const QJsonArray list = value.toArray();
     QHash<QString, int> measured; // case and quantity → the measurement
-    QHash<QString, QStringList> names; // case (empty: the project) → what may be measured there
-    Project turbine = p; // without its cases: a case then costs no more to look at than one
-    turbine.cases.clear();
+    UnitProjects units(p);
     for (int i = 0; i < list.size(); ++i) {
         const QStringList here = at + QStringList{QString::number(i)};
         const QString what = QStringLiteral("измерение %1").arg(i + 1);
@@ -761,10 +756,8 @@ void readMeasurements(const QJsonValue& value, Project& p) {
         refuseUnknownKeys(o, here, {"case", "quantity", "value", "sigma"}, what);
         Measurement m;
         const QJsonValue c = o.value("case");
-        const LoadCase* lc = nullptr;
         if (!c.isUndefined() && !c.isNull()) {
-            lc = c.isString() ? caseNamed(p, c.toString()) : nullptr;
-            if (!lc)
+            if (!c.isString() || !units.hasCase(c.toString()))
                 failAt(
                     here + QStringList{"case"},
                     QStringLiteral("%1: неизвестный режим %2").arg(what, quoted(c.toVariant().toString())));
@@ -773,9 +766,7 @@ void readMeasurements(const QJsonValue& value, Project& p) {
         const QJsonValue q = o.value("quantity");
         if (!q.isString())
             failAt(here + QStringList{"quantity"}, QStringLiteral("%1: нет величины \"quantity\"").arg(what));
-        const QString unit = lc ? lc->name : QString();
-        if (!names.contains(unit)) names.insert(unit, measurableNames(lc ? projectForCase(turbine, *lc) : turbine));
-        if (!names.value(unit).contains(q.toString()))
+        if (!units.names(m.caseName).contains(q.toString()))
             failAt(here + QStringList{"quantity"},
                    QStringLiteral("%1: неизвестная величина %2 (нужна величина расчёта, например "
                                   "header.ID.spill или chamber.CVD.3.p)")

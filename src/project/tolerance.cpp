@@ -106,14 +106,18 @@ std::optional<double> smallestClearance(const Project& project) {
     return smallest;
 }
 
-std::optional<QString> toleranceFault(const Tolerances& t, const Project& project) {
-    if (const auto fault = toleranceFault(t)) return fault;
+std::optional<QString> clearanceBandFault(const std::optional<ToleranceWidth>& clearance, const Project& project) {
     // A band as wide as a clearance would sample sections with no gap at all.
     const auto smallest = smallestClearance(project);
-    if (t.clearance && t.clearance->mm && smallest && !(t.clearance->value < *smallest))
-        return QStringLiteral("полуширина зазора %1 мм не меньше наименьшего зазора проекта (%2 мм)")
-            .arg(formatReading(t.clearance->value), formatReading(*smallest));
+    if (clearance && clearance->mm && smallest && !(clearance->value < *smallest))
+        return QStringLiteral("полуширина %1 мм не меньше наименьшего зазора проекта (%2 мм)")
+            .arg(formatReading(clearance->value), formatReading(*smallest));
     return std::nullopt;
+}
+
+std::optional<QString> toleranceFault(const Tolerances& t, const Project& project) {
+    if (const auto fault = toleranceFault(t)) return fault;
+    return clearanceBandFault(t.clearance, project);
 }
 
 namespace {

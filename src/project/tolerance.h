@@ -21,6 +21,8 @@ std::optional<QString> toleranceFault(const Tolerances& tolerances);
 // The same, and a half-width in mm at or above the smallest clearance of a section with fins.
 std::optional<QString> toleranceFault(const Tolerances& tolerances, const Project& project);
 std::optional<double> smallestClearance(const Project& project);
+// That band alone: "полуширина … мм не меньше наименьшего зазора проекта (… мм)", or nothing.
+std::optional<QString> clearanceBandFault(const std::optional<ToleranceWidth>& clearance, const Project& project);
 
 // The geometry of one sample: each seal's wear factor (present groups in the order CND, CSD, CVD,
 // front then back) and each section's δ, µy and ky, the wear already applied to δ. A function of
