@@ -44,6 +44,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -180,6 +181,8 @@ private slots:
     void batchOptionsThatWouldLoseOrDoNothing();
     void diagnosisInTheWindow();
     void toleranceByKeyboard();
+    void cancelALongRun_data();
+    void cancelALongRun();
     void typicalLayout_data();
     void typicalLayout();
     void typicalLayoutInThePanel();
@@ -2747,6 +2750,93 @@ void ProjectTest::batchOptionsThatWouldLoseOrDoNothing() {
     QCOMPARE(err.count('\n'), 1);
     QCOMPARE(fileBytes(kept), QByteArray("keep me\n"));
     QVERIFY(!QFile::exists(dir.filePath("new.json")));
+}
+
+void ProjectTest::cancelALongRun_data() {
+    QTest::addColumn<bool>("fit"); // the diagnosis's fit, or a tolerance run
+    QTest::newRow("a tolerance run of a million samples") << false;
+    QTest::newRow("a fit over thirty copies of each load case") << true;
+}
+
+void ProjectTest::cancelALongRun() {
+    // A run far longer than the test: its progress shows, "Отмена" is clicked as the engineer
+    // would, and the run stops with the window alive, saying it stopped, and nothing applied.
+    QFETCH(bool, fit);
+    QTemporaryDir dir;
+    QString file = QStringLiteral(SEALCALC_EXAMPLES_DIR "/load-cases.json");
+    if (fit) {
+        QFile f(QStringLiteral(SEALCALC_EXAMPLES_DIR "/diagnosis.json"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+        QJsonArray cases, measurements;
+        for (int copy = 1; copy <= 30; ++copy) {
+            for (const QJsonValue c : o["cases"].toArray()) {
+                QJsonObject k = c.toObject();
+                k["name"] = QStringLiteral("%1 · %2").arg(k["name"].toString()).arg(copy);
+                cases.append(k);
+            }
+            for (const QJsonValue m : o["measurements"].toArray()) {
+                QJsonObject k = m.toObject();
+                if (k.contains("case")) k["case"] = QStringLiteral("%1 · %2").arg(k["case"].toString()).arg(copy);
+                measurements.append(k);
+            }
+        }
+        o["cases"] = cases;
+        o["measurements"] = measurements;
+        file = dir.filePath("long.json");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(o).toJson());
+    }
+    auto app = startProgram();
+    MessageCollector messages;
+    app->form1->show();
+    QVERIFY(app->form1->openProject(file));
+    Form2* scheme = app->form2.get();
+    const Project before = scheme->document()->project();
+    int clicks = 0;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible())
+                if (auto* cancel = progress->findChild<QPushButton*>(); cancel && cancel->text() == "Отмена") {
+                    poll.stop();
+                    ++clicks;
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                    return;
+                }
+    });
+    poll.start();
+    if (fit) {
+        findNamed<QAction>(scheme, "actDiagnosis")->trigger();
+        auto* dialog = scheme->findChild<DiagnosisDialog*>("DiagnosisDialog");
+        QVERIFY(dialog && dialog->isVisible());
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btFit"), Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+        QVERIFY(dialog->result() && dialog->result()->stopped && !dialog->result()->converged);
+        QVERIFY(dialog->findChild<QLabel*>("lblDiagnosisSummary")->text().contains("Подбор остановлен."));
+        QVERIFY(!dialog->findChild<QPushButton*>("btApplyFit")->isEnabled());
+        QVERIFY(dialog->isVisible());
+    } else {
+        findNamed<QAction>(scheme, "actTolerance")->trigger();
+        auto* dialog = scheme->findChild<ToleranceDialog*>("ToleranceDialog");
+        QVERIFY(dialog && dialog->isVisible());
+        auto* samples = dialog->findChild<QLineEdit*>("edTolSamples");
+        samples->selectAll();
+        QTest::keyClicks(samples, "1000000");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btRunTolerance"), Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+        QVERIFY(dialog->result() && dialog->result()->stopped);
+        QVERIFY(dialog->result()->solved + dialog->result()->failed < 1000000);
+        QVERIFY(dialog->findChild<QLabel*>("lblToleranceSummary")->text().contains("(остановлено)"));
+        QVERIFY(dialog->isVisible());
+    }
+    // The seals are as they were: a stopped run changes no geometry.
+    for (Group g : kGroups)
+        if (before.group(g).present)
+            for (std::size_t n = 0; n < before.group(g).sections.size(); ++n)
+                QCOMPARE(scheme->document()->project().group(g).sections[n].Clearance, before.group(g).sections[n].Clearance);
 }
 
 void ProjectTest::toleranceByKeyboard() {

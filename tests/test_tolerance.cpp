@@ -3,6 +3,7 @@
 // samples' file solved again from its own numbers.
 #include "calc/number_text.h"
 #include "network/gland_solve.h"
+#include "project/column_file.h"
 #include "project/project_file.h"
 #include "project/tolerance.h"
 
@@ -48,6 +49,8 @@ private slots:
     void derivativesAgainstSeparateSolves();
     void sharesNameTheSealThatMatters();
     void samplesFileInOrderAcrossChunks();
+    void columnsOnDiskAndInMemory_data();
+    void columnsOnDiskAndInMemory();
     void casesWithOtherQuantities_data();
     void casesWithOtherQuantities();
     void aBandAsWideAsAClearance();
@@ -316,6 +319,74 @@ void ToleranceTest::samplesFileInOrderAcrossChunks() {
     QCOMPARE(lines.size(), 1 + 1100);
     for (int i = 0; i < 1100; ++i)
         QVERIFY2(lines[1 + i].startsWith(QString::number(i) + ";;"), qPrintable(lines[1 + i].left(20)));
+    // The bands are the samples' own: each quantity's percentiles worked out again from its column
+    // of the file (the run keeps its values on disk between the samples and the bands).
+    QCOMPARE(r.failed, 0);
+    const QStringList heading = lines[0].mid(1).split(';');
+    int checked = 0;
+    for (const QuantityBand& band : r.outputs) {
+        const qsizetype c = heading.indexOf(band.quantity);
+        QVERIFY2(c > 0, qPrintable(band.quantity));
+        std::vector<double> column;
+        for (int i = 0; i < 1100; ++i) {
+            const QString cell = lines[1 + i].split(';')[c];
+            if (!cell.isEmpty()) column.push_back(QString(cell).replace(',', '.').toDouble());
+        }
+        if (column.empty()) continue;
+        std::sort(column.begin(), column.end());
+        // Type 7 by hand: h = 1099·p.
+        const auto at = [&](double p) {
+            const double h = double(column.size() - 1) * p;
+            const auto lo = std::size_t(h);
+            return lo + 1 < column.size() ? column[lo] + (h - double(lo)) * (column[lo + 1] - column[lo]) : column[lo];
+        };
+        QCOMPARE(band.count, int(column.size()));
+        for (const auto& [p, got] : {std::pair{0.05, band.p5}, std::pair{0.5, band.p50}, std::pair{0.95, band.p95}})
+            QVERIFY2(std::fabs(got - at(p)) <= 1e-12 * std::max(1.0, std::fabs(at(p))),
+                     qPrintable(QStringLiteral("%1 P%2: %3 against %4").arg(band.quantity).arg(p * 100).arg(got).arg(at(p))));
+        ++checked;
+    }
+    QVERIFY(checked > 5);
+    // Where no temporary file can be made the values stay in memory, with the same bands.
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", "/nonexistent/sealcalc");
+    const ToleranceResult inMemory = runTolerance(p, *p.tolerances);
+    if (tmp.isNull()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmp);
+    QCOMPARE(toleranceJson(inMemory), toleranceJson(r));
+}
+
+void ToleranceTest::columnsOnDiskAndInMemory_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("tempUsable");
+    // Blocks of 3 rows: none full, exactly one, two and a part.
+    for (const int rows : {0, 2, 3, 8}) {
+        QTest::addRow("%d rows, a temporary file", rows) << rows << true;
+        QTest::addRow("%d rows, no temporary file", rows) << rows << false;
+    }
+}
+
+void ToleranceTest::columnsOnDiskAndInMemory() {
+    QFETCH(int, rows);
+    QFETCH(bool, tempUsable);
+    const QByteArray tmp = qgetenv("TMPDIR");
+    if (!tempUsable) qputenv("TMPDIR", "/nonexistent/sealcalc");
+    ColumnFile store(2, 3);
+    for (int i = 0; i < rows; ++i) {
+        const double row[] = {double(i), -0.5 * i};
+        store.append(row);
+    }
+    if (tmp.isNull()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmp);
+    QCOMPARE(store.onDisk(), tempUsable && rows >= 3);
+    std::vector<double> first, second;
+    for (int i = 0; i < rows; ++i) {
+        first.push_back(i);
+        second.push_back(-0.5 * i);
+    }
+    QCOMPARE(store.column(0), first);
+    QCOMPARE(store.column(1), second);
+    QCOMPARE(store.column(0), first); // read again
 }
 
 namespace {

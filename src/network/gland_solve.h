@@ -26,8 +26,8 @@ struct WearSensitivities {
 std::optional<WearSensitivities>
 wearSensitivities(const Project& project, const GlandSolution& solution,
                   const std::function<std::vector<double>(const Project&, const GlandSolution&)>& quantities);
-// Each input's share of the variance of y over the first `count` samples that have a value (inputs[i]
-// the inputs of sample i): the squared standardised coefficients of the least-squares fit of y on
+// Each input's share of the variance of y over the first `count` samples that have a value (inputs[j]
+// input j of every sample): the squared standardised coefficients of the least-squares fit of y on
 // the inputs (an input that does not vary gets 0), scaled down to sum to 1 where they sum to more;
 // NaN everywhere where y does not vary or there are too few samples.
 std::vector<double> varianceShares(const std::vector<std::vector<double>>& inputs,

@@ -109,8 +109,8 @@ std::vector<double> varianceShares(const std::vector<std::vector<double>>& input
                                    const std::vector<double>& y, int count) {
     std::vector<int> rows;
     for (int i = 0; i < count; ++i)
-        if (std::isfinite(y[i]) && !inputs[i].empty()) rows.push_back(i);
-    const std::size_t k = rows.empty() ? 0 : inputs[rows.front()].size();
+        if (std::isfinite(y[i])) rows.push_back(i);
+    const std::size_t k = inputs.size();
     std::vector<double> shares(k, std::numeric_limits<double>::quiet_NaN());
     if (rows.size() < k + 2) return shares;
     const auto m = Eigen::Index(rows.size());
@@ -119,7 +119,7 @@ std::vector<double> varianceShares(const std::vector<std::vector<double>>& input
     for (Eigen::Index r = 0; r < m; ++r) {
         Y[r] = y[rows[r]];
         for (std::size_t j = 0; j < k; ++j)
-            X(r, Eigen::Index(j)) = inputs[rows[r]][j];
+            X(r, Eigen::Index(j)) = inputs[j][rows[r]];
     }
     const Eigen::RowVectorXd meanX = X.colwise().mean();
     X.rowwise() -= meanX;

@@ -3,6 +3,7 @@
 #include "calc/number_text.h"
 #include "network/gland_solve.h"
 #include "project/cases.h"
+#include "project/column_file.h"
 #include "project/gland_output.h"
 #include "project/results.h"
 #include "project/runs.h"
@@ -326,18 +327,33 @@ ToleranceResult runTolerance(const Project& project, const Tolerances& tolerance
             columns[u].push_back(int(k));
         }
     const int n = tolerances.samples;
-    // values[unit][quantity][sample]; NaN for a sample left out.
-    std::vector<std::vector<std::vector<double>>> values(units.size());
+    // The nominal crossings: a sample's k-th crossing stands beside the project's k-th.
+    std::vector<SelfSealing> nominalPoints;
+    if (!project.cases.empty()) {
+        std::vector<CaseResult> cases;
+        for (std::size_t u = 1; u < units.size(); ++u)
+            cases.push_back({*units[u].caseName, units[u].loadCase->load, nominal[u]});
+        nominalPoints = selfSealingPoints(project, cases);
+    }
+    // A sample's row: its wear factors, each unit's quantities and its crossings, NaN where a
+    // sample is left out or has none; kept on disk, a column read back at a time.
+    const std::size_t wearCount = sampleGeometry(project, tolerances, 0).wear.size();
+    std::vector<std::size_t> firstOf(units.size() + 1, wearCount);
     for (std::size_t u = 0; u < units.size(); ++u)
-        values[u].assign(nominalValues[u].size(), std::vector<double>(n, kNaN));
-    std::vector<std::vector<std::optional<double>>> selfSealing(n);
-    std::vector<std::vector<double>> wears(n);
-    std::vector<char> ok(n, 0);
+        firstOf[u + 1] = firstOf[u] + nominalValues[u].size();
+    const std::size_t width = firstOf.back() + nominalPoints.size();
+    // Blocks of about 256 KB: few reads of a column back, and little held while sampling.
+    ColumnFile store(int(width), int(std::clamp<std::size_t>((256u << 10) / (8 * std::max<std::size_t>(width, 1)), 16, 4096)));
+    std::vector<std::vector<double>> chunkRows(std::min(n, kChunk), std::vector<double>(width, kNaN));
+    std::vector<char> chunkOk(chunkRows.size(), 0);
     std::vector<QByteArray> rows(samplesOut ? std::min(n, kChunk) : 0); // the chunk's, by sample
     if (samplesOut) samplesOut(QByteArray("\xEF\xBB\xBF") + csvLine(samplesHeader(project, names)).toUtf8());
     const auto sample = [&](int i) {
         const SampledGeometry geometry = sampleGeometry(project, tolerances, std::uint64_t(i));
-        wears[i] = geometry.wear;
+        std::vector<double>& row = chunkRows[i % kChunk];
+        std::fill(row.begin(), row.end(), kNaN);
+        std::copy_n(geometry.wear.begin(), std::min(wearCount, geometry.wear.size()), row.begin());
+        chunkOk[i % kChunk] = 0;
         const Project sampled = withGeometry(project, geometry);
         std::vector<std::vector<std::pair<QString, double>>> got;
         std::vector<CaseResult> cases;
@@ -359,13 +375,15 @@ ToleranceResult runTolerance(const Project& project, const Tolerances& tolerance
             rows[i % kChunk] = text.toUtf8();
         }
         if (!all) return; // counted and left out
-        ok[i] = 1;
+        chunkOk[i % kChunk] = 1;
         for (std::size_t u = 0; u < units.size(); ++u)
-            for (std::size_t q = 0; q < values[u].size() && q < got[u].size(); ++q)
-                values[u][q][i] = got[u][q].second;
-        if (!cases.empty())
-            for (const SelfSealing& point : selfSealingPoints(sampled, cases))
-                selfSealing[i].push_back(point.load);
+            for (std::size_t q = 0; q < nominalValues[u].size() && q < got[u].size(); ++q)
+                row[firstOf[u] + q] = got[u][q].second;
+        if (!cases.empty()) {
+            const std::vector<SelfSealing> points = selfSealingPoints(sampled, cases);
+            for (std::size_t k = 0; k < points.size() && k < nominalPoints.size(); ++k)
+                if (points[k].load) row[firstOf.back() + k] = *points[k].load;
+        }
     };
     int done = 0;
     while (done < n) {
@@ -378,6 +396,10 @@ ToleranceResult runTolerance(const Project& project, const Tolerances& tolerance
             for (int i = first; i < last; ++i)
                 sample(i);
         });
+        for (int i = done; i < end; ++i) {
+            store.append(chunkRows[i % kChunk]);
+            (chunkOk[i % kChunk] ? result.solved : result.failed) += 1;
+        }
         if (samplesOut) {
             QByteArray chunk;
             for (int i = done; i < end; ++i)
@@ -386,34 +408,26 @@ ToleranceResult runTolerance(const Project& project, const Tolerances& tolerance
         }
         done = end;
     }
-    for (int i = 0; i < done; ++i)
-        (ok[i] ? result.solved : result.failed) += 1;
     for (std::size_t u = 0; u < units.size(); ++u)
-        for (std::size_t q = 0; q < values[u].size(); ++q) {
+        for (std::size_t q = 0; q < nominalValues[u].size(); ++q) {
             QuantityBand band;
             band.caseName = units[u].caseName;
             band.quantity = nominalValues[u][q].first;
             band.nominal = nominalValues[u][q].second;
-            describe(values[u][q], band.mean, band.std, band.p5, band.p50, band.p95, band.count);
+            describe(store.column(int(firstOf[u] + q)), band.mean, band.std, band.p5, band.p50, band.p95, band.count);
             result.outputs.push_back(band);
         }
-    if (!project.cases.empty()) {
-        std::vector<CaseResult> cases;
-        for (std::size_t u = 1; u < units.size(); ++u)
-            cases.push_back({*units[u].caseName, units[u].loadCase->load, nominal[u]});
-        const std::vector<SelfSealing> points = selfSealingPoints(project, cases);
-        for (std::size_t k = 0; k < points.size(); ++k) {
-            SelfSealingBand band;
-            band.header = points[k].header;
-            band.nominal = points[k].load;
-            std::vector<double> loads;
-            for (int i = 0; i < done; ++i)
-                if (ok[i] && k < selfSealing[i].size() && selfSealing[i][k]) loads.push_back(*selfSealing[i][k]);
-            double mean, sd;
-            describe(loads, mean, sd, band.p5, band.p50, band.p95, band.found);
-            result.selfSealing.push_back(band);
-        }
+    for (std::size_t k = 0; k < nominalPoints.size(); ++k) {
+        SelfSealingBand band;
+        band.header = nominalPoints[k].header;
+        band.nominal = nominalPoints[k].load;
+        double mean, sd;
+        describe(store.column(int(firstOf.back() + k)), mean, sd, band.p5, band.p50, band.p95, band.found);
+        result.selfSealing.push_back(band);
     }
+    std::vector<std::vector<double>> wears;
+    for (std::size_t w = 0; w < wearCount; ++w)
+        wears.push_back(store.column(int(w)));
     // The derivatives at the nominal point of each unit, and the samples' variance shares.
     for (std::size_t u = 0; u < units.size(); ++u) {
         const Project p = unitProject(project, units[u]);
@@ -424,8 +438,8 @@ ToleranceResult runTolerance(const Project& project, const Tolerances& tolerance
             return v;
         });
         if (!d) continue;
-        for (std::size_t q = 0; q < values[u].size(); ++q) {
-            const std::vector<double> shares = varianceShares(wears, values[u][q], done);
+        for (std::size_t q = 0; q < nominalValues[u].size(); ++q) {
+            const std::vector<double> shares = varianceShares(wears, store.column(int(firstOf[u] + q)), done);
             for (std::size_t s = 0; s < d->seals.size(); ++s) {
                 const auto [g, seal] = d->seals[s];
                 WearSensitivity w;
