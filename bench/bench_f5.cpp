@@ -6,16 +6,16 @@
 #include "calc/turbine_run.h"
 #include "model/shared_view.h"
 #include "network/gland_solve.h"
-#include "project/batch.h"
-#include "project/cases.h"
-#include "project/diagnosis.h"
-#include "project/project_file.h"
-#include "project/study.h"
-#include "project/tolerance.h"
+#include "batch/batch.h"
+#include "analyses/cases.h"
+#include "analyses/diagnosis.h"
+#include "format/project_file.h"
+#include "analyses/study.h"
+#include "analyses/tolerance.h"
 #include "routines/control_names.h"
 #include "routines/group_run.h"
 #include "routines/memory_scheme.h"
-#include "scheme/form2.h"
+#include "window/form2.h"
 
 #include <QApplication>
 #include <QLineEdit>

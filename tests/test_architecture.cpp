@@ -1,7 +1,8 @@
-// The layers' include rules: steam < model < calc < network < routines < project < windows
-// (geometry < scheme < wizard). A layer includes only its own headers and those of the layers
-// below it; steam uses no Qt at all, model, calc, network and routines only QtCore, project QtCore
-// and QtConcurrent. Eigen's linear algebra and Ceres's least squares belong to the network alone.
+// The layers' include rules: steam < model < calc < network < routines < analyses < format < batch
+// < windows (geometry < scheme < document < dialogs < report < window < wizard). A layer includes
+// only its own headers and those of the layers below it; steam uses no Qt at all, the layers up to
+// the batch tool only QtCore (the analyses QtConcurrent too), the document no widgets. Eigen's
+// linear algebra and Ceres's least squares belong to the network alone.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +10,8 @@
 #include <QtTest>
 
 namespace {
-const QStringList kLayers{"steam", "model", "calc", "network", "routines", "project", "geometry", "scheme", "wizard"};
+const QStringList kLayers{"steam",    "model",  "calc",     "network", "routines", "analyses", "format", "batch",
+                          "geometry", "scheme", "document", "dialogs", "report",   "window",   "wizard"};
 
 struct Include {
     QString file;
@@ -56,7 +58,7 @@ QStringList sharedStateFaults(const QString& file, const QString& text) {
     if (file == kWriterFile) return faults;
     if (code.contains(storage)) faults << file + " names the shared state's storage";
     if (code.contains(cast)) faults << file + " casts a shared-state name to write it";
-    if (code.contains(writer) && file != "scheme/document.cpp" && file != "model/shared_view.h")
+    if (code.contains(writer) && file != "document/document.cpp" && file != "model/shared_view.h")
         faults << file + " writes the shared state (only the document does)";
     return faults;
 }
@@ -99,11 +101,13 @@ static QStringList faultsOf(const QString& layer, const QList<Include>& includes
         if (!inc.header.startsWith('Q')) continue; // the standard library
         if (level <= kLayers.indexOf("steam"))
             faults << where + " (no Qt here)";
-        else if (level == kLayers.indexOf("project") && inc.header.startsWith("QtConcurrent/"))
+        else if (level == kLayers.indexOf("analyses") && inc.header.startsWith("QtConcurrent/"))
             continue; // studies use the thread pool; it needs no window either
-        else if (level <= kLayers.indexOf("project") &&
+        else if (level <= kLayers.indexOf("batch") &&
                  !QFileInfo::exists(QStringLiteral(QTCORE_INCLUDE_DIR "/") + inc.header))
             faults << where + " (not a QtCore header)";
+        else if (layer == "document" && QFileInfo::exists(QStringLiteral(QTWIDGETS_INCLUDE_DIR "/") + inc.header))
+            faults << where + " (a widget in the document)";
     }
     return faults;
 }
@@ -123,14 +127,20 @@ void ArchitectureTest::calcKnowsNoControlsOrGrids() {
          {"routines/control_names.h", "routines/grid_layout.h", "routines/scheme_port.h"})
         QVERIFY2(!faultsOf("calc", {{"seal_run.cpp", 1, QString::fromLatin1(header), true}}).isEmpty(),
                  header);
-    QVERIFY(faultsOf("project", {{"batch.cpp", 1, "routines/grid_layout.h", true}}).isEmpty());
+    QVERIFY(faultsOf("batch", {{"batch.cpp", 1, "routines/grid_layout.h", true}}).isEmpty());
     // The network sits between the calculation and the projects, and keeps Eigen to itself.
     QVERIFY(!faultsOf("calc", {{"gland.cpp", 1, "network/gland_solve.h", true}}).isEmpty());
-    QVERIFY(!faultsOf("network", {{"solve.cpp", 1, "project/cases.h", true}}).isEmpty());
+    QVERIFY(!faultsOf("network", {{"solve.cpp", 1, "analyses/cases.h", true}}).isEmpty());
     QVERIFY(faultsOf("network", {{"solve.cpp", 1, "calc/leakage.h", true}}).isEmpty());
     QVERIFY(!faultsOf("calc", {{"gland.cpp", 1, "Eigen/SparseLU", false}}).isEmpty());
     // The least squares of the diagnosis too: the projects ask the network for a fit.
-    QVERIFY(!faultsOf("project", {{"diagnosis.cpp", 1, "ceres/ceres.h", false}}).isEmpty());
+    QVERIFY(!faultsOf("analyses", {{"diagnosis.cpp", 1, "ceres/ceres.h", false}}).isEmpty());
+    // The analyses are what the file stores, not the other way round; the document is no window.
+    QVERIFY(!faultsOf("analyses", {{"study.h", 1, "format/project_file.h", true}}).isEmpty());
+    QVERIFY(faultsOf("format", {{"project_file.cpp", 1, "analyses/tolerance.h", true}}).isEmpty());
+    QVERIFY(!faultsOf("document", {{"document.cpp", 1, "QWidget", false}}).isEmpty());
+    QVERIFY(faultsOf("document", {{"document.cpp", 1, "QUndoStack", false}}).isEmpty());
+    QVERIFY(!faultsOf("dialogs", {{"cases_dialog.cpp", 1, "window/form2.h", true}}).isEmpty());
     QVERIFY(faultsOf("network", {{"map_fit.cpp", 1, "ceres/ceres.h", false}}).isEmpty());
 }
 
@@ -167,25 +177,25 @@ void ArchitectureTest::sharedStateHasOneWriter() {
         QVERIFY2(!it.next().captured(1).isEmpty(), "a shared-state name declared writable");
     QVERIFY(count >= 10);
     // The rule catches each way round it.
-    QVERIFY(!sharedStateFaults("scheme/form2.cpp", "sharedState.turbine = t;").isEmpty());
+    QVERIFY(!sharedStateFaults("window/form2.cpp", "sharedState.turbine = t;").isEmpty());
     QVERIFY(!sharedStateFaults("geometry/inlet_panel.cpp", "const_cast<TSteamState&>(FrontInlet[0]).P = 1;")
                  .isEmpty());
     QVERIFY(!sharedStateFaults("wizard/form1.cpp", "writeSharedState(project);").isEmpty());
-    QVERIFY(sharedStateFaults("scheme/document.cpp", "writeSharedState(m_project);").isEmpty());
-    QVERIFY(sharedStateFaults("scheme/form2.cpp", "// writeSharedState( is the document's").isEmpty());
+    QVERIFY(sharedStateFaults("document/document.cpp", "writeSharedState(m_project);").isEmpty());
+    QVERIFY(sharedStateFaults("window/form2.cpp", "// writeSharedState( is the document's").isEmpty());
 }
 
 void ArchitectureTest::schemeViewKnowsNoDocument() {
-    // The scheme as drawn (its view) holds no project: the window turns what is done on it into
-    // the document's commands.
-    const QStringList viewFiles{"scheme_view.h", "scheme_view.cpp", "scheme_builder.cpp", "primitives.cpp"};
+    // The scheme as drawn holds no project: the window turns what is done on it into the
+    // document's commands. The layers' order keeps the document out; this keeps the project's
+    // file and analyses out too.
     QStringList faults;
     for (const Include& inc : includesOf("scheme"))
-        if (viewFiles.contains(inc.file) &&
-            (inc.header == "scheme/document.h" || inc.header == "scheme/form2.h" ||
-             inc.header.startsWith("project/")))
-            faults << QStringLiteral("scheme/%1:%2 includes %3").arg(inc.file).arg(inc.line).arg(inc.header);
+        for (const char* room : {"analyses/", "format/", "batch/"})
+            if (inc.quoted && inc.header.startsWith(QLatin1String(room)))
+                faults << QStringLiteral("scheme/%1:%2 includes %3").arg(inc.file).arg(inc.line).arg(inc.header);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    QVERIFY(!faultsOf("scheme", {{"scheme_view.cpp", 1, "document/document.h", true}}).isEmpty());
 }
 
 QTEST_MAIN(ArchitectureTest)

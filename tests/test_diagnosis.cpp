@@ -2,8 +2,8 @@
 // measurements computed by the separate reference (tools/gen_diagnosis.py writes
 // data/diagnosis-reference.json with tools/gland_reference.py), never by the code under test.
 #include "network/map_fit.h"
-#include "project/diagnosis.h"
-#include "project/project_file.h"
+#include "analyses/diagnosis.h"
+#include "format/project_file.h"
 
 #include <QFile>
 #include <QJsonArray>

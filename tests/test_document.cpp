@@ -1,7 +1,7 @@
 // The document without a window: sequences of edits, each an undo step of its own, undone to the
 // start and redone to the end, against projects built here by hand from the example.
-#include "project/project_file.h"
-#include "scheme/document.h"
+#include "format/project_file.h"
+#include "document/document.h"
 
 #include <QtTest>
 #include <functional>

@@ -7,7 +7,7 @@
 #include "network/gland_solve.h"
 #include "calc/number_text.h"
 #include "calc/turbine_run.h"
-#include "project/results.h"
+#include "analyses/results.h"
 #include "steam/wsp.h"
 
 #include <QtTest>

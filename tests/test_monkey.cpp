@@ -3,10 +3,10 @@
 // a leak or undefined behaviour ends the run; the test itself checks that the program is still
 // whole afterwards.
 #include "geometry/string_grid.h"
-#include "project/project_file.h"
+#include "format/project_file.h"
 #include "routines/control_names.h"
-#include "scheme/document.h"
-#include "scheme/form2.h"
+#include "document/document.h"
+#include "window/form2.h"
 #include "scheme/result_grids.h"
 #include "test_support.h"
 #include "wizard/form1.h"

@@ -5,8 +5,8 @@
 #include "calc/leakage.h"
 #include "network/gland_solve.h"
 #include "network/network.h"
-#include "project/cases.h"
-#include "project/project_file.h"
+#include "analyses/cases.h"
+#include "format/project_file.h"
 #include "steam/wsp.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 // The scheme window: layout of the built scheme and the drawing primitives' pixels.
 #include "geometry/string_grid.h"
 #include "routines/control_names.h"
-#include "scheme/document.h"
-#include "scheme/form2.h"
+#include "document/document.h"
+#include "window/form2.h"
 #include "scheme/result_grids.h"
 #include "test_support.h"
 

@@ -3,9 +3,9 @@
 // samples' file solved again from its own numbers.
 #include "calc/number_text.h"
 #include "network/gland_solve.h"
-#include "project/column_file.h"
-#include "project/project_file.h"
-#include "project/tolerance.h"
+#include "analyses/column_file.h"
+#include "format/project_file.h"
+#include "analyses/tolerance.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // The wizard through its real controls on the offscreen platform.
 #include "geometry/charts.h"
-#include "scheme/document.h"
-#include "scheme/form2.h"
+#include "document/document.h"
+#include "window/form2.h"
 #include "scheme/result_grids.h"
 #include "test_support.h"
 #include "wizard/form1.h"

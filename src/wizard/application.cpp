@@ -1,7 +1,7 @@
 #include "wizard/application.h"
 
 #include "geometry/charts.h"
-#include "scheme/form2.h"
+#include "window/form2.h"
 #include "wizard/form1.h"
 
 #include <QCoreApplication>

@@ -1,16 +1,16 @@
 #include "wizard/form1.h"
 
-#include "scheme/project_lock.h"
+#include "document/project_lock.h"
 
 #include "calc/messages.h"
 #include "calc/number_text.h"
 #include "geometry/fit_text.h"
 #include "model/shared_view.h"
-#include "project/project_file.h"
-#include "project/settings.h"
+#include "format/project_file.h"
+#include "window/settings.h"
 #include "routines/control_names.h"
-#include "scheme/form2.h"
-#include "scheme/manual.h"
+#include "window/form2.h"
+#include "window/manual.h"
 #include "wizard/updown.h"
 
 #include <QCheckBox>

@@ -3,10 +3,10 @@
 // the samples' file stands under the heading's names; a converged answer holds only numbers.
 #include "calc/gland.h"
 #include "network/gland_solve.h"
-#include "project/cases.h"
-#include "project/diagnosis.h"
-#include "project/project_file.h"
-#include "project/tolerance.h"
+#include "analyses/cases.h"
+#include "analyses/diagnosis.h"
+#include "format/project_file.h"
+#include "analyses/tolerance.h"
 
 #include <cmath>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // computed too, on any values the reader lets through.
 #include "calc/gland.h"
 #include "calc/turbine_run.h"
-#include "project/project_file.h"
+#include "format/project_file.h"
 #include "network/gland_solve.h"
 
 #include <cstdint>

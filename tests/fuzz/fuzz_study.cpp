@@ -1,6 +1,6 @@
 // Any study argument (WHAT=FROM:TO:STEPS) against a three-group project: never a crash or
 // undefined behaviour; an accepted study has every step's value finite and within its range.
-#include "project/study.h"
+#include "analyses/study.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,18 @@
+#include "analyses/runs.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+#include <vector>
+
+void forEachRun(int begin, int end, int length, const std::function<void(int first, int last)>& body) {
+    std::vector<int> starts;
+    for (int first = begin; first < end; first += length)
+        starts.push_back(first);
+    const auto run = [&](int first) { body(first, std::min(end, first + length)); };
+    if (starts.size() < 2) {
+        for (int first : starts)
+            run(first);
+        return;
+    }
+    QtConcurrent::blockingMap(starts, run);
+}
