@@ -4,6 +4,7 @@
 // in test_reference (tools/gland_reference.py).
 #include "calc/chamber_state.h"
 #include "calc/gland.h"
+#include "format/project_file.h"
 #include "network/gland_solve.h"
 #include "calc/number_text.h"
 #include "calc/turbine_run.h"
@@ -83,6 +84,7 @@ private slots:
     void airAndCondenserByHand();
     void airSideOfANetwork();
     void steamOutIntoTheHall();
+    void orificeByHand();
 };
 
 void GlandTest::analyticChamber() {
@@ -555,6 +557,50 @@ void GlandTest::steamOutIntoTheHall() {
     QVERIFY(!refused.converged && !refused.messages.empty());
     QVERIFY2(refused.messages.front().text.contains("концевой отсек"),
              qPrintable(refused.messages.front().text));
+}
+
+void GlandTest::orificeByHand() {
+    // ЦВД's front seal: one section of 6 fins from the cylinder at 1,2 bar and 200 °C into chamber 1,
+    // whose pipe reaches the fixed header "leak" at 1,0 bar through an orifice of 300 mm², cd 0,62.
+    // The chamber settles where the section passes what the orifice does; tools/gen_orifice_case.py
+    // works it out apart (python3-iapws, bisection): pc = 1,0987284480226647 bar,
+    // G = 0,018596820517475496 kg/s.
+    ChamberNode piped = onHeader(QStringLiteral("leak"));
+    piped.orifice = Orifice{300, 0.62};
+    Project p = frontSeal({1.2, 200, std::nullopt}, {piped}, {section(6)});
+    GlandHeader leak;
+    leak.id = QStringLiteral("leak");
+    leak.p = 1.0;
+    p.headers.push_back(leak);
+    const double pc = 1.0987284480226647, g = 0.018596820517475496;
+    const GlandSolution s = solveGland(p);
+    QVERIFY2(s.converged, s.messages.empty() ? "" : qPrintable(s.messages.front().text));
+    QVERIFY2(std::fabs(*s.chambers[0].p / pc - 1) < 1e-9, qPrintable(QString::number(*s.chambers[0].p, 'g', 17)));
+    QVERIFY2(std::fabs(s.seals[0].outward / g - 1) < 1e-9, qPrintable(QString::number(s.seals[0].outward, 'g', 17)));
+    // The orifice reports its own flow and drop; the header takes it in and spills it; the seal's
+    // sums stay the seal's (no third section of ЦВД).
+    QCOMPARE(s.orifices.size(), std::size_t(1));
+    QCOMPARE(s.orifices[0].header, QString("leak"));
+    QCOMPARE(s.orifices[0].chamber, 0);
+    QVERIFY(std::fabs(s.orifices[0].flow / g - 1) < 1e-9);
+    QVERIFY(std::fabs(s.orifices[0].dp - (pc - 1.0)) < 1e-9);
+    QVERIFY(std::fabs(s.chambers[0].fromHeader + g) < 1e-9 * g);
+    QVERIFY(std::fabs(s.headers[0].intake / g - 1) < 1e-9);
+    QVERIFY(std::fabs(s.headers[0].spill / g - 1) < 1e-9);
+    QCOMPARE(s.seals.size(), std::size_t(2));
+    // Warm from its own answer, the same answer.
+    const GlandSolution warm = solveGland(p, &s);
+    QVERIFY(warm.converged);
+    QVERIFY(std::fabs(*warm.chambers[0].p / pc - 1) < 1e-9);
+    // The file keeps the orifice, and a pipe without one as a plain id.
+    const QByteArray file = writeProject(p);
+    QVERIFY(file.contains(R"("orifice": {)"));
+    const ProjectReadResult read = parseProject(file);
+    QVERIFY2(read.project, qPrintable(read.error));
+    QCOMPARE(read.project->group(Group::CVD).chambers[0].orifice, std::optional(Orifice{300, 0.62}));
+    QCOMPARE(read.project->group(Group::CVD).chambers[0].header, QString("leak"));
+    // A seal whose outermost chamber has its own pressure behind an orifice has no section to the hall.
+    QVERIFY(outerSectionFault(p, OuterSection{Group::CVD, Seal::Front, section(2)}).has_value());
 }
 
 QTEST_GUILESS_MAIN(GlandTest)

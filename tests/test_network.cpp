@@ -22,7 +22,9 @@ namespace {
 // Three groups whose seals end on a suction header (0,97 bar), with the chamber next to it on the
 // sealing-steam header where the seal is long enough, one chamber of each group on a free header
 // that joins all three, a typed chamber here and there, and every other chamber closed.
-Project randomNetwork(std::mt19937& random, LeakageModel model) {
+// With `orifices`, about half the chambers on the sealing steam and the free link reach it through
+// an orifice (drawn after everything else, so that the other networks stay as they were).
+Project randomNetwork(std::mt19937& random, LeakageModel model, bool orifices = false) {
     const auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
     const auto count = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(random); };
     Project p;
@@ -87,6 +89,11 @@ Project randomNetwork(std::mt19937& random, LeakageModel model) {
     }
     p.hall = {uniform(0.96, 1.03), uniform(5, 40)};
     p.headers[1].condenserT = uniform(30, 60);
+    if (orifices)
+        for (Group g : {Group::CVD, Group::CSD, Group::CND})
+            for (ChamberNode& c : p.group(g).chambers)
+                if (c.connection == ChamberConnection::Header && c.header != "suction" && count(0, 1) == 0)
+                    c.orifice = Orifice{uniform(200, 3000), uniform(0.5, 0.8)};
     return p;
 }
 
@@ -98,6 +105,7 @@ bool wellSeparated(const network::Network& net, LeakageModel model, double gap, 
         const double a = net.nodes()[e.inner].p, b = net.nodes()[e.outer].p;
         if (std::fabs(std::log(a / b)) < gap) return false;
         const double ratio = std::min(a, b) / std::max(a, b);
+        if (e.kind == network::ElementKind::Orifice) continue; // its law bends nowhere
         const double bend = model == LeakageModel::Critical ? criticalPressureRatio(e.geometry.FinCount)
                             : model == LeakageModel::Smooth  ? smoothChokingRatio(e.geometry.FinCount)
                                                              : 0;
@@ -127,9 +135,13 @@ private slots:
 
 void NetworkTest::jacobianAgainstDifferences_data() {
     QTest::addColumn<int>("model");
-    QTest::newRow("method") << int(LeakageModel::Method);
-    QTest::newRow("critical") << int(LeakageModel::Critical);
-    QTest::newRow("smooth") << int(LeakageModel::Smooth);
+    QTest::addColumn<bool>("orifices");
+    for (const bool orifices : {false, true}) {
+        const char* with = orifices ? ", orifices" : "";
+        QTest::addRow("method%s", with) << int(LeakageModel::Method) << orifices;
+        QTest::addRow("critical%s", with) << int(LeakageModel::Critical) << orifices;
+        QTest::addRow("smooth%s", with) << int(LeakageModel::Smooth) << orifices;
+    }
 }
 
 void NetworkTest::jacobianAgainstDifferences() {
@@ -139,11 +151,12 @@ void NetworkTest::jacobianAgainstDifferences() {
     // apart so that δ = 1e-5 resolves the square-root flow, and no section sits within δ of its
     // choking ratio (where the critical model's flow jumps and the others' slopes bend).
     QFETCH(int, model);
+    QFETCH(bool, orifices);
     std::mt19937 random(20261216 + model);
     int checked = 0;
     double worst = 0;
     for (int trial = 0; trial < 200 && checked < 25; ++trial) {
-        const Project project = randomNetwork(random, LeakageModel(model));
+        const Project project = randomNetwork(random, LeakageModel(model), orifices);
         network::Network net(project);
         QVERIFY(net.build());
         if (trial % 2) {
@@ -199,10 +212,11 @@ void NetworkTest::warmEqualsCold() {
     // solution. Both meet the solve's tolerance (1e-9 of the largest flow); their pressures agree
     // to far better than what is shown, and their header flows to that tolerance.
     QFETCH(int, model);
+    QFETCH(bool, orifices);
     std::mt19937 random(7 + model);
     int compared = 0;
     for (int trial = 0; trial < 60 && compared < 12; ++trial) {
-        const Project project = randomNetwork(random, LeakageModel(model));
+        const Project project = randomNetwork(random, LeakageModel(model), orifices);
         const GlandSolution start = solveGland(project);
         if (!start.converged) continue;
         Project neighbour = project;
@@ -234,6 +248,10 @@ void NetworkTest::warmEqualsCold() {
         for (std::size_t i = 0; i < cold.seals.size(); ++i)
             QVERIFY(std::fabs(warm.seals[i].air - cold.seals[i].air) <= 1e-7 * largest &&
                     std::fabs(warm.seals[i].toHall - cold.seals[i].toHall) <= 1e-7 * largest);
+        QCOMPARE(warm.orifices.size(), cold.orifices.size());
+        QCOMPARE(cold.orifices.empty(), !orifices);
+        for (std::size_t i = 0; i < cold.orifices.size(); ++i)
+            QVERIFY(std::fabs(warm.orifices[i].flow - cold.orifices[i].flow) <= 1e-7 * largest);
         ++compared;
     }
     QVERIFY2(compared >= 12, qPrintable(QString("only %1 networks compared").arg(compared)));

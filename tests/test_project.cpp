@@ -532,6 +532,20 @@ void ProjectTest::brokenFiles_data() {
                                                << "в строке 4, столбце 58: давление коллектора \"s2\" должно быть больше нуля";
     QTest::newRow("strict: a connection that is no text") << cvd + R"(],
   "connections": {"CVD": {"4": 5}}}})" << "в строке 5, столбце 27: подключение камеры 4 группы CVD должно быть строкой";
+    for (const auto& [name, pipe, said] :
+         {std::tuple{"an orifice's cd above 1", R"({"header": "seal", "orifice": {"area": 300, "cd": 1.5}})",
+                     "в строке 5, столбце 76: камера 4 группы CVD: коэффициент расхода дросселя — больше 0 и не больше 1"},
+          std::tuple{"an orifice of no area", R"({"header": "seal", "orifice": {"area": 0, "cd": 0.6}})",
+                     "в строке 5, столбце 63: камера 4 группы CVD: площадь дросселя — больше 0 и не больше 1000000 мм²"},
+          std::tuple{"an orifice without cd", R"({"header": "seal", "orifice": {"area": 300}})",
+                     "в строке 5, столбце 51: камера 4 группы CVD, дроссель: нет \"cd\""},
+          std::tuple{"an orifice's unknown key", R"({"header": "seal", "orifice": {"area": 300, "cd": 0.6, "d": 2}})",
+                     "камера 4 группы CVD, дроссель: неизвестный ключ \"d\""},
+          std::tuple{"a pipe to no header", R"({"orifice": {"area": 300, "cd": 0.6}})",
+                     "камера 4 группы CVD: \"header\" должно быть обозначением коллектора"},
+          std::tuple{"a pipe with an orifice to \"closed\"", R"({"header": "closed", "orifice": {"area": 300, "cd": 0.6}})",
+                     "камера 4 группы CVD: \"header\" должно быть обозначением коллектора"}})
+        QTest::newRow(name) << cvd + "],\n  \"connections\": {\"CVD\": {\"4\": " + pipe + "}}}}" << QString::fromUtf8(said);
     QTest::newRow("strict: a clearance no shaft has")
         << one + R"("sections": {"CVD": [{"clearance": 9.2e19}]}})"
         << "в строке 2, столбце 23: \"sections\" группы \"CVD\": запись 0: зазор 9,2E19 мм больше любого возможного";

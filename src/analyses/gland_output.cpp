@@ -115,6 +115,15 @@ QJsonObject glandJson(const GlandSolution& s) {
             messages.append(m.text);
         o["messages"] = messages;
     }
+    // Only where the project has one, so that every answer without stays as it was.
+    QJsonArray orifices;
+    for (const GlandOrificeFlow& f : s.orifices)
+        orifices.append(QJsonObject{{"group", QLatin1String(groupPrefix(f.group))},
+                                    {"chamber", f.chamber + 1},
+                                    {"header", f.header},
+                                    {"flow", f.flow},
+                                    {"dp", f.dp}});
+    if (!orifices.isEmpty()) o["orifices"] = orifices;
     return o;
 }
 

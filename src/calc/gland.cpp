@@ -143,6 +143,12 @@ int outermostChamber(const ProjectGroup& group, Seal seal) {
     return seal == Seal::Front ? group.front - 1 : group.front + group.back - 1;
 }
 
+std::optional<QString> orificeFault(const Orifice& o) {
+    if (!(o.area > 0 && o.area <= 1e6)) return QStringLiteral("площадь дросселя — больше 0 и не больше 1000000 мм²");
+    if (!(o.cd > 0 && o.cd <= 1)) return QStringLiteral("коэффициент расхода дросселя — больше 0 и не больше 1");
+    return std::nullopt;
+}
+
 std::optional<QString> outerSectionFault(const Project& project, const OuterSection& outer) {
     const ProjectGroup& group = project.group(outer.group);
     const int n = outermostChamber(group, outer.seal);
@@ -154,6 +160,11 @@ std::optional<QString> outerSectionFault(const Project& project, const OuterSect
         return QStringLiteral(
                    "крайняя камера %1 закрыта; концевой отсек ведёт в машинный зал только из камеры с "
                    "известным давлением (заданной или на коллекторе с заданным давлением)")
+            .arg(n + 1);
+    if (c.connection == ChamberConnection::Header && c.orifice)
+        return QStringLiteral(
+                   "крайняя камера %1 подключена к коллектору через дроссель; концевой отсек ведёт в машинный "
+                   "зал только из камеры с известным давлением")
             .arg(n + 1);
     if (c.connection == ChamberConnection::Header)
         for (const GlandHeader& h : project.headers)

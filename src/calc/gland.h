@@ -66,6 +66,15 @@ struct GlandSealFlows {
     double toHall = 0;     // kg/s of steam it lets out into the hall
 };
 
+// A chamber's pipe to its header through an orifice.
+struct GlandOrificeFlow {
+    Group group = Group::CND;
+    int chamber = 0; // over the group, from 0
+    QString header;
+    double flow = 0; // kg/s toward the header; negative where the header feeds the chamber
+    double dp = 0;   // bar: the chamber's pressure less the header's
+};
+
 struct GlandMessage {
     std::optional<Group> group; // nothing for a message about a header
     Seal seal = Seal::Front;
@@ -90,6 +99,7 @@ struct GlandSolution {
     std::vector<GlandChamberState> chambers; // every chamber of every present group
     std::vector<GlandHeaderState> headers;   // as the project lists them
     std::vector<GlandSealFlows> seals;       // every seal of every present group
+    std::vector<GlandOrificeFlow> orifices;  // every chamber's pipe through an orifice
     std::vector<GlandMessage> messages;      // why there is no solution
     std::vector<GlandWarning> warnings;      // limits the fed steam breaks, where it converged
 };
@@ -135,6 +145,9 @@ inline constexpr double kAirCp = 1.005;    // kJ/(kg K)
 
 // Why the hall's air cannot be: a pressure not above zero or a temperature not above absolute zero.
 std::optional<QString> hallFault(const Hall& hall);
+
+// Why an orifice cannot be: an area (mm²) not above 0 or above 10⁶, a cd outside (0, 1].
+std::optional<QString> orificeFault(const Orifice& orifice);
 
 // The outermost chamber of a seal, over the group from 0.
 int outermostChamber(const ProjectGroup& group, Seal seal);

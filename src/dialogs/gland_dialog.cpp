@@ -54,6 +54,9 @@ void GlandDialog::fill(const Project& project) {
                                               : c.connection == ChamberConnection::Header ? c.header
                                                                                           : kTypedKey);
             m_connectionTable->setItem(row, kConnection, connection);
+            const bool piped = c.connection == ChamberConnection::Header && c.orifice;
+            m_connectionTable->setItem(row, kOrificeArea, numberItem(piped ? std::optional(c.orifice->area) : std::nullopt));
+            m_connectionTable->setItem(row, kOrificeCd, numberItem(piped ? std::optional(c.orifice->cd) : std::nullopt));
             m_rows.push_back({g, n});
         }
     }
@@ -252,9 +255,45 @@ bool GlandDialog::readSource(int r, GlandHeader& h) {
     return true;
 }
 
-void GlandDialog::readConnections() {
+void GlandDialog::complainConnection(int row, int column, const QString& text) {
+    m_error->setText(text);
+    m_connectionTable->setCurrentCell(row, column);
+    m_connectionTable->setFocus();
+}
+
+// The orifice typed on row r: none where both cells are empty; false after saying what is wrong.
+bool GlandDialog::readOrifice(int r, std::optional<Orifice>& orifice) {
+    const Row& row = m_rows[r];
+    const QString what = QStringLiteral("%1, камера %2").arg(groupTitle(row.group)).arg(row.chamber + 1);
+    const auto area = cellNumber(m_connectionTable->item(r, kOrificeArea));
+    const auto cd = cellNumber(m_connectionTable->item(r, kOrificeCd));
+    for (const auto& [column, value] : {std::pair{kOrificeArea, area}, std::pair{kOrificeCd, cd}})
+        if (!value) {
+            complainConnection(r, column, QStringLiteral("%1: «%2» — не число").arg(what, m_connectionTable->item(r, column)->text()));
+            return false;
+        }
+    orifice.reset();
+    if (!*area && !*cd) return true;
+    if (!*area || !*cd) {
+        complainConnection(r, *area ? kOrificeCd : kOrificeArea,
+                           QStringLiteral("%1: у дросселя задайте и площадь, и cd").arg(what));
+        return false;
+    }
+    const Orifice o{**area, **cd};
+    if (const auto fault = orificeFault(o)) {
+        complainConnection(r, fault->contains(QStringLiteral("площадь")) ? kOrificeArea : kOrificeCd,
+                           QStringLiteral("%1: %2").arg(what, *fault));
+        return false;
+    }
+    orifice = o;
+    return true;
+}
+
+bool GlandDialog::readConnections() {
     for (int r = 0; r < int(m_rows.size()); ++r) {
         ChamberNode& c = m_chambers[int(m_rows[r].group)][m_rows[r].chamber];
+        std::optional<Orifice> orifice;
+        if (!readOrifice(r, orifice)) return false;
         const QString key = m_connectionTable->item(r, kConnection)->data(Qt::UserRole).toString();
         const ChamberConnection before = c.connection;
         const QString beforeHeader = c.header;
@@ -268,9 +307,13 @@ void GlandDialog::readConnections() {
             c.connection = ChamberConnection::Header;
             c.header = key;
         }
+        // Only a pipe to a header has an orifice.
+        const std::optional<Orifice> beforeOrifice = c.orifice;
+        c.orifice = c.connection == ChamberConnection::Header ? orifice : std::nullopt;
         // A state solved for another connection is not this one's.
-        if (c.connection != before || c.header != beforeHeader) c.solved.reset();
+        if (c.connection != before || c.header != beforeHeader || c.orifice != beforeOrifice) c.solved.reset();
     }
+    return true;
 }
 
 void GlandDialog::fillOuter(const Project& project) {
@@ -400,8 +443,7 @@ bool GlandDialog::readAirSide(const std::vector<GlandHeader>& headers) {
 bool GlandDialog::applyTypicalLayout() {
     if (QWidget* editing = QApplication::focusWidget()) editing->clearFocus();
     const auto headers = readHeaders();
-    if (!headers) return false;
-    readConnections();
+    if (!headers || !readConnections()) return false;
     Project project = m_project;
     project.headers = *headers;
     for (Group g : kGroups)
@@ -418,9 +460,7 @@ void GlandDialog::accept() {
     // A cell still being edited keeps its text: leaving it commits it.
     if (QWidget* editing = QApplication::focusWidget()) editing->clearFocus();
     const auto headers = readHeaders();
-    if (!headers) return;
-    readConnections();
-    if (!readAirSide(*headers)) return;
+    if (!headers || !readConnections() || !readAirSide(*headers)) return;
     m_result = *headers;
     QDialog::accept();
 }

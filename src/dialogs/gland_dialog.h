@@ -64,7 +64,9 @@ private:
     // A header's source, desuperheater and limits from row r; false (after saying why) when not valid.
     bool readSource(int r, GlandHeader& h);
     // The connections as the table holds them, into m_chambers.
-    void readConnections();
+    bool readConnections();
+    bool readOrifice(int row, std::optional<Orifice>& orifice);
+    void complainConnection(int row, int column, const QString& text);
     void fillOuter(const Project& project);
     // The hall and the outer sections as typed, checked against the headers and connections;
     // false (after saying why) when one is not valid.

@@ -105,12 +105,15 @@ void GlandDialog::buildConnections(QVBoxLayout* layout) {
                    this);
     connectionsLabel->setWordWrap(true);
     layout->addWidget(connectionsLabel);
-    m_connectionTable = new QTableWidget(0, 5, this);
+    m_connectionTable = new QTableWidget(0, 7, this);
     m_connectionTable->setObjectName(QStringLiteral("tblConnections"));
     m_connectionTable->setAccessibleName(QStringLiteral("Подключение камер"));
     m_connectionTable->setHorizontalHeaderLabels({QStringLiteral("Группа"), QStringLiteral("Уплотнение"),
                                                   QStringLiteral("Камера"), QStringLiteral("Поле камеры"),
-                                                  QStringLiteral("Подключение")});
+                                                  QStringLiteral("Подключение"), QStringLiteral("Дроссель, мм²"),
+                                                  QStringLiteral("cd дросселя")});
+    m_connectionTable->horizontalHeaderItem(kOrificeArea)
+        ->setToolTip(QStringLiteral("Площадь дросселя на трубе от камеры к коллектору; пусто — без дросселя"));
     m_connectionTable->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     // A list opens only when asked for (F2, Enter, Alt+Down, a double click): arrows move.
     m_connectionTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);

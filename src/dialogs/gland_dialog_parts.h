@@ -13,6 +13,9 @@ namespace gland_dialog {
 inline const QString kTypedKey = QStringLiteral("typed");
 inline const QString kClosedKey = QStringLiteral("closed");
 constexpr int kConnection = 4; // the connection table's column of the connection
+// The orifice of a chamber's pipe to its header: area (mm²) and discharge coefficient, both empty
+// where the pipe has none.
+constexpr int kOrificeArea = 5, kOrificeCd = 6;
 
 enum HeaderColumn {
     Id,

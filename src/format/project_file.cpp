@@ -526,6 +526,44 @@ void readGland(const QJsonValue& value, Project& p) {
     readOuterSections(gland.value("outerSections"), at + QStringList{"outerSections"}, p);
 }
 
+// A chamber's connection: "typed", "closed" or a header's id, or {"header": id, "orifice": {"area"
+// (mm²), "cd"}} for a pipe with a resistance ({"header": id} alone is the id). Its target.
+QString connectionTarget(const QJsonValue& value, const QStringList& at, const QString& chamber, const QString& group,
+                         ChamberNode& node) {
+    if (value.isString()) return value.toString();
+    if (!value.isObject())
+        failAt(at, QStringLiteral("подключение камеры %1 группы %2 должно быть строкой (\"typed\", \"closed\" или "
+                                  "обозначение коллектора) или объектом {\"header\", \"orifice\"}")
+                       .arg(chamber, group));
+    const QString what = QStringLiteral("камера %1 группы %2").arg(chamber, group);
+    const QJsonObject o = value.toObject();
+    refuseUnknownKeys(o, at, {"header", "orifice"}, what);
+    if (!o.value("header").isString() || o.value("header").toString().isEmpty())
+        failAt(o.contains("header") ? at + QStringList{"header"} : at,
+               QStringLiteral("%1: \"header\" должно быть обозначением коллектора").arg(what));
+    const QJsonValue orifice = o.value("orifice");
+    if (!orifice.isUndefined() && !orifice.isNull()) {
+        const QStringList here = at + QStringList{"orifice"};
+        const QString part = what + QStringLiteral(", дроссель");
+        if (!orifice.isObject()) failAt(here, QStringLiteral("%1: \"orifice\" должно быть объектом {\"area\", \"cd\"}").arg(what));
+        refuseUnknownKeys(orifice, here, {"area", "cd"}, part);
+        Orifice d;
+        for (const auto& [k, target] : {std::pair{"area", &d.area}, std::pair{"cd", &d.cd}}) {
+            const auto v = optionalNumberAt(orifice.toObject(), k, here, part);
+            if (!v) failAt(here, QStringLiteral("%1: нет \"%2\"").arg(part, QLatin1String(k)));
+            *target = *v;
+        }
+        if (const auto fault = orificeFault(d))
+            failAt(here + QStringList{fault->contains(QStringLiteral("площадь")) ? "area" : "cd"},
+                   QStringLiteral("%1: %2").arg(what, *fault));
+        node.orifice = d;
+    }
+    const QString target = o.value("header").toString();
+    if (target == QLatin1String("typed") || target == QLatin1String("closed"))
+        failAt(at + QStringList{"header"}, QStringLiteral("%1: \"header\" должно быть обозначением коллектора").arg(what));
+    return target;
+}
+
 void readConnections(const QJsonValue& connections, const QStringList& at, Project& p) {
     if (connections.isUndefined()) return;
     if (!connections.isObject())
@@ -549,12 +587,9 @@ void readConnections(const QJsonValue& connections, const QStringList& at, Proje
                 failAt(key, QStringLiteral("у группы %1 нет камеры %2 (камеры от 1 до %3)")
                                 .arg(it.key(), quoted(c.key()))
                                 .arg(group.chambers.size()));
-            if (!c.value().isString())
-                failAt(key, QStringLiteral("подключение камеры %1 группы %2 должно быть строкой (\"typed\", "
-                                           "\"closed\" или обозначение коллектора)")
-                                .arg(c.key(), it.key()));
-            const QString target = c.value().toString();
             ChamberNode& node = group.chambers[n - 1];
+            node.orifice.reset();
+            const QString target = connectionTarget(c.value(), key, c.key(), it.key(), node);
             if (target == QLatin1String("typed")) {
                 node.connection = ChamberConnection::Typed;
             } else if (target == QLatin1String("closed")) {
@@ -1246,6 +1281,10 @@ QJsonObject glandJson(const Project& p) {
             const ChamberNode& c = group.chambers[n];
             if (c.connection == ChamberConnection::Closed)
                 chambers[QString::number(n + 1)] = QStringLiteral("closed");
+            else if (c.connection == ChamberConnection::Header && c.orifice)
+                chambers[QString::number(n + 1)] =
+                    QJsonObject{{"header", c.header},
+                                {"orifice", QJsonObject{{"area", c.orifice->area}, {"cd", c.orifice->cd}}}};
             else if (c.connection == ChamberConnection::Header)
                 chambers[QString::number(n + 1)] = c.header;
         }

@@ -57,10 +57,19 @@ struct SolvedState {
 };
 
 // A chamber of a seal as a node of the gland system.
+// The resistance of a chamber's leak-off pipe to its header: a sharp-edged orifice.
+struct Orifice {
+    double area = 0; // mm², above 0
+    double cd = 0;   // discharge coefficient, in (0, 1]
+    bool operator==(const Orifice&) const = default;
+};
+
 struct ChamberNode {
     QString text = QStringLiteral("0;0;0"); // "p;t;x" as typed
     ChamberConnection connection = ChamberConnection::Typed;
     QString header; // the header's id when the connection is a header
+    // The pipe to the header passes through an orifice: the chamber keeps a pressure of its own.
+    std::optional<Orifice> orifice;
     std::optional<SolvedState> solved;
     // The solve's state while the text is still the one it wrote; nothing once the text changed.
     const SolvedState* solvedState() const { return solved && solved->text == text ? &*solved : nullptr; }

@@ -62,6 +62,15 @@ bool Network::addChamber(Node& n, const ChamberNode& chamber) {
                          .arg(chamberName(n), chamber.header));
             return false;
         }
+        if (chamber.orifice) {
+            // Its pipe's resistance leaves it a pressure of its own.
+            m_pipes.push_back({int(m_nodes.size()), int(it - m_headers.begin()), *chamber.orifice});
+            n.kind = NodeKind::Closed;
+            n.unknown = int(m_unknownNodes.size());
+            m_unknownNodes.push_back(int(m_nodes.size()));
+            m_unknownHeader.push_back(-1);
+            return true;
+        }
         n.header = int(it - m_headers.begin());
         it->members.push_back(int(m_nodes.size()));
         return true;
@@ -100,6 +109,7 @@ bool Network::addSeal(Group g, Seal seal, int first, int count, const InletState
     int previous = int(m_nodes.size());
     m_nodes.push_back(in);
     bool ok = true;
+    int last = -1;
     for (int c = first; c < first + count; ++c) {
         Node n;
         n.group = g;
@@ -108,10 +118,12 @@ bool Network::addSeal(Group g, Seal seal, int first, int count, const InletState
         ok = addChamber(n, group.chambers[c]) && ok;
         const int self = int(m_nodes.size());
         m_nodes.push_back(n);
-        addElement(ElementKind::Section, previous, self,
-                   c < int(group.sections.size()) ? group.sections[c] : TSealGeometry{}, c);
+        last = addElement(ElementKind::Section, previous, self,
+                          c < int(group.sections.size()) ? group.sections[c] : TSealGeometry{}, c);
+        m_elements[last].innermost = c == first;
         previous = self;
     }
+    if (last >= 0) m_elements[last].outermost = true;
     if (m_project.outerSection(g, seal)) ok = addOuter(g, seal, previous) && ok;
     return ok;
 }
@@ -137,12 +149,12 @@ bool Network::addOuter(Group g, Seal seal, int outermost) {
     }
     const int self = int(m_nodes.size());
     m_nodes.push_back(hall);
-    addElement(ElementKind::Outer, outermost, self, outer.geometry, -1);
+    m_elements[addElement(ElementKind::Outer, outermost, self, outer.geometry, -1)].toHall = true;
     return true;
 }
 
-// An element from node inner to node outer of the seal the outer node is on.
-void Network::addElement(ElementKind kind, int inner, int outer, const TSealGeometry& geometry, int section) {
+// An element from node inner to node outer of the seal the outer node is on; its index.
+int Network::addElement(ElementKind kind, int inner, int outer, const TSealGeometry& geometry, int section) {
     Element e;
     e.kind = kind;
     e.inner = inner;
@@ -152,9 +164,41 @@ void Network::addElement(ElementKind kind, int inner, int outer, const TSealGeom
     e.group = m_nodes[outer].group;
     e.seal = m_nodes[outer].seal;
     e.section = section;
+    e.title = QStringLiteral("%1, отсек %2").arg(where(m_nodes[outer])).arg(section + 1);
     m_nodes[inner].elements.push_back(int(m_elements.size()));
     m_nodes[outer].elements.push_back(int(m_elements.size()));
     m_elements.push_back(e);
+    return int(m_elements.size()) - 1;
+}
+
+// The header's own node, made when an element first ends on it (after every seal's nodes, which
+// follow one another).
+int Network::headerNode(int header, const Node& near) {
+    Header& h = m_headers[header];
+    if (h.node >= 0) return h.node;
+    Node n;
+    n.group = near.group;
+    n.seal = near.seal;
+    n.kind = NodeKind::OnHeader;
+    n.header = header;
+    n.ofHeader = true;
+    h.node = int(m_nodes.size());
+    h.members.push_back(h.node);
+    m_nodes.push_back(n);
+    return h.node;
+}
+
+void Network::addPipes() {
+    for (const Pipe& pipe : m_pipes) {
+        const Node chamber = m_nodes[pipe.chamber];
+        const int node = headerNode(pipe.header, chamber);
+        Element& e = m_elements[addElement(ElementKind::Orifice, pipe.chamber, node, {}, chamber.chamber)];
+        e.orifice = pipe.orifice;
+        e.conducts = conducts(e);
+        e.header = pipe.header;
+        e.title = QStringLiteral("%1, дроссель к коллектору «%2»")
+                      .arg(chamberName(chamber), headerTitle(*m_headers[pipe.header].def));
+    }
 }
 
 bool Network::checkHeaders() {
@@ -217,8 +261,8 @@ bool Network::build() {
     std::size_t sections = 0;
     for (const ProjectGroup& group : m_project.groups)
         if (group.present) sections += std::max(group.front, 0) + std::max(group.back, 0);
-    m_nodes.reserve(sections + 4 * kGroups.size());
-    m_elements.reserve(sections + 2 * kGroups.size());
+    m_nodes.reserve(sections + 4 * kGroups.size() + m_headers.size());
+    m_elements.reserve(2 * sections + 2 * kGroups.size());
     bool ok = true;
     for (Group g : kGroups) {
         const ProjectGroup& group = m_project.group(g);
@@ -233,6 +277,7 @@ bool Network::build() {
         ok = addSeal(g, Seal::Front, 0, F, group.frontInlet) && ok;
         ok = addSeal(g, Seal::Back, F, B, group.backInlet) && ok;
     }
+    addPipes();
     ok = checkHeaders() && ok;
     return ok && checkConnected();
 }

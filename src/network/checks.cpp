@@ -159,7 +159,7 @@ void Network::checkLimits() {
 void Network::checkHall() {
     const double tolerance = kTolerance * largestFlow();
     for (const Element& e : m_elements)
-        if (e.kind == ElementKind::Outer && e.g > tolerance) {
+        if (e.toHall && e.g > tolerance) {
             GlandWarning w;
             w.group = e.group;
             w.seal = e.seal;
@@ -174,7 +174,7 @@ void Network::checkHall() {
 void Network::airSide(GlandSolution& s) const {
     const bool solved = s.converged;
     for (const Element& e : m_elements) {
-        if (e.kind != ElementKind::Outer) continue;
+        if (!e.toHall) continue;
         const auto seal = std::find_if(s.seals.begin(), s.seals.end(), [&](const GlandSealFlows& f) {
             return f.group == e.group && f.seal == e.seal;
         });
@@ -214,10 +214,8 @@ bool Network::checkSolution() {
     for (const Element& e : m_elements)
         if (e.failed) {
             ok = false;
-            const Node& n = m_nodes[e.outer];
-            fail(&n, QStringLiteral("%1, отсек %2: утечку нельзя вычислить — проверьте геометрию и давления")
-                         .arg(where(n))
-                         .arg(e.section + 1));
+            fail(&m_nodes[e.outer],
+                 QStringLiteral("%1: утечку нельзя вычислить — проверьте геометрию и давления").arg(e.title));
         }
     return ok;
 }

@@ -12,6 +12,15 @@ ElementFlow sectionFlowOf(const TSealGeometry& r, LeakageModel model, double p1,
     if (s.g < 0 || !std::isfinite(s.g)) return {0, 0, 0, 0, true};
     return {s.g, s.dgdp1, s.dgdp2, s.dgdv1, false};
 }
+
+// G = cd·A·sqrt(2·Δp/v1): the upstream steam's volume, the pressure drop across the plate.
+ElementFlow orificeFlowOf(const Orifice& o, double p1, double v1, double p2) {
+    const double dp = p1 - p2;
+    if (!(v1 > 0) || !std::isfinite(v1) || !(dp >= 0)) return {0, 0, 0, 0, true};
+    const double g = o.cd * o.area * 1e-6 * std::sqrt(2 * dp / v1);
+    if (dp == 0) return {0, 0, 0, 0, false};
+    return {g, g / (2 * dp), -g / (2 * dp), -g / (2 * v1), false};
+}
 } // namespace
 
 bool conducts(const Element& e) {
@@ -22,6 +31,8 @@ bool conducts(const Element& e) {
         const double passage = r.KY * r.MuY * r.ShaftDiameter * r.Clearance;
         return r.FinCount > 0 && std::isfinite(r.FinCount) && passage > 0 && std::isfinite(passage);
     }
+    case ElementKind::Orifice:
+        return e.orifice.area > 0 && e.orifice.cd > 0 && std::isfinite(e.orifice.area * e.orifice.cd);
     }
     return false;
 }
@@ -31,6 +42,8 @@ ElementFlow elementFlow(const Element& e, LeakageModel model, double p1, double 
     case ElementKind::Section:
     case ElementKind::Outer:
         return sectionFlowOf(e.geometry, model, p1, v1, p2);
+    case ElementKind::Orifice:
+        return orificeFlowOf(e.orifice, p1, v1, p2);
     }
     return {0, 0, 0, 0, true};
 }

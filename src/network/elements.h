@@ -6,9 +6,10 @@
 
 namespace network {
 
-// A seal's sections, and the section from its outermost chamber to the hall (steam it lets out
-// leaves the network; the air it lets in never enters it).
-enum class ElementKind { Section, Outer };
+// A seal's sections, the section from its outermost chamber to the hall (steam it lets out
+// leaves the network; the air it lets in never enters it), and the orifice of a chamber's pipe to
+// its header.
+enum class ElementKind { Section, Outer, Orifice };
 
 struct Element {
     ElementKind kind = ElementKind::Section;
@@ -17,6 +18,13 @@ struct Element {
     Seal seal = Seal::Front;
     int section = 0;        // over the group, from 0; -1 for the section to the hall
     TSealGeometry geometry; // a section's
+    Orifice orifice;        // an orifice's
+    // What it belongs to, by which its flow is reported and summed: a seal's innermost section
+    // gives what enters the seal, its outermost what leaves it; an element to the hall, one that
+    // ends on a header (its index).
+    bool innermost = false, outermost = false, toHall = false;
+    int header = -1;
+    QString title; // how a message names it: "ЦВД, переднее уплотнение, отсек 3"
     bool conducts = false; // passes any flow at all
     // The evaluation's values: the flow from the node upstream and its slopes (per Pa, per m³/kg).
     double g = 0; // kg/s from inner to outer

@@ -94,11 +94,21 @@ void Network::unsend(int self) {
     }
 }
 
-// Members that take no steam from the header first: their own mixes make the intake.
+// Members that take no steam from the header first: their own mixes make the intake. The header's
+// own node takes in all that enters it and sends on at the steam the header feeds.
 void Network::takeFromMembers(Header& header, std::vector<double>& fed) {
     for (std::size_t i = 0; i < header.members.size(); ++i) {
         const int self = header.members[i];
         Node& n = m_nodes[self];
+        if (n.ofHeader) {
+            header.intake += n.inflow;
+            header.intakeH += n.inflowH;
+            n.h = std::isfinite(header.hFed) ? header.hFed : n.hLast;
+            flowOut(self);
+            n.needsState = false;
+            fed[i] = n.outflow;
+            continue;
+        }
         n.h = n.inflow > 0 ? n.inflowH / n.inflow : kNaN;
         if (!std::isfinite(n.h)) n.h = std::isfinite(header.hFed) ? header.hFed : n.hLast;
         flowOut(self);
@@ -115,6 +125,14 @@ void Network::takeFromMembers(Header& header, std::vector<double>& fed) {
 // a few passes settle it.
 void Network::feedMember(Header& header, int self, double& fed) {
     Node& n = m_nodes[self];
+    if (n.ofHeader) {
+        n.h = header.hFed;
+        unsend(self);
+        flowOut(self);
+        fed = n.outflow;
+        header.supply += fed;
+        return;
+    }
     for (int pass = 0; pass < 20; ++pass) {
         const double before = n.h;
         n.h = (n.inflowH + fed * header.hFed) / (n.inflow + fed);

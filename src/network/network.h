@@ -48,6 +48,9 @@ struct Node {
     double dvdpSent = kNaN;            // and that volume's slope against p at fixed h, per Pa
     double inflow = 0, inflowH = 0, outflow = 0;
     bool needsState = false; // sends steam on with no state of its own and none entering
+    // A header's own node, where elements end on the header: what enters it is the header's
+    // intake, what leaves it the header's supply, at the steam the header feeds.
+    bool ofHeader = false;
 };
 
 // A fixed header mixes what its chambers send in with what it draws on its source (a state, or
@@ -56,7 +59,8 @@ struct Node {
 // pressures: both ends' pressures are given, and the draw is what the branch's balance asks.
 struct Header {
     const GlandHeader* def = nullptr;
-    std::vector<int> members;
+    std::vector<int> members; // its chambers, and its own node where an element ends on it
+    int node = -1;            // its own node
     int unknown = -1;
     int source = -1;        // the header it draws on
     std::vector<int> branches; // the headers drawing on it
@@ -119,7 +123,9 @@ private:
     bool addSeal(Group g, Seal seal, int first, int count, const InletState& inlet);
     bool addChamber(Node& n, const ChamberNode& chamber);
     bool addOuter(Group g, Seal seal, int outermost);
-    void addElement(ElementKind kind, int inner, int outer, const TSealGeometry& geometry, int section);
+    int addElement(ElementKind kind, int inner, int outer, const TSealGeometry& geometry, int section);
+    int headerNode(int header, const Node& near);
+    void addPipes();
     bool checkHeaders();
     bool checkConnected();
     void reportUnanchored(int u);
@@ -185,6 +191,11 @@ private:
     std::vector<Node> m_nodes;
     std::vector<Element> m_elements;
     std::vector<Header> m_headers;
+    struct Pipe {
+        int chamber, header;
+        Orifice orifice;
+    };
+    std::vector<Pipe> m_pipes; // chambers reaching their header through an orifice, as built
     std::vector<int> m_unknownNodes; // a node of each unknown (for a free header, its first member)
     std::vector<int> m_unknownHeader; // the header of each unknown, or -1 for a closed chamber
     std::vector<double> m_x;          // ln p (bar) of the unknowns

@@ -229,6 +229,10 @@ GlandChamberState Network::chamberResult(const Node& n) const {
     if (std::isfinite(n.h)) c.h = n.h / 1000;
     c.solved = n.kind != NodeKind::Fixed || (!std::isfinite(n.hGiven) && n.outflow > 0 && c.h);
     if (n.kind == NodeKind::OnHeader) c.fromHeader = n.outflow - n.inflow;
+    // What reaches it from a header through its own elements (a pipe with a resistance).
+    const int self = int(&n - m_nodes.data());
+    for (int ei : n.elements)
+        if (const Element& e = m_elements[ei]; e.header >= 0) c.fromHeader += e.inner == self ? -e.g : e.g;
     return c;
 }
 
@@ -253,6 +257,8 @@ bool finiteAnswer(const GlandSolution& s) {
     for (const GlandSealFlows& f : s.seals)
         for (const double v : {f.outward, f.inward, f.air, f.toHall})
             if (!std::isfinite(v) || std::fabs(v) > kLargestFlow) return false;
+    for (const GlandOrificeFlow& o : s.orifices)
+        if (!std::isfinite(o.flow) || std::fabs(o.flow) > kLargestFlow || !std::isfinite(o.dp)) return false;
     return true;
 }
 } // namespace
@@ -297,19 +303,22 @@ GlandSolution Network::result() const {
         if (n.chamber >= 0) s.chambers.push_back(chamberResult(n));
     for (const Header& h : m_headers)
         s.headers.push_back(headerResult(h));
-    // Per seal: the outermost and innermost sections (a seal's sections follow one another, inward
-    // first, and its section to the hall, where it has one, after them).
-    for (std::size_t i = 0; i < m_elements.size();) {
-        std::size_t j = i;
-        const auto sameSeal = [&](const Element& e) {
-            return e.kind == ElementKind::Section && e.group == m_elements[i].group &&
-                   e.seal == m_elements[i].seal;
-        };
-        while (j + 1 < m_elements.size() && sameSeal(m_elements[j + 1]))
-            ++j;
-        s.seals.push_back({m_elements[i].group, m_elements[i].seal, m_elements[j].g, -m_elements[i].g});
-        i = j + 1;
-        if (i < m_elements.size() && m_elements[i].kind == ElementKind::Outer) ++i;
+    // Per seal, from what its elements report: what enters it through its innermost section and
+    // leaves through its outermost. What ends on a header is its pipe's.
+    for (const Element& e : m_elements) {
+        if (e.innermost || e.outermost) {
+            auto seal = std::find_if(s.seals.begin(), s.seals.end(), [&](const GlandSealFlows& f) {
+                return f.group == e.group && f.seal == e.seal;
+            });
+            if (seal == s.seals.end()) seal = s.seals.insert(s.seals.end(), {e.group, e.seal});
+            if (e.outermost) seal->outward = e.g;
+            if (e.innermost) seal->inward = -e.g;
+        }
+        if (e.header >= 0) {
+            const Node& from = m_nodes[e.inner];
+            s.orifices.push_back({from.group, from.chamber, m_headers[e.header].def->id, e.g,
+                               from.p - m_nodes[e.outer].p});
+        }
     }
     airSide(s);
     if (s.converged && !finiteAnswer(s)) {

@@ -232,6 +232,12 @@ void Form2::paintGland(QPainter& painter) const {
                 const QPoint pipe = chamberPipePoint(g, n);
                 painter.drawLine(pipe.x(), y, pipe.x(), top - 1);
                 painter.drawEllipse(QPoint(pipe.x(), top), 2, 2);
+                if (group.chambers[n].orifice) {
+                    // An orifice plate across the pipe, its hole in the middle.
+                    const int ym = (y + top) / 2;
+                    painter.drawLine(pipe.x() - 5, ym, pipe.x() - 2, ym);
+                    painter.drawLine(pipe.x() + 2, ym, pipe.x() + 5, ym);
+                }
                 x1 = std::min(x1, pipe.x() - 12);
                 x2 = std::max(x2, pipe.x() + 12);
                 if (m_lastGland && m_lastGland->converged)
