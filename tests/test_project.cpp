@@ -3158,6 +3158,29 @@ void ProjectTest::glandPanelByKeyboard() {
         QVERIFY2(refused.contains("t = 50 °C не выше температуры насыщения") && refused.contains("99,61 °C"),
                  qPrintable(refused));
         headers->item(0, 4)->setText(QString());
+        // The chamber's pipe through an orifice: the area typed into its cell, the cd forgotten and
+        // asked for with the cursor on it, then typed with a decimal comma.
+        const auto typeInto = [&](int column, const char* text) {
+            QApplication::setActiveWindow(dialog);
+            table->setFocus();
+            table->setCurrentCell(1, column);
+            QTest::keyClick(table, Qt::Key_F2);
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            QVERIFY2(editor, QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+            editor->selectAll();
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+        };
+        typeInto(5, "300");
+        okButton->click();
+        QVERIFY(dialog->isVisible());
+        QVERIFY2(dialog->findChild<QLabel*>("lblGlandError")->text().contains("у дросселя задайте и площадь, и cd"),
+                 qPrintable(dialog->findChild<QLabel*>("lblGlandError")->text()));
+        QCOMPARE(table->currentColumn(), 6);
+        typeInto(6, "1,5");
+        okButton->click();
+        QVERIFY(dialog->findChild<QLabel*>("lblGlandError")->text().contains("коэффициент расхода дросселя"));
+        typeInto(6, "0,62");
         auto* ok = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
         ok->setFocus();
         QTest::keyClick(ok, Qt::Key_Space);
@@ -3170,6 +3193,8 @@ void ProjectTest::glandPanelByKeyboard() {
     QCOMPARE(int(p.headers.size()), 1);
     QCOMPARE(p.headers[0].name, QString("Seal"));
     QCOMPARE(p.group(Group::CND).chambers[1].connection, ChamberConnection::Header);
+    QCOMPARE(p.group(Group::CND).chambers[1].orifice, std::optional(Orifice{300, 0.62}));
+    QVERIFY(writeProject(p).contains(R"("orifice": {)"));
     QVERIFY(scheme->findChild<QLineEdit*>("CNDEdit1")->property("solvedLook").toBool());
     findNamed<QAction>(scheme, "actUndo")->trigger();
     QVERIFY(scheme->document()->project().headers.empty());

@@ -219,7 +219,21 @@ class Generator:
         project["gland"] = {"headers": headers, "connections": connections}
         if rnd.random() < 0.6:
             self.air_side(project)
+        self.orifices(project)
         return project
+
+    @staticmethod
+    def orifices(project):
+        """In about half the networks, some pipes to the sealing steam through an
+        orifice. Drawn from a stream of the project's own, so that the networks stay as they were."""
+        rnd = random.Random(json.dumps(project, sort_keys=True))
+        if rnd.random() < 0.5:
+            return
+        for conn in project["gland"]["connections"].values():
+            for key, target in conn.items():
+                if target == "seal" and rnd.random() < 0.5:
+                    conn[key] = {"header": target,
+                                 "orifice": {"area": round(rnd.uniform(200, 3000)), "cd": round(rnd.uniform(0.5, 0.8), 2)}}
 
     def air_side(self, project):
         """Outer sections on some seals, the hall now and then below the suction (steam goes out
@@ -311,6 +325,13 @@ def compare_gland(batch, project, path, env):
               for w in solved["warnings"]]
     if warned != [(w.get("header"), w.get("group"), w.get("seal"), w["kind"]) for w in expected["warnings"]]:
         problems.append(f"warnings {warned} != {expected['warnings']}")
+    if len(solved.get("orifices", [])) != len(expected.get("orifices", [])):
+        problems.append(f"orifices {solved.get('orifices')} != {expected.get('orifices')}")
+    for a, b in zip(solved.get("orifices", []), expected.get("orifices", [])):
+        if (a["group"], a["chamber"], a["header"]) != (b["group"], b["chamber"], b["header"]):
+            problems.append(f"orifice {a} != {b}")
+        if not close(a["flow"], b["flow"], 1e-8 * scale) or not close(a["dp"], b["dp"], 1e-8 * max(1, abs(b["dp"]))):
+            problems.append(f"orifice {a['group']} {a['chamber']}: {a['flow']}, {a['dp']} != {b['flow']}, {b['dp']}")
     for a, b in zip(solved["seals"], expected["seals"]):
         for key in ("outward", "inward", "air", "toHall"):
             if not close(a[key], b[key], 1e-8 * scale):

@@ -42,6 +42,7 @@ from iapws import iapws97 as m  # noqa: E402
 GROUPS = ["CND", "CSD", "CVD"]
 R_AIR, R_VAPOUR, CP_AIR = 287.05, 461.52, 1.005
 TOLERANCE = 1e-12  # relative, for every bracket
+DEBUG = False
 
 
 def refine(region, T, p, h):
@@ -140,9 +141,20 @@ def chamber_state(text):
 
 
 class Node:
-    def __init__(self, kind, p=None, h=None, header=None, where=None):
+    def __init__(self, kind, p=None, h=None, header=None, where=None, pipe=None):
         self.kind, self.p, self.h_given, self.header, self.where = kind, p, h, header, where
         self.h = h
+        # kind "pipe": (header, area mm², cd) of an orifice to the header; its pressure is its own.
+        self.pipe = pipe
+
+
+def orifice_flow(pipe, p_chamber, h_chamber, p_header, h_header):
+    """kg/s toward the header through the pipe's orifice: cd A sqrt(2 Δp / v), v of the steam
+    upstream (the chamber's, or what the header feeds)."""
+    _, area, cd = pipe
+    if p_chamber >= p_header:
+        return cd * area * 1e-6 * math.sqrt(2 * (p_chamber - p_header) * 1e5 / vph(p_chamber * 1e5, h_chamber))
+    return -cd * area * 1e-6 * math.sqrt(2 * (p_header - p_chamber) * 1e5 / vph(p_header * 1e5, h_header))
 
 
 def header_balance_regimes(I, h_I, F, h_s, cooler):
@@ -225,7 +237,11 @@ def solve(project):
                     nodes.append(Node("fixed", p, h, where=(g, c)))
                 elif target == "closed":
                     nodes.append(Node("closed", where=(g, c)))
+                elif isinstance(target, dict) and target.get("orifice"):
+                    o = target["orifice"]
+                    nodes.append(Node("pipe", where=(g, c), pipe=(target["header"], o["area"], o["cd"])))
                 else:
+                    target = target["header"] if isinstance(target, dict) else target
                     nodes.append(Node("header", headers[target].get("p"), header=target, where=(g, c)))
             sections = [Section((records[c] if c < len(records) else None) or {}, model)
                         for c in range(first, first + count)]
@@ -233,7 +249,8 @@ def solve(project):
 
     free = [hid for hid, h in headers.items() if h.get("free") and any(
         n.header == hid for _, _, nodes, _ in seals for n in nodes)]
-    known = [n.p for _, _, nodes, _ in seals for n in nodes if n.kind != "closed" and n.p is not None]
+    known = [n.p for _, _, nodes, _ in seals for n in nodes if n.kind not in ("closed", "pipe") and n.p is not None]
+    pipes = [n for _, _, nodes, _ in seals for n in nodes if n.kind == "pipe"]
     h_start = [n.h_given for _, _, nodes, _ in seals for n in nodes if n.h_given is not None]
     h_start = sum(h_start) / len(h_start)
     for _, _, nodes, _ in seals:
@@ -242,12 +259,13 @@ def solve(project):
                 n.h = h_start
     supply_h = {hid: h_supply.get(hid, h_start) for hid in headers}
 
-    def run_segments(pressures):
+    def run_segments(pressures, only=None):
         """Every seal's node pressures and section flows (inner to outer positive) for the given
-        free-header pressures and the node enthalpies as they stand."""
+        free-header pressures and the node enthalpies as they stand (or the one seal `only`)."""
         out = []
-        for g, side, nodes, sections in seals:
-            p = [pressures.get(n.header, n.p) if n.kind != "closed" else None for n in nodes]
+        for g, side, nodes, sections in (seals if only is None else [only]):
+            p = [pressures[n.where] if n.kind == "pipe" else pressures.get(n.header, n.p) if n.kind != "closed" else None
+                 for n in nodes]
             flows = [0.0] * len(sections)
             hs = [n.h for n in nodes]
             knowns = [i for i, n in enumerate(nodes) if n.kind != "closed"]
@@ -324,8 +342,13 @@ def solve(project):
         v_air = R_AIR * (hall["t"] + 273.15) / (hall["p"] * 1e5)
         return section.flow(v_air, hall["p"], p[-1])
 
-    def balances(state):
-        """Per node (seal, index): inflow - outflow; per header: what its chambers take out."""
+    def pipe_flow(n, pressures):
+        header = n.pipe[0]
+        return orifice_flow(n.pipe, pressures[n.where], n.h, pressures[header], supply_h[header])
+
+    def balances(state, pressures):
+        """Per node (seal, index): inflow - outflow; per header: what its chambers take out; a
+        chamber behind an orifice sends its pipe's flow on to the header."""
         net = {}
         for (g, side, nodes, sections), (p, flows, hs) in zip(seals, state):
             for k, q in enumerate(flows):
@@ -333,29 +356,54 @@ def solve(project):
                 net[(g, side, k + 1)] = net.get((g, side, k + 1), 0) + q
             last = len(sections)
             net[(g, side, last)] = net.get((g, side, last), 0) - to_hall(g, side, p, hs)
+            for i, n in enumerate(nodes):
+                if n.kind == "pipe":
+                    net[(g, side, i)] = net.get((g, side, i), 0) - pipe_flow(n, pressures)
         return net
 
     def header_balance(hid, pressures):
         state = run_segments(pressures)
-        net = balances(state)
+        net = balances(state, pressures)
         total = 0
         for g, side, nodes, _ in seals:
             for i, n in enumerate(nodes):
                 if n.header == hid:
                     total += net.get((g, side, i), 0)
+        total += sum(pipe_flow(n, pressures) for n in pipes if n.pipe[0] == hid)
         return total, state
+
+    def pipe_balance(node, pressures):
+        """The chamber's own balance: only its seal's flows reach it."""
+        seal = next(s for s in seals if any(n is node for n in s[2]))
+        (p, flows, hs), = run_segments(pressures, seal)
+        i = next(k for k, n in enumerate(seal[2]) if n is node)
+        inflow = (flows[i - 1] if i > 0 else 0) - (flows[i] if i < len(flows) else 0)
+        if i == len(seal[3]):
+            inflow -= to_hall(seal[0], seal[1], p, hs)
+        return inflow - pipe_flow(node, pressures)
 
     pressures = {hid: h["p"] for hid, h in headers.items() if not h.get("free")}
     lo, hi = min(known), max(known)
-    for sweep in range(60):
+    for n in pipes:
+        pressures[n.where] = math.sqrt(lo * hi)
+    for hid in free:
+        pressures[hid] = math.sqrt(lo * hi)
+    for sweep in range(400 if pipes else 60):
+        before = dict(pressures)
         for hid in free:
             def f(x):
                 trial = dict(pressures)
                 trial[hid] = x
                 return header_balance(hid, trial)[0]
             pressures[hid] = root(f, lo, hi, f(lo), f(hi))
+        for node in pipes:
+            def f(x):
+                trial = dict(pressures)
+                trial[node.where] = x
+                return pipe_balance(node, trial)
+            pressures[node.where] = root(f, lo, hi, f(lo), f(hi))
         state = run_segments(pressures)
-        net = balances(state)
+        net = balances(state, pressures)
         # New mixes from the flows of this solve.
         moved = 0.0
         inflow = {}
@@ -373,6 +421,11 @@ def solve(project):
                     a, b = intake.get(n.header, (0.0, 0.0))
                     intake[n.header] = (a + net[(g, side, i)], b + net[(g, side, i)] * inflow[(g, side, i)][1] /
                                         inflow[(g, side, i)][0])
+        piped = {id(n): pipe_flow(n, pressures) for n in pipes}
+        for n in pipes:
+            if piped[id(n)] > 0:
+                a, b = intake.get(n.pipe[0], (0.0, 0.0))
+                intake[n.pipe[0]] = (a + piped[id(n)], b + piped[id(n)] * n.h)
         for hid in free:
             if hid in intake:
                 supply_h[hid] = intake[hid][1] / intake[hid][0]
@@ -381,6 +434,9 @@ def solve(project):
             for i, n in enumerate(nodes):
                 if n.header and net.get((g, side, i), 0) < 0:
                     feeds[n.header] = feeds.get(n.header, 0.0) - net[(g, side, i)]
+        for n in pipes:
+            if piped[id(n)] < 0:
+                feeds[n.pipe[0]] = feeds.get(n.pipe[0], 0.0) - piped[id(n)]
         for hid in fixed:
             a, b = intake.get(hid, (0.0, 0.0))
             F = feeds.get(hid, 0.0) + sum(mixes[k][0] for k in branches[hid])
@@ -400,17 +456,22 @@ def solve(project):
                 fed = -net.get((g, side, i), 0) if n.header else 0
                 if fed > 0:
                     w, wh = w + fed, wh + fed * supply_h[n.header]
+                if n.kind == "pipe" and piped[id(n)] < 0:
+                    w, wh = w + -piped[id(n)], wh + -piped[id(n)] * supply_h[n.pipe[0]]
                 if w == 0 and n.header:
                     w, wh = 1.0, supply_h[n.header]  # no flow at all: it holds its header's steam
                 if w > 0:
                     new = wh / w
                     moved = max(moved, abs(new - n.h))
                     n.h = new
-        if moved < 1e-7 and sweep > 0:
+        shifted = max([abs(pressures[k] - before[k]) / pressures[k] for k in before] + [0.0])
+        if DEBUG:
+            print(sweep, moved, shifted, file=sys.stderr)
+        if moved < 1e-7 and shifted < 1e-13 and sweep > 0:
             break
 
     state = run_segments(pressures)
-    net = balances(state)
+    net = balances(state, pressures)
     result = {"chambers": [], "headers": [], "seals": [], "converged": True}
     fed_total = {hid: [0.0, 0.0] for hid in headers}
     air_of = {}
@@ -424,6 +485,13 @@ def solve(project):
                 fed = -net.get((g, side, i), 0)
                 entry["fromHeader"] = fed
                 fed_total[n.header][0 if fed > 0 else 1] += abs(fed)
+            if n.kind == "pipe":
+                flow = pipe_flow(n, pressures)
+                entry["connection"] = n.pipe[0]
+                entry["fromHeader"] = -flow
+                fed_total[n.pipe[0]][0 if flow < 0 else 1] += abs(flow)
+                result.setdefault("orifices", []).append({"group": g, "chamber": n.where[1] + 1, "header": n.pipe[0],
+                                                          "flow": flow, "dp": p[i] - pressures[n.pipe[0]]})
             result["chambers"].append(entry)
         out, air = to_hall(g, side, p, hs), air_in(g, side, p)
         result["seals"].append({"group": g, "seal": side, "outward": flows[-1], "inward": -flows[0],
@@ -436,7 +504,7 @@ def solve(project):
     # steam it carries), not on a root: that is no balanced state.
     for hid in free:
         total = sum(net.get((g, side, i), 0) for g, side, nodes, _ in seals for i, n in enumerate(nodes)
-                    if n.header == hid)
+                    if n.header == hid) + sum(pipe_flow(n, pressures) for n in pipes if n.pipe[0] == hid)
         if abs(total) > 1e-6 * scale:
             result["converged"] = False
     result["warnings"] = []

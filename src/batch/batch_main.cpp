@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <variant>
 #include <sys/stat.h>
 
 namespace {
@@ -70,16 +71,12 @@ int fail(const QString& text) {
     std::fprintf(stderr, "sealcalc-batch: %s\n", qPrintable(text.simplified()));
     return 2;
 }
-} // namespace
 
-int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("sealcalc-batch"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(SEALCALC_VERSION));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(kDescription));
-    parser.addHelpOption();
-    parser.addVersionOption();
+struct Options {
+    QCommandLineOption model, format, output, vary, solve, cases, tolerance, samples, seed, samplesOut, fit, fittedOut;
+};
+
+Options declareOptions(QCommandLineParser& parser) {
     const QCommandLineOption model(
         QStringLiteral("model"),
         QStringLiteral("Leakage model, overriding the project's: method (the method's "
@@ -162,6 +159,247 @@ int main(int argc, char* argv[]) {
         QStringLiteral("FILE"));
     parser.addOption(fittedOut);
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("The project file (JSON)."));
+    return {model, format, output, vary, solve, cases, tolerance, samples, seed, samplesOut, fit, fittedOut};
+}
+
+// One run of the tool: the options, the project read, and where its text goes.
+struct Run {
+    const QCommandLineParser& parser;
+    const Options& o;
+    Project project;
+    bool csv = false;
+    bool set(const QCommandLineOption& option) const { return parser.isSet(option); }
+    QString value(const QCommandLineOption& option) const { return parser.value(option); }
+    // A table first: CSV unless JSON is asked for.
+    bool json() const { return set(o.format) && !csv; }
+};
+
+// What a mode gives: its text and exit status, or why it could not run (exit 2).
+struct Outcome {
+    QByteArray text;
+    int status = 0;
+    std::optional<QString> failure;
+};
+
+Outcome textOf(QByteArray text) {
+    Outcome out;
+    out.text = std::move(text);
+    return out;
+}
+
+Outcome refusal(const QString& why) {
+    Outcome out;
+    out.failure = why;
+    return out;
+}
+
+QByteArray indented(const QJsonObject& o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+void say(const QString& text) {
+    std::fprintf(stderr, "sealcalc-batch: %s\n", qPrintable(text));
+}
+
+Outcome varyMode(Run& run) {
+    QString error;
+    auto study = parseStudy(run.value(run.o.vary), run.project, error);
+    if (!study) return refusal(QStringLiteral("--vary: ") + error);
+    if (run.set(run.o.solve)) study->solve = true;
+    const StudyResult result = runStudy(run.project, *study);
+    Outcome out = textOf(run.json() ? indented(studyJson(result)) : studyCsv(result));
+    // As with --cases: a step without a solution is no result.
+    for (int i : result.unsolved) {
+        out.status = 3;
+        say(QStringLiteral("шаг %1: %2").arg(formatEditor(result.values[i]), result.firstMessages[i]));
+    }
+    return out;
+}
+
+Outcome fitMode(Run& run) {
+    if (const auto fault = diagnosisFault(run.project)) return refusal(QStringLiteral("--fit: ") + *fault);
+    const DiagnosisResult result = runDiagnosis(run.project);
+    Outcome out = textOf(indented(diagnosisJson(result)));
+    for (const QString& m : result.messages)
+        say(m);
+    if (!result.converged || !result.solvedAtOptimum) out.status = 3;
+    if (run.set(run.o.fittedOut) && out.status == 0)
+        if (const auto failure =
+                writeFileAtomically(run.value(run.o.fittedOut), writeProject(fittedProject(run.project, result))))
+            out.failure = QStringLiteral("не удалось записать файл «%1»: %2").arg(run.value(run.o.fittedOut), *failure);
+    return out;
+}
+
+// The project's tolerances with --samples and --seed in place of its own.
+std::variant<Tolerances, QString> tolerancesOf(const Run& run) {
+    Tolerances t = *run.project.tolerances;
+    if (run.set(run.o.samples)) {
+        const auto n = wholeNumber(run.value(run.o.samples));
+        if (!n || *n < 1 || *n > 1000000) return QStringLiteral("--samples: целое число от 1 до 1000000");
+        t.samples = int(*n);
+    }
+    if (run.set(run.o.seed)) {
+        const auto s = wholeNumber(run.value(run.o.seed));
+        if (!s || *s > 9007199254740992ull) return QStringLiteral("--seed: целое число от 0 до 2^53");
+        t.seed = double(*s);
+    }
+    return t;
+}
+
+Outcome toleranceMode(Run& run) {
+    if (!run.project.tolerances) return refusal(QStringLiteral("--tolerance: в проекте нет допусков (\"tolerances\")"));
+    if (!hasGlandSystem(run.project)) return refusal(QStringLiteral("--tolerance: в проекте нет системы уплотнений"));
+    const auto t = tolerancesOf(run);
+    if (const auto* fault = std::get_if<QString>(&t)) return refusal(*fault);
+    std::optional<AtomicFileWriter> rows;
+    if (run.set(run.o.samplesOut)) rows.emplace(run.value(run.o.samplesOut));
+    // A samples file that fails (a full disk) stops the run at once, not after it.
+    const ToleranceResult result = runTolerance(
+        run.project, std::get<Tolerances>(t),
+        rows ? SamplesOut([&](const QByteArray& piece) { rows->write(piece); }) : SamplesOut(),
+        [&](int, int) { return !rows || !rows->failed(); });
+    Outcome out = textOf(run.csv ? toleranceCsv(result) : indented(toleranceJson(result)));
+    for (const QString& m : result.nominalMessages)
+        say(QStringLiteral("номинал: %1").arg(m));
+    if (result.failed * 2 > result.samples) {
+        out.status = 3;
+        say(QStringLiteral("без решения %1 выборок из %2").arg(result.failed).arg(result.samples));
+    }
+    if (rows)
+        if (const auto failure = rows->commit()) {
+            // What was sampled before the failure still goes out, where the disk cannot stop it.
+            std::fwrite(out.text.constData(), 1, size_t(out.text.size()), stdout);
+            std::fflush(stdout);
+            out.failure = QStringLiteral("не удалось записать файл «%1»: %2; расчёт остановлен после %3 выборок")
+                              .arg(run.value(run.o.samplesOut), *failure)
+                              .arg(result.solved + result.failed);
+        }
+    return out;
+}
+
+Outcome casesMode(Run& run) {
+    if (run.project.cases.empty()) return refusal(QStringLiteral("--cases: в проекте нет режимов (\"cases\")"));
+    const CasesResult result = runCases(run.project);
+    Outcome out = textOf(run.json() ? indented(casesJson(result)) : casesCsv(result));
+    if (!result.allConverged()) {
+        out.status = 3;
+        for (const CaseResult& c : result.cases)
+            for (const GlandMessage& m : c.solution.messages)
+                say(QStringLiteral("режим «%1»: %2").arg(c.name, m.text));
+    }
+    return out;
+}
+
+Outcome solveMode(Run& run) {
+    const GlandSolution solution = solveGland(run.project);
+    applyGlandSolution(run.project, solution);
+    Outcome out;
+    if (run.csv) {
+        out.text = resultsCsv(projectResults(run.project)) + (QStringLiteral("\r\n") + glandCsv(solution)).toUtf8();
+    } else {
+        QJsonObject o = computeProject(run.project);
+        o["gland"] = glandJson(solution);
+        out.text = indented(o);
+    }
+    if (!solution.converged) {
+        out.status = 3;
+        for (const GlandMessage& m : solution.messages)
+            say(m.text);
+    }
+    return out;
+}
+
+Outcome computeMode(Run& run) {
+    return textOf(run.csv ? resultsCsv(projectResults(run.project)) : indented(computeProject(run.project)));
+}
+
+// The modes, in the order one is chosen; the first whose option is given runs (--solve with
+// --vary solves every step of the study). The last, without an option, computes as F5.
+struct Mode {
+    QCommandLineOption Options::*option;
+    Outcome (*run)(Run&);
+    bool solvesItself; // --solve with it would do nothing
+};
+constexpr Mode kModes[] = {{&Options::vary, varyMode, false},   {&Options::fit, fitMode, true},
+                           {&Options::tolerance, toleranceMode, true}, {&Options::cases, casesMode, true},
+                           {&Options::solve, solveMode, false}, {nullptr, computeMode, false}};
+
+const Mode& modeOf(const QCommandLineParser& parser, const Options& o) {
+    for (const Mode& mode : kModes)
+        if (!mode.option || parser.isSet(o.*mode.option)) return mode;
+    return kModes[std::size(kModes) - 1];
+}
+
+// An option that would do nothing is refused: the engineer meant something by it.
+std::optional<QString> optionFault(const QCommandLineParser& parser, const Options& o) {
+    int runs = 0;
+    for (const QCommandLineOption* run : {&o.vary, &o.cases, &o.tolerance, &o.fit})
+        runs += parser.isSet(*run);
+    if (runs > 1) return QStringLiteral("--vary, --cases, --tolerance и --fit не задаются вместе: за один запуск — один расчёт");
+    if (parser.isSet(o.solve) && modeOf(parser, o).solvesItself)
+        return QStringLiteral("--solve не нужен с --cases, --tolerance и --fit: они решают систему уплотнений сами");
+    for (const QCommandLineOption* option : {&o.samples, &o.seed, &o.samplesOut})
+        if (parser.isSet(*option) && !parser.isSet(o.tolerance))
+            return QStringLiteral("--%1 задаётся только с --tolerance").arg(option->names().first());
+    if (parser.isSet(o.fittedOut) && !parser.isSet(o.fit)) return QStringLiteral("--fitted-project задаётся только с --fit");
+    if (parser.isSet(o.fit) && parser.isSet(o.format) && parser.value(o.format) != QLatin1String("json"))
+        return QStringLiteral("--fit выводит только JSON");
+    return std::nullopt;
+}
+
+// Where the results go is checked before anything is computed: a long run must not end in
+// "cannot write". Two outputs of one run never name one file: one would replace the other.
+std::optional<QString> outputFault(const QCommandLineParser& parser, const Options& o, const QString& project) {
+    QStringList targets;
+    for (const QCommandLineOption* target : {&o.output, &o.samplesOut, &o.fittedOut}) {
+        if (!parser.isSet(*target)) continue;
+        const QString out = parser.value(*target);
+        const auto refuse = [&](const QString& why) {
+            return QStringLiteral("не удалось записать файл «%1»: %2").arg(out, why);
+        };
+        const QString identity = targetIdentity(out);
+        if (targets.contains(identity)) return refuse(QStringLiteral("его уже называет другой вывод этого запуска"));
+        targets << identity;
+        if (targetIdentity(project) == identity) return refuse(QStringLiteral("это сам файл проекта; выберите другое имя"));
+        if (const auto why = notAWritableTarget(out)) return refuse(*why);
+        const QFileInfo folder(QFileInfo(out).absolutePath());
+        if (!folder.isDir()) return refuse(QStringLiteral("нет папки «%1»").arg(folder.filePath()));
+        if (!folder.isWritable()) return refuse(QStringLiteral("нет прав на запись в папку «%1»").arg(folder.filePath()));
+    }
+    return std::nullopt;
+}
+
+std::optional<LeakageModel> modelNamed(const QString& name) {
+    if (name == QLatin1String("method")) return LeakageModel::Method;
+    if (name == QLatin1String("critical")) return LeakageModel::Critical;
+    if (name == QLatin1String("smooth")) return LeakageModel::Smooth;
+    return std::nullopt;
+}
+
+int deliver(const Run& run, const Outcome& out) {
+    if (out.failure) return fail(*out.failure);
+    if (run.set(run.o.output)) {
+        if (const auto failure = writeFileAtomically(run.value(run.o.output), out.text))
+            return fail(QStringLiteral("не удалось записать файл «%1»: %2").arg(run.value(run.o.output), *failure));
+        return out.status;
+    }
+    // A full disk or a closed pipe must not pass for a result.
+    if (std::fwrite(out.text.constData(), 1, size_t(out.text.size()), stdout) != size_t(out.text.size()) ||
+        std::fflush(stdout) != 0)
+        return fail(QStringLiteral("не удалось записать результаты в стандартный вывод"));
+    return out.status;
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sealcalc-batch"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SEALCALC_VERSION));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const Options o = declareOptions(parser);
     if (!parser.parse(QCoreApplication::arguments())) return fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
@@ -172,174 +410,22 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     const QStringList files = parser.positionalArguments();
-    if (files.size() != 1)
-        return fail(QStringLiteral("expected one project file; see sealcalc-batch --help"));
+    if (files.size() != 1) return fail(QStringLiteral("expected one project file; see sealcalc-batch --help"));
     ProjectReadResult read = readProjectFile(files.first());
     if (!read.project) return fail(read.error);
     // What opens but cannot be read as meant is said, and the run goes on.
     for (const QString& warning : read.warnings)
-        std::fprintf(stderr, "sealcalc-batch: предупреждение: %s\n", qPrintable(warning));
-    if (parser.isSet(model)) {
-        const QString name = parser.value(model);
-        if (name == QLatin1String("method"))
-            read.project->leakageModel = LeakageModel::Method;
-        else if (name == QLatin1String("critical"))
-            read.project->leakageModel = LeakageModel::Critical;
-        else if (name == QLatin1String("smooth"))
-            read.project->leakageModel = LeakageModel::Smooth;
-        else
-            return fail(QStringLiteral("--model takes method, critical or smooth"));
+        say(QStringLiteral("предупреждение: %1").arg(warning));
+    if (parser.isSet(o.model)) {
+        const auto model = modelNamed(parser.value(o.model));
+        if (!model) return fail(QStringLiteral("--model takes method, critical or smooth"));
+        read.project->leakageModel = *model;
     }
-    // An option that would do nothing is refused: the engineer meant something by it.
-    int runs = 0;
-    for (const QCommandLineOption* run : {&vary, &cases, &tolerance, &fit})
-        runs += parser.isSet(*run);
-    if (runs > 1) return fail(QStringLiteral("--vary, --cases, --tolerance и --fit не задаются вместе: за один запуск — один расчёт"));
-    if (parser.isSet(solve) && (parser.isSet(cases) || parser.isSet(tolerance) || parser.isSet(fit)))
-        return fail(QStringLiteral("--solve не нужен с --cases, --tolerance и --fit: они решают систему уплотнений сами"));
-    for (const QCommandLineOption* option : {&samples, &seed, &samplesOut})
-        if (parser.isSet(*option) && !parser.isSet(tolerance))
-            return fail(QStringLiteral("--%1 задаётся только с --tolerance").arg(option->names().first()));
-    if (parser.isSet(fittedOut) && !parser.isSet(fit))
-        return fail(QStringLiteral("--fitted-project задаётся только с --fit"));
-    if (parser.isSet(fit) && parser.isSet(format) && parser.value(format) != QLatin1String("json"))
-        return fail(QStringLiteral("--fit выводит только JSON"));
-    // Where the results go is checked before anything is computed: a long run must not end in
-    // "cannot write". Two outputs of one run never name one file: one would replace the other.
-    QStringList targets;
-    for (const QCommandLineOption* target : {&output, &samplesOut, &fittedOut}) {
-        if (!parser.isSet(*target)) continue;
-        const QString identity = targetIdentity(parser.value(*target));
-        if (targets.contains(identity))
-            return fail(QStringLiteral("не удалось записать файл «%1»: его уже называет другой вывод этого запуска")
-                            .arg(parser.value(*target)));
-        targets << identity;
-    }
-    for (const QCommandLineOption* target : {&output, &samplesOut, &fittedOut}) {
-        if (!parser.isSet(*target)) continue;
-        const QString out = parser.value(*target);
-        const auto refuse = [&](const QString& why) {
-            return fail(QStringLiteral("не удалось записать файл «%1»: %2").arg(out, why));
-        };
-        if (targetIdentity(files.first()) == targetIdentity(out)) return refuse(QStringLiteral("это сам файл проекта; выберите другое имя"));
-        if (const auto why = notAWritableTarget(out)) return refuse(*why);
-        const QFileInfo folder(QFileInfo(out).absolutePath());
-        if (!folder.isDir()) return refuse(QStringLiteral("нет папки «%1»").arg(folder.filePath()));
-        if (!folder.isWritable()) return refuse(QStringLiteral("нет прав на запись в папку «%1»").arg(folder.filePath()));
-    }
-    const QString formatName = parser.value(format);
+    if (const auto fault = optionFault(parser, o)) return fail(*fault);
+    if (const auto fault = outputFault(parser, o, files.first())) return fail(*fault);
+    const QString formatName = parser.value(o.format);
     if (formatName != QLatin1String("json") && formatName != QLatin1String("csv"))
         return fail(QStringLiteral("--format takes json or csv"));
-    const bool csv = formatName == QLatin1String("csv");
-    QByteArray text;
-    int status = 0;
-    if (parser.isSet(vary)) {
-        QString error;
-        auto study = parseStudy(parser.value(vary), *read.project, error);
-        if (!study) return fail(QStringLiteral("--vary: ") + error);
-        if (parser.isSet(solve)) study->solve = true;
-        const StudyResult result = runStudy(*read.project, *study);
-        // As with --cases: a step without a solution is no result.
-        if (!result.unsolved.empty()) {
-            status = 3;
-            for (int i : result.unsolved)
-                std::fprintf(stderr, "sealcalc-batch: шаг %s: %s\n", qPrintable(formatEditor(result.values[i])),
-                             qPrintable(result.firstMessages[i]));
-        }
-        // A study is a table first: CSV unless JSON is asked for.
-        text = parser.isSet(format) && !csv ? QJsonDocument(studyJson(result)).toJson(QJsonDocument::Indented)
-                                            : studyCsv(result);
-    } else if (parser.isSet(fit)) {
-        if (const auto fault = diagnosisFault(*read.project)) return fail(QStringLiteral("--fit: ") + *fault);
-        const DiagnosisResult result = runDiagnosis(*read.project);
-        text = QJsonDocument(diagnosisJson(result)).toJson(QJsonDocument::Indented);
-        for (const QString& m : result.messages)
-            std::fprintf(stderr, "sealcalc-batch: %s\n", qPrintable(m));
-        if (!result.converged || !result.solvedAtOptimum) status = 3;
-        if (parser.isSet(fittedOut) && status == 0)
-            if (const auto failure = writeFileAtomically(parser.value(fittedOut),
-                                                         writeProject(fittedProject(*read.project, result))))
-                return fail(QStringLiteral("не удалось записать файл «%1»: %2")
-                                .arg(parser.value(fittedOut), *failure));
-    } else if (parser.isSet(tolerance)) {
-        if (!read.project->tolerances)
-            return fail(QStringLiteral("--tolerance: в проекте нет допусков (\"tolerances\")"));
-        if (!hasGlandSystem(*read.project))
-            return fail(QStringLiteral("--tolerance: в проекте нет системы уплотнений"));
-        Tolerances t = *read.project->tolerances;
-        if (parser.isSet(samples)) {
-            const auto n = wholeNumber(parser.value(samples));
-            if (!n || *n < 1 || *n > 1000000) return fail(QStringLiteral("--samples: целое число от 1 до 1000000"));
-            t.samples = int(*n);
-        }
-        if (parser.isSet(seed)) {
-            const auto s = wholeNumber(parser.value(seed));
-            if (!s || *s > 9007199254740992ull) return fail(QStringLiteral("--seed: целое число от 0 до 2^53"));
-            t.seed = double(*s);
-        }
-        std::optional<AtomicFileWriter> rows;
-        if (parser.isSet(samplesOut)) rows.emplace(parser.value(samplesOut));
-        // A samples file that fails (a full disk) stops the run at once, not after it.
-        const ToleranceResult result = runTolerance(
-            *read.project, t,
-            rows ? SamplesOut([&](const QByteArray& piece) { rows->write(piece); }) : SamplesOut(),
-            [&](int, int) { return !rows || !rows->failed(); });
-        text = csv ? toleranceCsv(result) : QJsonDocument(toleranceJson(result)).toJson(QJsonDocument::Indented);
-        for (const QString& m : result.nominalMessages)
-            std::fprintf(stderr, "sealcalc-batch: номинал: %s\n", qPrintable(m));
-        if (result.failed * 2 > result.samples) {
-            status = 3;
-            std::fprintf(stderr, "sealcalc-batch: без решения %d выборок из %d\n", result.failed, result.samples);
-        }
-        if (rows)
-            if (const auto failure = rows->commit()) {
-                // What was sampled before the failure still goes out, where the disk cannot stop it.
-                std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-                std::fflush(stdout);
-                return fail(QStringLiteral("не удалось записать файл «%1»: %2; расчёт остановлен после %3 выборок")
-                                .arg(parser.value(samplesOut), *failure)
-                                .arg(result.solved + result.failed));
-            }
-    } else if (parser.isSet(cases)) {
-        if (read.project->cases.empty()) return fail(QStringLiteral("--cases: в проекте нет режимов (\"cases\")"));
-        const CasesResult result = runCases(*read.project);
-        text = parser.isSet(format) && !csv ? QJsonDocument(casesJson(result)).toJson(QJsonDocument::Indented)
-                                            : casesCsv(result);
-        if (!result.allConverged()) {
-            status = 3;
-            for (const CaseResult& c : result.cases)
-                for (const GlandMessage& m : c.solution.messages)
-                    std::fprintf(stderr, "sealcalc-batch: режим «%s»: %s\n", qPrintable(c.name), qPrintable(m.text));
-        }
-    } else if (parser.isSet(solve)) {
-        const GlandSolution solution = solveGland(*read.project);
-        applyGlandSolution(*read.project, solution);
-        if (csv) {
-            text = resultsCsv(projectResults(*read.project)) +
-                   (QStringLiteral("\r\n") + glandCsv(solution)).toUtf8();
-        } else {
-            QJsonObject o = computeProject(*read.project);
-            o["gland"] = glandJson(solution);
-            text = QJsonDocument(o).toJson(QJsonDocument::Indented);
-        }
-        if (!solution.converged) {
-            status = 3;
-            for (const GlandMessage& m : solution.messages)
-                std::fprintf(stderr, "sealcalc-batch: %s\n", qPrintable(m.text));
-        }
-    } else {
-        text = csv ? resultsCsv(projectResults(*read.project))
-                   : QJsonDocument(computeProject(*read.project)).toJson(QJsonDocument::Indented);
-    }
-    if (parser.isSet(output)) {
-        if (const auto failure = writeFileAtomically(parser.value(output), text))
-            return fail(
-                QStringLiteral("не удалось записать файл «%1»: %2").arg(parser.value(output), *failure));
-        return status;
-    }
-    // A full disk or a closed pipe must not pass for a result.
-    if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) != size_t(text.size()) ||
-        std::fflush(stdout) != 0)
-        return fail(QStringLiteral("не удалось записать результаты в стандартный вывод"));
-    return status;
+    Run run{parser, o, std::move(*read.project), formatName == QLatin1String("csv")};
+    return deliver(run, modeOf(parser, o).run(run));
 }

@@ -194,6 +194,7 @@ bool Document::setGland(const std::vector<GlandHeader>& headers,
             ChamberNode& c = after.chambers[int(g)][n];
             c.connection = chambers[int(g)][n].connection;
             c.header = chambers[int(g)][n].header;
+            c.orifice = chambers[int(g)][n].orifice;
             c.solved = chambers[int(g)][n].solved;
         }
     }

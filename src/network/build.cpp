@@ -337,9 +337,13 @@ bool Network::checkConnected() {
 void Network::reportUnanchored(int u) {
     if (m_unknownHeader[u] < 0) {
         const Node& n = m_nodes[m_unknownNodes[u]];
-        fail(&n, QStringLiteral("%1: камера закрыта, но ни через один отсек с гребнями не связана с заданным "
-                                "давлением; задайте её состояние или подключите к коллектору")
-                     .arg(chamberName(n)));
+        const bool piped = m_project.group(n.group).chambers[n.chamber].connection == ChamberConnection::Header;
+        fail(&n, piped ? QStringLiteral("%1: камера за дросселем, но ни через один отсек с гребнями или дроссель не "
+                                        "связана с заданным давлением; задайте давление её коллектора")
+                             .arg(chamberName(n))
+                       : QStringLiteral("%1: камера закрыта, но ни через один отсек с гребнями не связана с заданным "
+                                        "давлением; задайте её состояние или подключите к коллектору")
+                             .arg(chamberName(n)));
         return;
     }
     failHeader(m_headers[m_unknownHeader[u]],

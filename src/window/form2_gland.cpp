@@ -81,6 +81,7 @@ bool Form2::setChamberConnection(Group group, int chamber, ChamberConnection con
     if (c.connection == connection && c.header == header) return false;
     c.connection = connection;
     c.header = header;
+    if (connection != ChamberConnection::Header) c.orifice.reset(); // no pipe, no orifice on it
     c.solved.reset(); // a state solved for another connection is not this one's
     return m_document->setGland(project.headers, chambers);
 }
