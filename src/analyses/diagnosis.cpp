@@ -266,21 +266,13 @@ std::optional<QString> diagnosisFault(const Project& project) {
     return std::nullopt;
 }
 
-DiagnosisResult runDiagnosis(const Project& project, const std::function<bool(int)>& progress) {
-    DiagnosisResult result;
-    if (const auto fault = diagnosisFault(project)) {
-        result.messages << *fault;
-        return result;
-    }
-    const FitSettings& fit = *project.fit;
-    std::vector<std::pair<Group, Seal>> seals;
-    for (const QString& name : fit.parameters)
-        seals.push_back(*wearParameter(project, name));
-    const int k = int(seals.size());
+namespace {
+using Seals = std::vector<std::pair<Group, Seal>>;
 
+// The project and each case the measurements name, with the measurements each has.
+std::vector<std::unique_ptr<Unit>> measuredUnits(const Project& project, UnitProjects& projects) {
     std::vector<std::unique_ptr<Unit>> units;
     QHash<QString, Unit*> unitOf; // by case name, empty for the project
-    UnitProjects projects(project);
     for (int i = 0; i < int(project.measurements.size()); ++i) {
         const Measurement& m = project.measurements[i];
         Unit*& unit = unitOf[m.caseName.value_or(QString())];
@@ -294,6 +286,153 @@ DiagnosisResult runDiagnosis(const Project& project, const std::function<bool(in
         unit->measurements.push_back(i);
         unit->quantities.push_back(int(projects.names(m.caseName).indexOf(m.quantity)));
     }
+    return units;
+}
+
+// d residual / dθ of a unit's measurements at its solve, into `jacobian` (row-major, k columns).
+bool unitSlopes(const Project& project, Unit* u, const Seals& seals, const std::vector<double>& theta,
+                const Project& p, const GlandSolution& s, std::size_t measured, double* jacobian) {
+    const int k = int(seals.size());
+    // d/dθ of a clearance already worn by θ: the sensitivity to a further factor, over θ.
+    const auto d = wearSensitivities(p, s, [u](const Project& at, const GlandSolution& state) {
+        return u->values(at, state).value_or(std::vector<double>(u->quantities.size(), kNaN));
+    });
+    if (!d) return false;
+    for (int i = 0; i < k; ++i) {
+        const auto seal = std::find(d->seals.begin(), d->seals.end(), seals[i]);
+        if (seal == d->seals.end()) return false;
+        const std::vector<double>& dq = d->derivatives[std::size_t(seal - d->seals.begin())];
+        for (std::size_t j = 0; j < measured; ++j) {
+            const double slope = j < dq.size() ? dq[j] / theta[i] : kNaN;
+            if (!std::isfinite(slope)) return false;
+            jacobian[j * k + i] = slope / project.measurements[u->measurements[j]].sigma;
+        }
+    }
+    return true;
+}
+
+// A unit's residual block: its measurements' normalised residuals at θ, and their slopes.
+FitBlock unitBlock(const Project& project, Unit* u, const Seals& seals, const std::function<bool()>& mayGoOn) {
+    return {int(u->measurements.size()),
+            [&project, u, &seals, mayGoOn](const std::vector<double>& theta, double* r, double* jacobian) {
+                if (!mayGoOn()) return false;
+                const std::lock_guard lock(u->mutex);
+                const Project p = worn(u->base, seals, theta);
+                GlandSolution s = solveGland(p, u->last ? &*u->last : nullptr);
+                if (!s.converged) return false;
+                const auto v = u->values(p, s);
+                if (!v) return false;
+                for (std::size_t j = 0; j < v->size(); ++j) {
+                    const Measurement& m = project.measurements[u->measurements[j]];
+                    r[j] = ((*v)[j] - m.value) / m.sigma;
+                }
+                if (jacobian && !unitSlopes(project, u, seals, theta, p, s, v->size(), jacobian)) return false;
+                u->last = std::move(s);
+                return true;
+            }};
+}
+
+// Each measurement at the factors found; where a unit has no solution there, why.
+void measureAtOptimum(const Project& project, const std::vector<std::unique_ptr<Unit>>& units, const Seals& seals,
+                      const std::vector<double>& theta, DiagnosisResult& result) {
+    result.solvedAtOptimum = true;
+    result.residuals.resize(project.measurements.size());
+    for (const auto& unit : units) {
+        const Project p = worn(unit->base, seals, theta);
+        const GlandSolution s = solveGland(p, unit->last ? &*unit->last : nullptr);
+        const auto all = measurableQuantities(p, s);
+        if (!s.converged) {
+            result.solvedAtOptimum = false;
+            const QString why = s.messages.empty() ? QStringLiteral("решение не найдено") : s.messages.front().text;
+            result.messages << (unit->caseName ? QStringLiteral("Режим «%1» при найденном износе: %2").arg(*unit->caseName, why)
+                                               : QStringLiteral("При найденном износе: %1").arg(why));
+        }
+        for (std::size_t j = 0; j < unit->measurements.size(); ++j) {
+            const Measurement& m = project.measurements[unit->measurements[j]];
+            FittedMeasurement& f = result.residuals[unit->measurements[j]];
+            f.caseName = m.caseName;
+            f.quantity = m.quantity;
+            f.measured = m.value;
+            f.sigma = m.sigma;
+            const int q = unit->quantities[j];
+            f.fitted = s.converged && q < int(all.size()) ? all[q].second : kNaN;
+            f.normalized = (f.fitted - m.value) / m.sigma;
+            if (!s.converged || std::isfinite(f.fitted)) continue;
+            result.solvedAtOptimum = false;
+            result.messages << QStringLiteral("Измерение %1: при найденном износе расчёт не даёт этой величины "
+                                              "(например, коллектор ничего не подаёт)")
+                                   .arg(where(m.caseName, m.quantity));
+        }
+    }
+}
+
+// The test of the fit: the measurements' own residuals, against the degrees of freedom they leave.
+// A parameter the measurements fix takes one; one they leave to the prior takes none:
+// ν = m − Σ (1 − σ²posterior/σ²prior).
+void testTheFit(const FitSettings& fit, const FitOutcome& outcome, int k, DiagnosisResult& result) {
+    const bool covariance = outcome.covariance.size() == std::size_t(k);
+    result.chi2 = 0;
+    for (const FittedMeasurement& f : result.residuals)
+        result.chi2 += f.normalized * f.normalized;
+    result.dof = double(result.residuals.size());
+    for (int i = 0; i < k; ++i)
+        result.dof -= covariance ? 1 - outcome.covariance[i][i] / (fit.priorSigma * fit.priorSigma) : 1;
+    result.pValue = chiSquareSurvival(result.chi2, result.dof);
+}
+
+// A test that fails names the measurement furthest off.
+void warnIfDisagreeing(DiagnosisResult& result) {
+    if (!result.solvedAtOptimum || !std::isfinite(result.pValue) || result.pValue >= kPLimit) return;
+    const auto worst = std::max_element(
+        result.residuals.begin(), result.residuals.end(),
+        [](const auto& a, const auto& b) { return std::fabs(a.normalized) < std::fabs(b.normalized); });
+    result.warnings << QStringLiteral("Модель и измерения расходятся: p = %1 < 0,05 (χ² = %2 при %3 степенях "
+                                      "свободы); больше всех отклоняется измерение %4 (%5σ)")
+                           .arg(shown(result.pValue, 3), shown(result.chi2, 4), shown(result.dof, 3))
+                           .arg(where(worst->caseName, worst->quantity), shown(worst->normalized, 3));
+}
+
+// Each factor with its σ and 95 % interval, and their correlation.
+void factorsFound(const FitSettings& fit, const FitOutcome& outcome, int k, DiagnosisResult& result) {
+    const bool covariance = outcome.covariance.size() == std::size_t(k);
+    if (result.converged && !covariance)
+        result.warnings << QStringLiteral("Неопределённость износа не вычислена: матрица Гессе вырождена");
+    for (int i = 0; i < k; ++i) {
+        FittedParameter f;
+        f.name = fit.parameters[i];
+        f.value = outcome.theta[i];
+        f.sigma = covariance ? std::sqrt(std::max(0.0, outcome.covariance[i][i])) : kNaN;
+        f.low95 = f.value - kZ95 * f.sigma;
+        f.high95 = f.value + kZ95 * f.sigma;
+        f.determined = covariance && f.sigma <= kUndetermined * fit.priorSigma;
+        if (covariance && !f.determined)
+            result.warnings << QStringLiteral("%1: износ измерениями не определён (СКО %2 при априорном %3); "
+                                              "множитель остаётся около априорного")
+                                   .arg(wearParameterTitle(f.name), shown(f.sigma, 3), shown(fit.priorSigma, 3));
+        result.parameters.push_back(f);
+    }
+    if (!covariance) return;
+    result.correlation.assign(std::size_t(k), std::vector<double>(std::size_t(k)));
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j)
+            result.correlation[i][j] =
+                outcome.covariance[i][j] / std::sqrt(outcome.covariance[i][i] * outcome.covariance[j][j]);
+}
+} // namespace
+
+DiagnosisResult runDiagnosis(const Project& project, const std::function<bool(int)>& progress) {
+    DiagnosisResult result;
+    if (const auto fault = diagnosisFault(project)) {
+        result.messages << *fault;
+        return result;
+    }
+    const FitSettings& fit = *project.fit;
+    Seals seals;
+    for (const QString& name : fit.parameters)
+        seals.push_back(*wearParameter(project, name));
+    const int k = int(seals.size());
+    UnitProjects projects(project);
+    const std::vector<std::unique_ptr<Unit>> units = measuredUnits(project, projects);
 
     FitProblem problem;
     problem.start.assign(std::size_t(k), std::clamp(fit.priorValue, kWearLowest, kWearHighest));
@@ -316,131 +455,17 @@ DiagnosisResult runDiagnosis(const Project& project, const std::function<bool(in
             iteration = at;
             return mayGoOn(at);
         };
-    for (const auto& unit : units) {
-        Unit* u = unit.get();
-        problem.blocks.push_back(
-            {int(u->measurements.size()),
-             [&, k, u](const std::vector<double>& theta, double* r, double* jacobian) {
-                 if (progress && !mayGoOn(iteration)) return false;
-                 const std::lock_guard lock(u->mutex);
-                 const Project p = worn(u->base, seals, theta);
-                 GlandSolution s = solveGland(p, u->last ? &*u->last : nullptr);
-                 if (!s.converged) return false;
-                 const auto v = u->values(p, s);
-                 if (!v) return false;
-                 for (std::size_t j = 0; j < v->size(); ++j) {
-                     const Measurement& m = project.measurements[u->measurements[j]];
-                     r[j] = ((*v)[j] - m.value) / m.sigma;
-                 }
-                 if (jacobian) {
-                     // d/dθ of a clearance already worn by θ: the sensitivity to a further factor, over θ.
-                     const auto d =
-                         wearSensitivities(p, s, [u](const Project& at, const GlandSolution& state) {
-                             return u->values(at, state).value_or(
-                                 std::vector<double>(u->quantities.size(), kNaN));
-                         });
-                     if (!d) return false;
-                     for (int i = 0; i < k; ++i) {
-                         const auto seal = std::find(d->seals.begin(), d->seals.end(), seals[i]);
-                         if (seal == d->seals.end()) return false;
-                         const std::vector<double>& dq = d->derivatives[std::size_t(seal - d->seals.begin())];
-                         for (std::size_t j = 0; j < v->size(); ++j) {
-                             const double slope = j < dq.size() ? dq[j] / theta[i] : kNaN;
-                             if (!std::isfinite(slope)) return false;
-                             jacobian[j * k + i] = slope / project.measurements[u->measurements[j]].sigma;
-                         }
-                     }
-                 }
-                 u->last = std::move(s);
-                 return true;
-             }});
-    }
+    const std::function<bool()> beforeSolve = [&] { return !progress || mayGoOn(iteration); };
+    for (const auto& unit : units)
+        problem.blocks.push_back(unitBlock(project, unit.get(), seals, beforeSolve));
     const FitOutcome outcome = fitWithRestarts(problem, project.measurements.size());
     result.converged = outcome.converged;
     result.stopped = outcome.stopped;
     result.iterations = outcome.iterations;
-    const std::vector<double>& theta = outcome.theta;
-
-    // The measurements at the factors found.
-    result.solvedAtOptimum = true;
-    result.residuals.resize(project.measurements.size());
-    for (const auto& unit : units) {
-        const Project p = worn(unit->base, seals, theta);
-        const GlandSolution s = solveGland(p, unit->last ? &*unit->last : nullptr);
-        const auto all = measurableQuantities(p, s);
-        if (!s.converged) {
-            result.solvedAtOptimum = false;
-            QString why = QStringLiteral("решение не найдено");
-            if (!s.messages.empty()) why = s.messages.front().text;
-            result.messages
-                << (unit->caseName
-                        ? QStringLiteral("Режим «%1» при найденном износе: %2").arg(*unit->caseName, why)
-                        : QStringLiteral("При найденном износе: %1").arg(why));
-        }
-        for (std::size_t j = 0; j < unit->measurements.size(); ++j) {
-            const Measurement& m = project.measurements[unit->measurements[j]];
-            FittedMeasurement& f = result.residuals[unit->measurements[j]];
-            f.caseName = m.caseName;
-            f.quantity = m.quantity;
-            f.measured = m.value;
-            f.sigma = m.sigma;
-            const int q = unit->quantities[j];
-            f.fitted = s.converged && q < int(all.size()) ? all[q].second : kNaN;
-            f.normalized = (f.fitted - m.value) / m.sigma;
-            if (s.converged && !std::isfinite(f.fitted)) {
-                result.solvedAtOptimum = false;
-                result.messages << QStringLiteral(
-                                       "Измерение %1: при найденном износе расчёт не даёт этой величины "
-                                       "(например, коллектор ничего не подаёт)")
-                                       .arg(where(m.caseName, m.quantity));
-            }
-        }
-    }
-    const bool covariance = outcome.covariance.size() == std::size_t(k);
-    // The test of the fit: the measurements' own residuals, against the degrees of freedom they
-    // leave. A parameter the measurements fix takes one; one they leave to the prior takes none:
-    // ν = m − Σ (1 − σ²posterior/σ²prior).
-    result.chi2 = 0;
-    for (const FittedMeasurement& f : result.residuals)
-        result.chi2 += f.normalized * f.normalized;
-    result.dof = double(project.measurements.size());
-    for (int i = 0; i < k; ++i)
-        result.dof -= covariance ? 1 - outcome.covariance[i][i] / (fit.priorSigma * fit.priorSigma) : 1;
-    result.pValue = chiSquareSurvival(result.chi2, result.dof);
-    if (result.converged && !covariance)
-        result.warnings << QStringLiteral("Неопределённость износа не вычислена: матрица Гессе вырождена");
-    for (int i = 0; i < k; ++i) {
-        FittedParameter f;
-        f.name = fit.parameters[i];
-        f.value = theta[i];
-        f.sigma = covariance ? std::sqrt(std::max(0.0, outcome.covariance[i][i])) : kNaN;
-        f.low95 = f.value - kZ95 * f.sigma;
-        f.high95 = f.value + kZ95 * f.sigma;
-        f.determined = covariance && f.sigma <= kUndetermined * fit.priorSigma;
-        if (covariance && !f.determined)
-            result.warnings << QStringLiteral("%1: износ измерениями не определён (СКО %2 при априорном %3); "
-                                              "множитель остаётся около априорного")
-                                   .arg(wearParameterTitle(f.name), shown(f.sigma, 3),
-                                        shown(fit.priorSigma, 3));
-        result.parameters.push_back(f);
-    }
-    if (covariance) {
-        result.correlation.assign(std::size_t(k), std::vector<double>(std::size_t(k)));
-        for (int i = 0; i < k; ++i)
-            for (int j = 0; j < k; ++j)
-                result.correlation[i][j] =
-                    outcome.covariance[i][j] / std::sqrt(outcome.covariance[i][i] * outcome.covariance[j][j]);
-    }
-    if (result.solvedAtOptimum && std::isfinite(result.pValue) && result.pValue < kPLimit) {
-        const auto worst = std::max_element(
-            result.residuals.begin(), result.residuals.end(),
-            [](const auto& a, const auto& b) { return std::fabs(a.normalized) < std::fabs(b.normalized); });
-        result.warnings << QStringLiteral(
-                               "Модель и измерения расходятся: p = %1 < 0,05 (χ² = %2 при %3 степенях "
-                               "свободы); больше всех отклоняется измерение %4 (%5σ)")
-                               .arg(shown(result.pValue, 3), shown(result.chi2, 4), shown(result.dof, 3))
-                               .arg(where(worst->caseName, worst->quantity), shown(worst->normalized, 3));
-    }
+    measureAtOptimum(project, units, seals, outcome.theta, result);
+    testTheFit(fit, outcome, k, result);
+    factorsFound(fit, outcome, k, result);
+    warnIfDisagreeing(result);
     if (!result.converged && !result.stopped)
         result.messages << QStringLiteral("Подбор износа не сошёлся за %1 итераций").arg(result.iterations);
     return result;

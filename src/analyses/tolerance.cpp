@@ -74,10 +74,8 @@ Project unitProject(const Project& project, const Unit& unit) {
 }
 } // namespace
 
-std::optional<QString> toleranceFault(const Tolerances& t) {
-    if (!(t.samples >= 1 && t.samples <= 1000000)) return QStringLiteral("число выборок — от 1 до 1000000");
-    if (!(t.seed >= 0 && t.seed <= 9007199254740992.0) || std::floor(t.seed) != t.seed)
-        return QStringLiteral("начальное число — целое от 0 до 2^53");
+namespace {
+std::optional<QString> widthFault(const Tolerances& t) {
     if (t.clearance && !t.clearance->mm && !(t.clearance->value >= 0 && t.clearance->value < 1))
         return QStringLiteral("относительная полуширина зазора — от 0 до 1 (не включая 1)");
     if (t.clearance && t.clearance->mm && !(t.clearance->value >= 0 && t.clearance->value <= 100))
@@ -86,11 +84,24 @@ std::optional<QString> toleranceFault(const Tolerances& t) {
         if (v && !(*v >= 0 && *v < 1))
             return QStringLiteral("относительная полуширина %1 — от 0 до 1 (не включая 1)")
                 .arg(QString::fromUtf8(what));
+    return std::nullopt;
+}
+
+std::optional<QString> wearFault(const Tolerances& t) {
     if (bool(t.wearMin) != bool(t.wearMax)) return QStringLiteral("задайте износ и «от», и «до»");
     if (t.wearMin && !(*t.wearMin > 0)) return QStringLiteral("износ «от» должен быть больше нуля");
     if (t.wearMin && *t.wearMin > *t.wearMax) return QStringLiteral("износ «от» больше, чем «до»");
     if (t.wearMax && !(*t.wearMax <= 100)) return QStringLiteral("износ «до» не больше 100");
     return std::nullopt;
+}
+} // namespace
+
+std::optional<QString> toleranceFault(const Tolerances& t) {
+    if (!(t.samples >= 1 && t.samples <= 1000000)) return QStringLiteral("число выборок — от 1 до 1000000");
+    if (!(t.seed >= 0 && t.seed <= 9007199254740992.0) || std::floor(t.seed) != t.seed)
+        return QStringLiteral("начальное число — целое от 0 до 2^53");
+    if (const auto fault = widthFault(t)) return fault;
+    return wearFault(t);
 }
 
 std::optional<double> smallestClearance(const Project& project) {
@@ -169,9 +180,11 @@ Project withGeometry(const Project& project, const SampledGeometry& geometry) {
     return p;
 }
 
-std::vector<std::pair<QString, double>> glandQuantities(const Project& project, const GlandSolution& s) {
-    std::vector<std::pair<QString, double>> q;
-    const bool solved = s.converged;
+namespace {
+using Quantities = std::vector<std::pair<QString, double>>;
+
+// "header.ID.…" of every header.
+void headerQuantities(const Project& project, const GlandSolution& s, Quantities& q) {
     // A feed below the solve's tolerance is no steam to take the temperature of: one solve may
     // leave a trickle where another leaves none.
     double largest = 0;
@@ -179,34 +192,39 @@ std::vector<std::pair<QString, double>> glandQuantities(const Project& project, 
         largest = std::max({largest, std::fabs(f.outward), std::fabs(f.inward)});
     for (std::size_t k = 0; k < project.headers.size(); ++k) {
         const GlandHeader& h = project.headers[k];
-        const GlandHeaderState* state = solved && k < s.headers.size() ? &s.headers[k] : nullptr;
+        const GlandHeaderState* state = s.converged && k < s.headers.size() ? &s.headers[k] : nullptr;
         const auto add = [&](const char* what, double value) {
             q.emplace_back(QStringLiteral("header.%1.%2").arg(h.id, QLatin1String(what)), state ? value : kNaN);
         };
         const bool fed = state && state->supply + state->drawn > 1e-9 * largest;
         const std::optional<double> tFed = fed ? temperatureOf(state->p, state->hFed) : std::nullopt;
+        const GlandHeaderState none;
+        const GlandHeaderState& v = state ? *state : none; // its flows, 0 where there is no answer
         if (!h.free) {
-            add("source", state ? state->source : 0);
-            add("spill", state ? state->spill : 0);
-            add("spray", state ? state->spray : 0);
+            add("source", v.source);
+            add("spill", v.spill);
+            add("spray", v.spray);
             // What the case plot draws: the draw on the source less the spill.
-            if (h.hasSource()) add("draw", state ? state->draw() : 0);
+            if (h.hasSource()) add("draw", v.draw());
         }
-        add("net", state ? state->net() : 0);
+        add("net", v.net());
         add("tFed", tFed.value_or(kNaN));
-        if (!project.outerSections.empty()) add("air", state ? state->air : 0);
+        if (!project.outerSections.empty()) add("air", v.air);
         if (h.condenserT && !h.free) {
-            const bool load = state && state->condenser;
-            add("exhausterVolume", load ? state->condenser->volume : kNaN);
-            add("condenserHeat", load ? state->condenser->heat : kNaN);
+            add("exhausterVolume", v.condenser ? v.condenser->volume : kNaN);
+            add("condenserHeat", v.condenser ? v.condenser->heat : kNaN);
         }
     }
+}
+
+// "seal.G.front|back.…" of every present group's seals.
+void sealQuantities(const Project& project, const GlandSolution& s, Quantities& q) {
     for (Group g : kGroups) {
         if (!project.group(g).present) continue;
         for (const Seal seal : {Seal::Front, Seal::Back}) {
             const auto f = std::find_if(s.seals.begin(), s.seals.end(),
                                         [&](const GlandSealFlows& f) { return f.group == g && f.seal == seal; });
-            const bool known = solved && f != s.seals.end();
+            const bool known = s.converged && f != s.seals.end();
             const QString name = QStringLiteral("seal.%1.%2.").arg(QLatin1String(groupPrefix(g)), sealKey(seal));
             q.emplace_back(name + QStringLiteral("outward"), known ? f->outward : kNaN);
             q.emplace_back(name + QStringLiteral("inward"), known ? f->inward : kNaN);
@@ -216,6 +234,10 @@ std::vector<std::pair<QString, double>> glandQuantities(const Project& project, 
             }
         }
     }
+}
+
+// "chamber.G.N.p" of every chamber that is not typed.
+void chamberQuantities(const Project& project, const GlandSolution& s, Quantities& q) {
     for (Group g : kGroups) {
         const ProjectGroup& group = project.group(g);
         if (!group.present) continue;
@@ -224,11 +246,19 @@ std::vector<std::pair<QString, double>> glandQuantities(const Project& project, 
             const auto c = std::find_if(s.chambers.begin(), s.chambers.end(), [&](const GlandChamberState& c) {
                 return c.group == g && c.chamber == n;
             });
-            const bool known = solved && c != s.chambers.end() && c->p;
+            const bool known = s.converged && c != s.chambers.end() && c->p;
             q.emplace_back(QStringLiteral("chamber.%1.%2.p").arg(QLatin1String(groupPrefix(g))).arg(n + 1),
                            known ? *c->p : kNaN);
         }
     }
+}
+} // namespace
+
+std::vector<std::pair<QString, double>> glandQuantities(const Project& project, const GlandSolution& s) {
+    Quantities q;
+    headerQuantities(project, s, q);
+    sealQuantities(project, s, q);
+    chamberQuantities(project, s, q);
     return q;
 }
 
@@ -296,163 +326,219 @@ QStringList sampleRow(std::uint64_t index, const Unit& unit, const SampledGeomet
 }
 } // namespace
 
-ToleranceResult runTolerance(const Project& project, const Tolerances& tolerances,
-                             const SamplesOut& samplesOut, const std::function<bool(int, int)>& progress) {
-    ToleranceResult result;
-    result.samples = tolerances.samples;
-    result.seed = tolerances.seed;
-    std::vector<Unit> units{{}};
-    for (const LoadCase& c : project.cases)
-        units.push_back({c.name, &c});
-    // The nominal solves: what each sample starts from, and the names of the quantities.
-    std::vector<GlandSolution> nominal;
-    std::vector<std::vector<std::pair<QString, double>>> nominalValues;
-    for (const Unit& u : units) {
-        const Project p = unitProject(project, u);
-        nominal.push_back(solveGland(p));
-        nominalValues.push_back(glandQuantities(p, nominal.back()));
-        for (const GlandMessage& m : nominal.back().messages)
-            result.nominalMessages << (u.caseName ? QStringLiteral("Режим «%1»: %2").arg(*u.caseName, m.text) : m.text);
+namespace {
+// One tolerance run: the nominal solves of the project and its cases, the samples solved in chunks
+// on the thread pool, their values kept by column, and the bands, crossings and shares made from
+// those columns.
+class ToleranceRun {
+public:
+    ToleranceRun(const Project& project, const Tolerances& tolerances, const SamplesOut& samplesOut)
+        : m_project(project), m_tolerances(tolerances), m_out(samplesOut) {
+        m_units.push_back({});
+        for (const LoadCase& c : project.cases)
+            m_units.push_back({c.name, &c});
+        solveNominal();
+        layOut();
     }
-    // Each unit has quantities of its own: a case may remove a header's source or add one.
-    QStringList names;
-    std::vector<std::vector<int>> columns(units.size());
-    for (std::size_t u = 0; u < units.size(); ++u)
-        for (const auto& [name, value] : nominalValues[u]) {
-            qsizetype k = names.indexOf(name);
-            if (k < 0) {
-                k = names.size();
-                names << name;
-            }
-            columns[u].push_back(int(k));
+
+    ToleranceResult run(const std::function<bool(int, int)>& progress) {
+        m_result.samples = m_tolerances.samples;
+        m_result.seed = m_tolerances.seed;
+        const int done = sampleAll(progress);
+        makeBands();
+        makeSelfSealing();
+        makeSensitivities(done);
+        return std::move(m_result);
+    }
+
+private:
+    // What each sample starts from, and the names of each unit's quantities.
+    void solveNominal() {
+        for (const Unit& u : m_units) {
+            const Project p = unitProject(m_project, u);
+            m_nominal.push_back(solveGland(p));
+            m_nominalValues.push_back(glandQuantities(p, m_nominal.back()));
+            for (const GlandMessage& m : m_nominal.back().messages)
+                m_result.nominalMessages << (u.caseName ? QStringLiteral("Режим «%1»: %2").arg(*u.caseName, m.text) : m.text);
         }
-    const int n = tolerances.samples;
-    // The nominal crossings: a sample's k-th crossing stands beside the project's k-th.
-    std::vector<SelfSealing> nominalPoints;
-    if (!project.cases.empty()) {
+        // A sample's k-th crossing stands beside the project's k-th.
+        if (m_project.cases.empty()) return;
         std::vector<CaseResult> cases;
-        for (std::size_t u = 1; u < units.size(); ++u)
-            cases.push_back({*units[u].caseName, units[u].loadCase->load, nominal[u]});
-        nominalPoints = selfSealingPoints(project, cases);
+        for (std::size_t u = 1; u < m_units.size(); ++u)
+            cases.push_back({*m_units[u].caseName, m_units[u].loadCase->load, m_nominal[u]});
+        m_nominalPoints = selfSealingPoints(m_project, cases);
     }
-    // A sample's row: its wear factors, each unit's quantities and its crossings, NaN where a
-    // sample is left out or has none; kept on disk, a column read back at a time.
-    const std::size_t wearCount = sampleGeometry(project, tolerances, 0).wear.size();
-    std::vector<std::size_t> firstOf(units.size() + 1, wearCount);
-    for (std::size_t u = 0; u < units.size(); ++u)
-        firstOf[u + 1] = firstOf[u] + nominalValues[u].size();
-    const std::size_t width = firstOf.back() + nominalPoints.size();
-    // Blocks of about 256 KB: few reads of a column back, and little held while sampling.
-    ColumnFile store(int(width), int(std::clamp<std::size_t>((256u << 10) / (8 * std::max<std::size_t>(width, 1)), 16, 4096)));
-    std::vector<std::vector<double>> chunkRows(std::min(n, kChunk), std::vector<double>(width, kNaN));
-    std::vector<char> chunkOk(chunkRows.size(), 0);
-    std::vector<QByteArray> rows(samplesOut ? std::min(n, kChunk) : 0); // the chunk's, by sample
-    if (samplesOut) samplesOut(QByteArray("\xEF\xBB\xBF") + csvLine(samplesHeader(project, names)).toUtf8());
-    const auto sample = [&](int i) {
-        const SampledGeometry geometry = sampleGeometry(project, tolerances, std::uint64_t(i));
-        std::vector<double>& row = chunkRows[i % kChunk];
+
+    // Each unit has quantities of its own (a case may remove a header's source or add one): the
+    // samples' file heads the union of their names. A sample's row of numbers: its wear factors,
+    // each unit's quantities and its crossings.
+    void layOut() {
+        m_columns.resize(m_units.size());
+        for (std::size_t u = 0; u < m_units.size(); ++u)
+            for (const auto& [name, value] : m_nominalValues[u]) {
+                qsizetype k = m_names.indexOf(name);
+                if (k < 0) {
+                    k = m_names.size();
+                    m_names << name;
+                }
+                m_columns[u].push_back(int(k));
+            }
+        m_wearCount = sampleGeometry(m_project, m_tolerances, 0).wear.size();
+        m_firstOf.assign(m_units.size() + 1, m_wearCount);
+        for (std::size_t u = 0; u < m_units.size(); ++u)
+            m_firstOf[u + 1] = m_firstOf[u] + m_nominalValues[u].size();
+        m_width = m_firstOf.back() + m_nominalPoints.size();
+        m_store.emplace(int(m_width), blockRows(m_width));
+    }
+
+    // The values of sample i (NaN where it is left out or has none) and its rows of the file.
+    void sample(int i, std::vector<double>& row, char& ok, QByteArray& text) const {
+        const SampledGeometry geometry = sampleGeometry(m_project, m_tolerances, std::uint64_t(i));
         std::fill(row.begin(), row.end(), kNaN);
-        std::copy_n(geometry.wear.begin(), std::min(wearCount, geometry.wear.size()), row.begin());
-        chunkOk[i % kChunk] = 0;
-        const Project sampled = withGeometry(project, geometry);
+        std::copy_n(geometry.wear.begin(), std::min(m_wearCount, geometry.wear.size()), row.begin());
+        const Project sampled = withGeometry(m_project, geometry);
         std::vector<std::vector<std::pair<QString, double>>> got;
         std::vector<CaseResult> cases;
         // A section sampled shut is no seal the solve can mean anything for.
         bool all = std::all_of(geometry.outer.begin(), geometry.outer.end(), opened);
         for (const auto& sections : geometry.sections)
             all = all && std::all_of(sections.begin(), sections.end(), opened);
-        for (std::size_t u = 0; u < units.size(); ++u) {
-            const Project p = unitProject(sampled, units[u]);
-            GlandSolution s = solveGland(p, nominal[u].converged ? &nominal[u] : nullptr);
+        for (std::size_t u = 0; u < m_units.size(); ++u) {
+            const Project p = unitProject(sampled, m_units[u]);
+            GlandSolution s = solveGland(p, m_nominal[u].converged ? &m_nominal[u] : nullptr);
             all = all && s.converged;
             got.push_back(glandQuantities(p, s));
-            if (units[u].loadCase) cases.push_back({*units[u].caseName, units[u].loadCase->load, std::move(s)});
+            if (m_units[u].loadCase) cases.push_back({*m_units[u].caseName, m_units[u].loadCase->load, std::move(s)});
         }
-        if (samplesOut) {
-            QString text;
-            for (std::size_t u = 0; u < units.size(); ++u)
-                text += csvLine(sampleRow(std::uint64_t(i), units[u], geometry, got[u], columns[u], int(names.size())));
-            rows[i % kChunk] = text.toUtf8();
+        if (m_out) {
+            QString lines;
+            for (std::size_t u = 0; u < m_units.size(); ++u)
+                lines += csvLine(sampleRow(std::uint64_t(i), m_units[u], geometry, got[u], m_columns[u], int(m_names.size())));
+            text = lines.toUtf8();
         }
+        ok = all;
         if (!all) return; // counted and left out
-        chunkOk[i % kChunk] = 1;
-        for (std::size_t u = 0; u < units.size(); ++u)
-            for (std::size_t q = 0; q < nominalValues[u].size() && q < got[u].size(); ++q)
-                row[firstOf[u] + q] = got[u][q].second;
-        if (!cases.empty()) {
-            const std::vector<SelfSealing> points = selfSealingPoints(sampled, cases);
-            for (std::size_t k = 0; k < points.size() && k < nominalPoints.size(); ++k)
-                if (points[k].load) row[firstOf.back() + k] = *points[k].load;
-        }
-    };
-    int done = 0;
-    while (done < n) {
-        if (progress && !progress(done, n)) {
-            result.stopped = true;
-            break;
-        }
-        const int end = std::min(n, done + kChunk);
-        forEachRun(done, end, kRun, [&](int first, int last) {
-            for (int i = first; i < last; ++i)
-                sample(i);
-        });
-        for (int i = done; i < end; ++i) {
-            store.append(chunkRows[i % kChunk]);
-            (chunkOk[i % kChunk] ? result.solved : result.failed) += 1;
-        }
-        if (samplesOut) {
-            QByteArray chunk;
-            for (int i = done; i < end; ++i)
-                chunk += rows[i % kChunk];
-            samplesOut(chunk);
-        }
-        done = end;
+        for (std::size_t u = 0; u < m_units.size(); ++u)
+            for (std::size_t q = 0; q < m_nominalValues[u].size() && q < got[u].size(); ++q)
+                row[m_firstOf[u] + q] = got[u][q].second;
+        if (cases.empty()) return;
+        const std::vector<SelfSealing> points = selfSealingPoints(sampled, cases);
+        for (std::size_t k = 0; k < points.size() && k < m_nominalPoints.size(); ++k)
+            if (points[k].load) row[m_firstOf.back() + k] = *points[k].load;
     }
-    for (std::size_t u = 0; u < units.size(); ++u)
-        for (std::size_t q = 0; q < nominalValues[u].size(); ++q) {
-            QuantityBand band;
-            band.caseName = units[u].caseName;
-            band.quantity = nominalValues[u][q].first;
-            band.nominal = nominalValues[u][q].second;
-            describe(store.column(int(firstOf[u] + q)), band.mean, band.std, band.p5, band.p50, band.p95, band.count);
-            result.outputs.push_back(band);
+
+    // Every sample, chunk by chunk ("Отмена" is asked between chunks); the samples done.
+    int sampleAll(const std::function<bool(int, int)>& progress) {
+        const int n = m_tolerances.samples;
+        const int chunk = std::min(n, kChunk);
+        std::vector<std::vector<double>> rows(chunk, std::vector<double>(m_width, kNaN));
+        std::vector<char> ok(chunk, 0);
+        std::vector<QByteArray> texts(m_out ? chunk : 0);
+        if (m_out) m_out(QByteArray("\xEF\xBB\xBF") + csvLine(samplesHeader(m_project, m_names)).toUtf8());
+        int done = 0;
+        while (done < n) {
+            if (progress && !progress(done, n)) {
+                m_result.stopped = true;
+                break;
+            }
+            const int end = std::min(n, done + kChunk);
+            forEachRun(done, end, kRun, [&](int first, int last) {
+                for (int i = first; i < last; ++i) {
+                    QByteArray unused;
+                    sample(i, rows[i % kChunk], ok[i % kChunk], m_out ? texts[i % kChunk] : unused);
+                }
+            });
+            QByteArray piece;
+            for (int i = done; i < end; ++i) {
+                m_store->append(rows[i % kChunk]);
+                (ok[i % kChunk] ? m_result.solved : m_result.failed) += 1;
+                if (m_out) piece += texts[i % kChunk];
+            }
+            if (m_out) m_out(piece);
+            done = end;
         }
-    for (std::size_t k = 0; k < nominalPoints.size(); ++k) {
-        SelfSealingBand band;
-        band.header = nominalPoints[k].header;
-        band.nominal = nominalPoints[k].load;
-        double mean, sd;
-        describe(store.column(int(firstOf.back() + k)), mean, sd, band.p5, band.p50, band.p95, band.found);
-        result.selfSealing.push_back(band);
+        return done;
     }
-    std::vector<std::vector<double>> wears;
-    for (std::size_t w = 0; w < wearCount; ++w)
-        wears.push_back(store.column(int(w)));
+
+    void makeBands() {
+        for (std::size_t u = 0; u < m_units.size(); ++u)
+            for (std::size_t q = 0; q < m_nominalValues[u].size(); ++q) {
+                QuantityBand band;
+                band.caseName = m_units[u].caseName;
+                band.quantity = m_nominalValues[u][q].first;
+                band.nominal = m_nominalValues[u][q].second;
+                describe(m_store->column(int(m_firstOf[u] + q)), band.mean, band.std, band.p5, band.p50, band.p95,
+                         band.count);
+                m_result.outputs.push_back(band);
+            }
+    }
+
+    void makeSelfSealing() {
+        for (std::size_t k = 0; k < m_nominalPoints.size(); ++k) {
+            SelfSealingBand band;
+            band.header = m_nominalPoints[k].header;
+            band.nominal = m_nominalPoints[k].load;
+            double mean, sd;
+            describe(m_store->column(int(m_firstOf.back() + k)), mean, sd, band.p5, band.p50, band.p95, band.found);
+            m_result.selfSealing.push_back(band);
+        }
+    }
+
     // The derivatives at the nominal point of each unit, and the samples' variance shares.
-    for (std::size_t u = 0; u < units.size(); ++u) {
-        const Project p = unitProject(project, units[u]);
-        const auto d = wearSensitivities(p, nominal[u], [](const Project& at, const GlandSolution& s) {
-            std::vector<double> v;
-            for (const auto& [name, value] : glandQuantities(at, s))
-                v.push_back(value);
-            return v;
-        });
-        if (!d) continue;
-        for (std::size_t q = 0; q < nominalValues[u].size(); ++q) {
-            const std::vector<double> shares = varianceShares(wears, store.column(int(firstOf[u] + q)), done);
-            for (std::size_t s = 0; s < d->seals.size(); ++s) {
-                const auto [g, seal] = d->seals[s];
-                WearSensitivity w;
-                w.caseName = units[u].caseName;
-                w.quantity = nominalValues[u][q].first;
-                w.input = QStringLiteral("wear.%1.%2").arg(QLatin1String(groupPrefix(g)), sealKey(seal));
-                w.derivative = q < d->derivatives[s].size() ? d->derivatives[s][q] : kNaN;
-                w.share = s < shares.size() ? shares[s] : kNaN;
-                result.sensitivities.push_back(w);
+    void makeSensitivities(int done) {
+        std::vector<std::vector<double>> wears;
+        for (std::size_t w = 0; w < m_wearCount; ++w)
+            wears.push_back(m_store->column(int(w)));
+        for (std::size_t u = 0; u < m_units.size(); ++u) {
+            const Project p = unitProject(m_project, m_units[u]);
+            const auto d = wearSensitivities(p, m_nominal[u], [](const Project& at, const GlandSolution& s) {
+                std::vector<double> v;
+                for (const auto& [name, value] : glandQuantities(at, s))
+                    v.push_back(value);
+                return v;
+            });
+            if (!d) continue;
+            for (std::size_t q = 0; q < m_nominalValues[u].size(); ++q) {
+                const std::vector<double> shares = varianceShares(wears, m_store->column(int(m_firstOf[u] + q)), done);
+                for (std::size_t s = 0; s < d->seals.size(); ++s) {
+                    const auto [g, seal] = d->seals[s];
+                    WearSensitivity w;
+                    w.caseName = m_units[u].caseName;
+                    w.quantity = m_nominalValues[u][q].first;
+                    w.input = QStringLiteral("wear.%1.%2").arg(QLatin1String(groupPrefix(g)), sealKey(seal));
+                    w.derivative = q < d->derivatives[s].size() ? d->derivatives[s][q] : kNaN;
+                    w.share = s < shares.size() ? shares[s] : kNaN;
+                    m_result.sensitivities.push_back(w);
+                }
             }
         }
     }
-    return result;
+
+    static int blockRows(std::size_t width) {
+        // Blocks of about 256 KB: few reads of a column back, and little held while sampling.
+        return int(std::clamp<std::size_t>((256u << 10) / (8 * std::max<std::size_t>(width, 1)), 16, 4096));
+    }
+
+    const Project& m_project;
+    const Tolerances& m_tolerances;
+    const SamplesOut& m_out;
+    ToleranceResult m_result;
+    std::vector<Unit> m_units;
+    std::vector<GlandSolution> m_nominal;
+    std::vector<std::vector<std::pair<QString, double>>> m_nominalValues;
+    std::vector<SelfSealing> m_nominalPoints;
+    QStringList m_names;                  // the samples' file's quantities
+    std::vector<std::vector<int>> m_columns; // where each unit's quantity stands among them
+    std::size_t m_wearCount = 0;
+    std::vector<std::size_t> m_firstOf; // a unit's first column of a row; the last: the crossings'
+    std::size_t m_width = 0;
+    std::optional<ColumnFile> m_store; // made once the row's width is known
+};
+} // namespace
+
+ToleranceResult runTolerance(const Project& project, const Tolerances& tolerances,
+                             const SamplesOut& samplesOut, const std::function<bool(int, int)>& progress) {
+    return ToleranceRun(project, tolerances, samplesOut).run(progress);
 }
 
 QJsonObject toleranceJson(const ToleranceResult& r) {
