@@ -293,7 +293,7 @@ void CalcTest::general() {
 void CalcTest::smoothModel_data() {
     // ky 1, µy 0.7, d 500 mm, δ 0.5 mm, v1 0.2 m³/kg, p1 5 bar. ε* is the published maximum of
     // (1 − ε²) / (Z − ln ε) (Z = 1: 0.4711, 2: 0.3797, 4: 0.2957, 9: 0.2127); the flows come from
-    // the separately written Python calculation (tools/gen_golden.py, section_leakage with
+    // the separately written Python calculation (tools/f5_reference.py, section_leakage with
     // model "smooth", ε* by plain bisection).
     QTest::addColumn<double>("Z");
     QTest::addColumn<double>("ratio");

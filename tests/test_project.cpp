@@ -1349,7 +1349,7 @@ void ProjectTest::goldenProjects_data() {
 
 void ProjectTest::goldenProjects() {
     // Every cell, arrow and message of the batch run against the expected output that
-    // tools/gen_golden.py worked out with its own calculation and python3-iapws.
+    // tools/f5_reference.py worked out with its own calculation and python3-iapws.
     QFETCH(QString, project);
     QFETCH(QString, model);
     QFETCH(QString, suffix);
@@ -3758,7 +3758,7 @@ QString markWord(FlowMark m) {
 
 void ProjectTest::typedRun_data() {
     // Expected values are those of the golden example one-chamber-ties.json, worked out by the
-    // separate Python calculation (tools/gen_golden.py); here the groups are built as a Project
+    // separate Python calculation (tools/f5_reference.py); here the groups are built as a Project
     // and run without a window, a file or the shared state.
     QTest::addColumn<Project>("project");
     QTest::addColumn<QStringList>("sections"); // "G mark" per section, G as a grid shows it

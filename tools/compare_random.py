@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Random projects through sealcalc-batch and through the separate calculation of
-tools/gen_golden.py (python3-iapws for the properties); every output must be the same.
+tools/f5_reference.py (python3-iapws for the properties); every output must be the same.
 
     /usr/bin/python3 tools/compare_random.py BATCH_TOOL COUNT [SEED]
 
@@ -21,7 +21,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-import gen_golden as ref  # noqa: E402
+import f5_reference as ref  # noqa: E402
 import gland_reference as gland  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent

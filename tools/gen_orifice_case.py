@@ -14,7 +14,7 @@ import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-import gen_golden as ref  # noqa: E402
+import f5_reference as ref  # noqa: E402
 import gland_reference as gr  # noqa: E402
 
 P1, T1, PH = 1.2, 200.0, 1.0

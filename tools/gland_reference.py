@@ -24,7 +24,7 @@ against. Written from the equations, by another route than the program's:
   condenser lets the air out with the vapour that saturates it at the outlet temperature, by the
   partial pressures, and condenses the rest of the header's intake.
 
-Water and steam come from tools/gen_golden.py (Debian's python3-iapws); v(p, h) here starts from
+Water and steam come from tools/f5_reference.py (Debian's python3-iapws); v(p, h) here starts from
 the package's backward equation T(p, h) and is refined by Newton's method on its forward
 equation, which the program does not do the same way. Only states below 16.5 MPa and above 0 °C.
 
@@ -36,7 +36,7 @@ import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-import gen_golden as ref  # noqa: E402
+import f5_reference as ref  # noqa: E402
 from iapws import iapws97 as m  # noqa: E402
 
 GROUPS = ["CND", "CSD", "CVD"]
@@ -384,10 +384,10 @@ def solve(project):
 
     pressures = {hid: h["p"] for hid, h in headers.items() if not h.get("free")}
     lo, hi = min(known), max(known)
-    for n in pipes:
-        pressures[n.where] = math.sqrt(lo * hi)
-    for hid in free:
-        pressures[hid] = math.sqrt(lo * hi)
+    # A pipe's chamber and the free header it may reach start between the known pressures; without
+    # pipes the free headers are found first, as always.
+    for key in [n.where for n in pipes] + (free if pipes else []):
+        pressures[key] = math.sqrt(lo * hi)
     for sweep in range(400 if pipes else 60):
         before = dict(pressures)
         for hid in free:
@@ -467,7 +467,7 @@ def solve(project):
         shifted = max([abs(pressures[k] - before[k]) / pressures[k] for k in before] + [0.0])
         if DEBUG:
             print(sweep, moved, shifted, file=sys.stderr)
-        if moved < 1e-7 and shifted < 1e-13 and sweep > 0:
+        if moved < 1e-7 and (shifted < 1e-13 or not pipes) and sweep > 0:
             break
 
     state = run_segments(pressures)

@@ -74,23 +74,15 @@ CasesResult runCases(const Project& project, const std::function<bool(int, int)>
     Project turbine = project;
     turbine.cases.clear();
     turbine.cases.shrink_to_fit();
-    int done = 0;
-    while (done < total) {
-        if (progress && !progress(done, total)) {
-            result.stopped = true;
-            break;
+    const int done = forEachChunk(total, kChunk, kRun, progress, [&](int first, int last) {
+        const GlandSolution* previous = nullptr;
+        for (int i = first; i < last; ++i) {
+            const LoadCase& c = project.cases[i];
+            cases[i] = {c.name, c.load, solveGland(projectForCase(turbine, c), previous)};
+            previous = cases[i].solution.converged ? &cases[i].solution : nullptr;
         }
-        const int end = std::min(total, done + kChunk);
-        forEachRun(done, end, kRun, [&](int first, int last) {
-            const GlandSolution* previous = nullptr;
-            for (int i = first; i < last; ++i) {
-                const LoadCase& c = project.cases[i];
-                cases[i] = {c.name, c.load, solveGland(projectForCase(turbine, c), previous)};
-                previous = cases[i].solution.converged ? &cases[i].solution : nullptr;
-            }
-        });
-        done = end;
-    }
+    });
+    result.stopped = done < total;
     cases.resize(done);
     if (progress) progress(done, total);
     result.cases = std::move(cases);

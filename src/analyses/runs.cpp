@@ -16,3 +16,16 @@ void forEachRun(int begin, int end, int length, const std::function<void(int fir
     }
     QtConcurrent::blockingMap(starts, run);
 }
+
+int forEachChunk(int total, int chunk, int run, const std::function<bool(int, int)>& progress,
+                 const std::function<void(int, int)>& body, const std::function<void(int, int)>& settle) {
+    int done = 0;
+    while (done < total) {
+        if (progress && !progress(done, total)) break;
+        const int end = std::min(total, done + chunk);
+        forEachRun(done, end, run, body);
+        if (settle) settle(done, end);
+        done = end;
+    }
+    return done;
+}

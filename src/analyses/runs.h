@@ -7,3 +7,11 @@
 // Calls body(first, last) for each run [first, last) of at most `length` items in [begin, end);
 // the runs start at begin + k·length. One run is not worth the threads.
 void forEachRun(int begin, int end, int length, const std::function<void(int first, int last)>& body);
+
+// Items [0, total) a chunk at a time, each chunk's runs spread as forEachRun spreads them, then
+// `settle(begin, end)` on the calling thread. `progress(done, total)`, asked before each chunk,
+// stops the loop by returning false (a chunk is short, so "Отмена" is answered soon). The number
+// of items done.
+int forEachChunk(int total, int chunk, int run, const std::function<bool(int done, int total)>& progress,
+                 const std::function<void(int first, int last)>& body,
+                 const std::function<void(int begin, int end)>& settle = {});

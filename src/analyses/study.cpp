@@ -431,18 +431,12 @@ StudyResult runStudy(const Project& project, const StudyPlan& plan,
                     }
     }
     std::vector<StepResult> steps(std::max(plan.steps, 0));
-    int done = 0;
-    while (done < plan.steps) {
-        if (progress && !progress(done, plan.steps)) break;
-        const int end = std::min(plan.steps, done + kChunk);
-        forEachRun(done, end, kRun, [&](int first, int last) {
-            GlandSolution previous;
-            for (int i = first; i < last; ++i)
-                steps[i] = plan.solve ? runSolvedStep(project, plan, studyValue(plan, i), previous)
-                                      : runStep(groups, plan, studyValue(plan, i));
-        });
-        done = end;
-    }
+    const int done = forEachChunk(plan.steps, kChunk, kRun, progress, [&](int first, int last) {
+        GlandSolution previous;
+        for (int i = first; i < last; ++i)
+            steps[i] = plan.solve ? runSolvedStep(project, plan, studyValue(plan, i), previous)
+                                  : runStep(groups, plan, studyValue(plan, i));
+    });
     for (int i = 0; i < done; ++i) {
         result.values.push_back(studyValue(plan, i));
         result.points.push_back(std::move(steps[i].row));

@@ -2,6 +2,7 @@
 // Tolerance bands: the project and each of its load cases solved for samples of the seals'
 // geometry within the project's tolerances; per quantity its nominal value and the samples'
 // statistics, and the band of each header's self-sealing load.
+#include "analyses/quantities.h"
 #include "calc/gland.h"
 #include "model/project.h"
 
@@ -36,12 +37,6 @@ SampledGeometry sampleGeometry(const Project& project, const Tolerances& toleran
 // The project with the sample's sections in place of its own.
 Project withGeometry(const Project& project, const SampledGeometry& geometry);
 
-// The quantities a solve gives, by the names studies and measurements use: "header.ID.source",
-// ".spill", ".spray" (".draw", source less spill, where it has a source), ".net", ".tFed" (and ".air", ".exhausterVolume", ".condenserHeat" where there
-// is an air side), "seal.G.front.outward", ".inward" (".air", ".toHall"), "chamber.G.N.p" for every
-// chamber that is not typed. The names follow the project alone; a value the solve has not (no
-// solution, no steam fed) is NaN.
-std::vector<std::pair<QString, double>> glandQuantities(const Project& project, const GlandSolution& solution);
 
 // The p-quantile (p in [0, 1]) of ascending values by linear interpolation between order
 // statistics (the "type 7" definition): h = (n − 1)·p, x[⌊h⌋] + (h − ⌊h⌋)·(x[⌊h⌋ + 1] − x[⌊h⌋]).
