@@ -237,7 +237,8 @@ bool Network::checkHeaders() {
     return ok;
 }
 
-bool Network::build() {
+// The headers, their source states and desuperheaters, and which header draws on which.
+void Network::addHeaders() {
     for (const GlandHeader& def : m_project.headers) {
         Header header;
         header.def = &def;
@@ -258,6 +259,10 @@ bool Network::build() {
                 m_branched = true;
             }
     }
+}
+
+bool Network::build() {
+    addHeaders();
     std::size_t sections = 0;
     for (const ProjectGroup& group : m_project.groups)
         if (group.present) sections += std::max(group.front, 0) + std::max(group.back, 0);

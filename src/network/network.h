@@ -126,6 +126,7 @@ private:
     int addElement(ElementKind kind, int inner, int outer, const TSealGeometry& geometry, int section);
     int headerNode(int header, const Node& near);
     void addPipes();
+    void addHeaders();
     bool checkHeaders();
     bool checkConnected();
     void reportUnanchored(int u);

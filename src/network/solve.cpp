@@ -241,25 +241,30 @@ bool finite(const std::optional<double>& v) {
     return !v || std::isfinite(*v);
 }
 
-// Every number of a converged answer is one: a flow of 1e303 kg/s is no answer.
+// A flow the answer may give: a number, and not 1e303 kg/s.
+bool flow(double v) {
+    return std::isfinite(v) && std::fabs(v) <= kLargestFlow;
+}
+
+bool finiteHeader(const GlandHeaderState& h) {
+    const auto flows = {h.supply, h.intake, h.source, h.spill, h.spray, h.drawn, h.air};
+    if (!std::all_of(flows.begin(), flows.end(), flow)) return false;
+    if (!finite(h.p) || !finite(h.hIntake) || !finite(h.hMix) || !finite(h.hFed)) return false;
+    if (!h.condenser) return true;
+    const auto load = {h.condenser->air, h.condenser->vapour, h.condenser->volume, h.condenser->condensate,
+                       h.condenser->heat};
+    return std::all_of(load.begin(), load.end(), [](double v) { return std::isfinite(v); });
+}
+
+// Every number of a converged answer is one.
 bool finiteAnswer(const GlandSolution& s) {
     for (const GlandChamberState& c : s.chambers)
         if (!finite(c.p) || !finite(c.h) || !std::isfinite(c.fromHeader)) return false;
-    for (const GlandHeaderState& h : s.headers) {
-        for (const double v : {h.supply, h.intake, h.source, h.spill, h.spray, h.drawn, h.air})
-            if (!std::isfinite(v) || std::fabs(v) > kLargestFlow) return false;
-        if (!finite(h.p) || !finite(h.hIntake) || !finite(h.hMix) || !finite(h.hFed)) return false;
-        if (h.condenser)
-            for (const double v : {h.condenser->air, h.condenser->vapour, h.condenser->volume,
-                                   h.condenser->condensate, h.condenser->heat})
-                if (!std::isfinite(v)) return false;
-    }
+    if (!std::all_of(s.headers.begin(), s.headers.end(), finiteHeader)) return false;
     for (const GlandSealFlows& f : s.seals)
-        for (const double v : {f.outward, f.inward, f.air, f.toHall})
-            if (!std::isfinite(v) || std::fabs(v) > kLargestFlow) return false;
-    for (const GlandOrificeFlow& o : s.orifices)
-        if (!std::isfinite(o.flow) || std::fabs(o.flow) > kLargestFlow || !std::isfinite(o.dp)) return false;
-    return true;
+        if (!flow(f.outward) || !flow(f.inward) || !flow(f.air) || !flow(f.toHall)) return false;
+    return std::all_of(s.orifices.begin(), s.orifices.end(),
+                       [](const GlandOrificeFlow& o) { return flow(o.flow) && std::isfinite(o.dp); });
 }
 } // namespace
 
