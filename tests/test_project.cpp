@@ -3160,27 +3160,37 @@ void ProjectTest::glandPanelByKeyboard() {
         headers->item(0, 4)->setText(QString());
         // The chamber's pipe through an orifice: the area typed into its cell, the cd forgotten and
         // asked for with the cursor on it, then typed with a decimal comma.
-        const auto typeInto = [&](int column, const char* text) {
+        const auto typeInto = [&](int row, int column, const char* text) {
             QApplication::setActiveWindow(dialog);
             table->setFocus();
-            table->setCurrentCell(1, column);
+            table->setCurrentCell(row, column);
             QTest::keyClick(table, Qt::Key_F2);
             auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
             QVERIFY2(editor, QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
             editor->selectAll();
+            QTest::keyClick(editor, Qt::Key_Backspace);
             QTest::keyClicks(editor, text);
             QTest::keyClick(editor, Qt::Key_Return);
         };
-        typeInto(5, "300");
+        const auto error = [&] { return dialog->findChild<QLabel*>("lblGlandError")->text(); };
+        typeInto(1, 5, "300");
         okButton->click();
         QVERIFY(dialog->isVisible());
-        QVERIFY2(dialog->findChild<QLabel*>("lblGlandError")->text().contains("у дросселя задайте и площадь, и cd"),
-                 qPrintable(dialog->findChild<QLabel*>("lblGlandError")->text()));
+        QVERIFY2(error().contains("у дросселя задайте и площадь, и cd"), qPrintable(error()));
         QCOMPARE(table->currentColumn(), 6);
-        typeInto(6, "1,5");
+        typeInto(1, 6, "1,5");
         okButton->click();
-        QVERIFY(dialog->findChild<QLabel*>("lblGlandError")->text().contains("коэффициент расхода дросселя"));
-        typeInto(6, "0,62");
+        QVERIFY(error().contains("коэффициент расхода дросселя"));
+        typeInto(1, 6, "0,62");
+        // An orifice on a chamber with no pipe is said, not dropped; cleared, it is gone.
+        typeInto(2, 5, "500");
+        typeInto(2, 6, "0,6");
+        okButton->click();
+        QVERIFY(dialog->isVisible());
+        QVERIFY2(error().contains("дроссель стоит только на трубе к коллектору"), qPrintable(error()));
+        QCOMPARE(table->currentRow(), 2);
+        typeInto(2, 5, "");
+        typeInto(2, 6, "");
         auto* ok = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok);
         ok->setFocus();
         QTest::keyClick(ok, Qt::Key_Space);
@@ -3194,6 +3204,7 @@ void ProjectTest::glandPanelByKeyboard() {
     QCOMPARE(p.headers[0].name, QString("Seal"));
     QCOMPARE(p.group(Group::CND).chambers[1].connection, ChamberConnection::Header);
     QCOMPARE(p.group(Group::CND).chambers[1].orifice, std::optional(Orifice{300, 0.62}));
+    QVERIFY(!p.group(Group::CND).chambers[2].orifice);
     QVERIFY(writeProject(p).contains(R"("orifice": {)"));
     QVERIFY(scheme->findChild<QLineEdit*>("CNDEdit1")->property("solvedLook").toBool());
     findNamed<QAction>(scheme, "actUndo")->trigger();

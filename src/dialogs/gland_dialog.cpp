@@ -261,10 +261,13 @@ void GlandDialog::complainConnection(int row, int column, const QString& text) {
     m_connectionTable->setFocus();
 }
 
+QString GlandDialog::rowTitle(int r) const {
+    return QStringLiteral("%1, камера %2").arg(groupTitle(m_rows[r].group)).arg(m_rows[r].chamber + 1);
+}
+
 // The orifice typed on row r: none where both cells are empty; false after saying what is wrong.
 bool GlandDialog::readOrifice(int r, std::optional<Orifice>& orifice) {
-    const Row& row = m_rows[r];
-    const QString what = QStringLiteral("%1, камера %2").arg(groupTitle(row.group)).arg(row.chamber + 1);
+    const QString what = rowTitle(r);
     const auto area = cellNumber(m_connectionTable->item(r, kOrificeArea));
     const auto cd = cellNumber(m_connectionTable->item(r, kOrificeCd));
     for (const auto& [column, value] : {std::pair{kOrificeArea, area}, std::pair{kOrificeCd, cd}})
@@ -295,6 +298,14 @@ bool GlandDialog::readConnections() {
         std::optional<Orifice> orifice;
         if (!readOrifice(r, orifice)) return false;
         const QString key = m_connectionTable->item(r, kConnection)->data(Qt::UserRole).toString();
+        // An orifice typed where there is no pipe would be lost: said, not dropped.
+        if (orifice && (key == kTypedKey || key == kClosedKey)) {
+            complainConnection(r, kOrificeArea,
+                               QStringLiteral("%1: дроссель стоит только на трубе к коллектору — выберите коллектор "
+                                              "или очистите площадь и cd")
+                                   .arg(rowTitle(r)));
+            return false;
+        }
         const ChamberConnection before = c.connection;
         const QString beforeHeader = c.header;
         if (key == kTypedKey) {
@@ -307,9 +318,8 @@ bool GlandDialog::readConnections() {
             c.connection = ChamberConnection::Header;
             c.header = key;
         }
-        // Only a pipe to a header has an orifice.
         const std::optional<Orifice> beforeOrifice = c.orifice;
-        c.orifice = c.connection == ChamberConnection::Header ? orifice : std::nullopt;
+        c.orifice = orifice;
         // A state solved for another connection is not this one's.
         if (c.connection != before || c.header != beforeHeader || c.orifice != beforeOrifice) c.solved.reset();
     }

@@ -66,6 +66,7 @@ private:
     // The connections as the table holds them, into m_chambers.
     bool readConnections();
     bool readOrifice(int row, std::optional<Orifice>& orifice);
+    QString rowTitle(int row) const;
     void complainConnection(int row, int column, const QString& text);
     void fillOuter(const Project& project);
     // The hall and the outer sections as typed, checked against the headers and connections;
